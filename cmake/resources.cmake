@@ -1,0 +1,34 @@
+# Copies the data folders and the packaged fonts beside the built program, where it looks for them.
+set(QUORVEL_RESOURCE_DIR ${PROJECT_BINARY_DIR})
+foreach(dir themes instruments songs)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})
+        file(COPY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION ${QUORVEL_RESOURCE_DIR})
+    endif()
+endforeach()
+foreach(ini gmlist.ini defaultkeyboards.ini)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/data/${ini})
+        configure_file(${PROJECT_SOURCE_DIR}/data/${ini} ${QUORVEL_RESOURCE_DIR}/${ini} COPYONLY)
+    endif()
+endforeach()
+
+# Fonts come from Debian's packages at build time; they are not part of the repository.
+set(QUORVEL_FONTS
+    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf|roboto.ttf"
+    "/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Regular.ttf|roboto_condensed.ttf"
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf|materialicons.ttf")
+foreach(entry ${QUORVEL_FONTS})
+    string(REPLACE "|" ";" pair "${entry}")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    if(EXISTS ${from})
+        configure_file(${from} ${QUORVEL_RESOURCE_DIR}/themes/${to} COPYONLY)
+        install(FILES ${from} DESTINATION share/quorvel/themes RENAME ${to})
+    else()
+        message(WARNING "Font not found: ${from} (install the Debian font packages)")
+    endif()
+endforeach()
+foreach(dir themes instruments songs)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION share/quorvel)
+    endif()
+endforeach()

@@ -1,0 +1,102 @@
+// The one engine record: the song, the 24 playback channels, the reverb, the play position and the
+// sample-rate dependent tables, with its creation and sample-rate set-up.
+//
+// Threads and the engine lock. The audio callback (or the export worker) holds `lock` for each
+// whole `render` call. Code on any other thread holds it around every engine call that touches
+// channels, the play position or song memory: live notes and previews, the transport, position
+// changes, instrument byte edits. The structural operations (pattern and instrument arrays, sample
+// rate, room size from the interface, new song, song adoption) take the lock themselves and must
+// be called without it. A single cell write goes through `setCell`, which needs no lock. The
+// position fields `row`, `pattern` and `playing` are atomics, so the editors may read them to
+// follow playback without the lock.
+#pragma once
+
+#include "engine/channel.h"
+#include "engine/instrument.h"
+#include "engine/pattern.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace quorvel {
+
+struct FmEngine {
+    // Song
+    char title[64] = {};
+    char author[64] = {};
+    char comments[256] = {};
+    float masterGain = 0;
+    uint8_t globalVolume = 60;
+    std::vector<Instrument> instruments;  // at least instrumentCount records
+    uint8_t instrumentCount = 0;
+    int8_t transpose = 0;
+    int8_t loopLimit = -1;                // -1 unlimited; else stop once loopCount exceeds it
+    uint8_t loopCount = 0;
+    uint32_t rowStateValid = 0;
+
+    // Reverb: eight delay lines in one buffer (comb 1..4, all-pass 1..4). The buffer is sized at
+    // setSampleRate for the largest room, so a room change during playback only re-slices it.
+    uint32_t combPosition[4] = {};
+    std::vector<float> reverbBuffer;
+    uint32_t reverbBufferLength = 0;      // floats in use
+    uint32_t allpassPosition[4] = {};
+    uint32_t allpassLength[2] = {};
+    uint32_t combLength[4] = {};
+    uint32_t combStart[2] = {};           // starts of comb lines 3 and 4
+    uint32_t allpassStart[4] = {};
+    float allocatedRoomSize = 0;
+    float roomSize = 0.55f;
+    float reverbFeedback = 0.875f;
+    float songReverbFeedback = 0.875f;
+
+    // Play position
+    uint8_t tempo = 120;
+    uint8_t songTempo = 120;
+    std::atomic<uint32_t> row{0};
+    std::atomic<uint32_t> pattern{0};
+    std::atomic<uint32_t> playing{0};
+    float zeroSink = 0;
+
+    // Patterns: patternCount patterns of patternRows[p] rows x 24 cells, row-major.
+    std::vector<std::vector<RowState>> rowStates;
+    std::vector<std::vector<PatternCell>> patternData;
+    uint32_t patternCount = 0;
+    std::vector<uint32_t> patternRows;
+
+    uint32_t samplesInRow = 0;            // counted in steps of 8
+    float tickClock = 0;                  // in blocks of 8 samples
+    float reverbTap[2] = {};
+    uint8_t rowsPerBeat = 4;
+    float rateRatio = 1;                  // 48000 / sampleRate
+    int32_t sampleRate = 0;
+    float noteIncrement[128] = {};
+    Channel channels[kChannelCount];
+    float panSmoothing = 20;              // sampleRate / 2400
+    int32_t pendingRow = -1;              // requested by effect C
+    int32_t pendingPattern = -1;          // requested by effect B
+
+    std::mutex lock;
+    std::vector<float> renderScratch;     // renderConverted's float buffer, made once
+};
+
+using EngineLock = std::scoped_lock<std::mutex>;
+
+// Builds the global tables (once), resets the channels and sets 44100 Hz. Null when memory fails.
+std::unique_ptr<FmEngine> createEngine();
+
+// Sets the rate and every rate-dependent value; sizes the reverb for the largest room. Returns 0
+// when the reverb buffer cannot be allocated. Takes the lock.
+int setSampleRate(FmEngine& engine, int32_t rate);
+
+// Resizes the reverb delay lines for a room size; 0 when memory fails (the old lines stay).
+// `setRoomSize` takes the lock; `setRoomSizeLocked` is for callers that hold it (effect S, row state).
+int setRoomSize(FmEngine& engine, float size);
+int setRoomSizeLocked(FmEngine& engine, float size);
+
+// Song-level channel settings, tempo, volume and reverb back to their defaults.
+void resetChannels(FmEngine& engine);
+
+} // namespace quorvel

@@ -1,0 +1,47 @@
+// The song's pattern arrays and the editing operations on cells, rows, patterns and channels.
+// Operations that change memory or channel records take the engine lock themselves; setCell writes
+// single bytes atomically and needs no lock.
+#pragma once
+
+#include "engine/fm_engine.h"
+
+namespace quorvel {
+
+// Packed cell for setCell: note bits 0..7, instrument 8..15, volume 16..23, effect 24..31;
+// 255 in any byte leaves that byte unchanged.
+constexpr uint32_t packCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t effect)
+{
+    return note | (uint32_t(instrument) << 8) | (uint32_t(volume) << 16) | (uint32_t(effect) << 24);
+}
+
+// The cell of a row and channel; the caller checks the indices.
+inline PatternCell& cellAt(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel)
+{
+    return engine.patternData[pattern][row * kChannelCount + channel];
+}
+
+int setPatternCount(FmEngine& engine, uint32_t count);
+int resizePattern(FmEngine& engine, uint32_t pattern, uint32_t rows, bool stretch);
+int clearRows(FmEngine& engine, uint32_t pattern, uint32_t firstRow, uint32_t count);
+int insertPattern(FmEngine& engine, uint32_t rows, uint32_t index);
+int removePattern(FmEngine& engine, uint32_t index);
+void freePatterns(FmEngine& engine);
+void newSong(FmEngine& engine);
+
+int setCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel, uint32_t packed,
+            uint8_t effectValue);
+uint32_t patternRowCount(const FmEngine& engine, uint32_t pattern);
+int insertRows(FmEngine& engine, uint32_t pattern, uint32_t at, uint32_t count);
+int removeRows(FmEngine& engine, int keep, uint32_t pattern, uint32_t at, uint32_t count);
+void movePattern(FmEngine& engine, uint32_t from, uint32_t to);
+void moveChannel(FmEngine& engine, int from, int to);
+void setSongTempo(FmEngine& engine, int tempo);
+double songLength(FmEngine& engine);
+int instrumentUsed(const FmEngine& engine, int index);
+
+// Swaps the song part (strings, settings, channel song settings, instruments, patterns and row
+// states) of a staging engine into `engine` under the lock, then silences it. Loaders and the MIDI
+// importer build a song in a staging engine and adopt it, so the audio thread never waits long.
+void adoptSong(FmEngine& engine, FmEngine& staging);
+
+} // namespace quorvel

@@ -1,0 +1,23 @@
+// Note triggering: instrument load into a channel, note-on, pitch, release, and the instrument array.
+// Callers off the rendering thread hold the engine lock (see fm_engine.h), except where noted.
+#pragma once
+
+#include "engine/fm_engine.h"
+
+namespace quorvel {
+
+// instrumentIndex 255 keeps the channel's instrument; note 0..127 starts a note, 128 and above only
+// loads the instrument; volume 0..99 sets the note volume, 255 keeps it.
+void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int channel, uint8_t volume);
+void setChannelPitch(FmEngine& engine, int channel, uint8_t note);
+void computeOperatorLevel(ChannelOperator& op, uint8_t note, uint8_t noteVolume);
+void releaseNote(FmEngine& engine, int channel);
+void silenceAll(FmEngine& engine);
+
+void validateInstrument(Instrument& instrument);
+void setDefaultInstrument(FmEngine& engine, int index);
+// Take the lock themselves. setInstrumentCount returns 0 when memory fails.
+int setInstrumentCount(FmEngine& engine, int count);
+void removeInstrument(FmEngine& engine, int index);
+
+} // namespace quorvel
