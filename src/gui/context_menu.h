@@ -1,0 +1,82 @@
+// A pop-up menu of text items, 24 units per item, at most 14 shown; the shell keeps at most one
+// open (UiInput::openMenu).
+#pragma once
+
+#include "gui/ui_input.h"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/View.hpp>
+
+#include <deque>
+#include <string>
+
+namespace sf {
+class RenderTarget;
+}
+
+namespace quorvel {
+
+class DrawBatch;
+
+class ContextMenu {
+public:
+    static constexpr int kItemHeight = 24;
+    static constexpr int kMaxShown = 14;
+
+    ContextMenu();
+
+    void addItem(const std::string& text);
+    void setItem(int index, const std::string& text);
+    void insertFront(const std::string& text);
+    void removeItem(int index);
+    void clear();
+
+    // Opens the menu at (x + 4, y + 4), moved up so that its last item stays above the logical
+    // height. Consumes this frame's press flags and becomes input.openMenu. A menu that is open
+    // and under the mouse is not moved. The view is mainView unless one is given.
+    void openAt(UiInput& input, int x, int y, const sf::View* view = nullptr);
+    // Places the menu without opening it.
+    void placeAt(int x, int y);
+    void close(UiInput& input);
+
+    // Hover handling in the menu's own view; true when the mouse is over the menu.
+    bool update(const UiInput& input);
+    // On the open menu: the item chosen by a release over it (closing the menu and consuming the
+    // release flags), -1 otherwise; a press outside closes the menu.
+    int chosenItem(UiInput& input);
+    // Sets the menu's view on the target and draws shadow, background, hover bar and items.
+    void draw(sf::RenderTarget& target, DrawBatch& batch);
+
+    int itemCount() const { return static_cast<int>(m_items.size()); }
+    const std::string& itemText(int index) const { return m_strings[static_cast<std::size_t>(index)]; }
+    const sf::Text& item(int index) const { return m_items[static_cast<std::size_t>(index)]; }
+    int x() const { return m_x; }
+    int y() const { return m_y; }
+    int width() const { return m_width; }
+    int height() const { return shownCount() * kItemHeight; }
+    int firstShown() const { return m_first; }
+    void setFirstShown(int first);
+    int shownCount() const;
+    const sf::View& view() const { return m_view; }
+    const sf::RectangleShape& hoverBar() const { return m_hoverBar; }
+    bool isOpen(const UiInput& input) const { return input.openMenu == this; }
+
+private:
+    bool mouseOver(sf::Vector2f mouse) const;
+    void widen(const sf::Text& text);
+    void placeItems();
+
+    std::deque<sf::Text> m_items;       // stable addresses: the batch keeps pointers
+    std::deque<std::string> m_strings;
+    sf::RectangleShape m_hoverBar;
+    sf::RectangleShape m_background;
+    sf::RectangleShape m_shadow;
+    sf::View m_view;
+    int m_x = 0;
+    int m_y = 0;
+    int m_width = 0;
+    int m_first = 0;
+};
+
+} // namespace quorvel

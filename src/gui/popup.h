@@ -1,0 +1,188 @@
+// The one modal dialog object: shows one numbered kind at a time, runs its widgets each frame,
+// reports button clicks and widget changes to the owner (who runs the kind's action), and
+// remembers each kind's list, slider and check-box values for its next showing.
+#pragma once
+
+#include "gui/button.h"
+#include "gui/check_box.h"
+#include "gui/list_box.h"
+#include "gui/slider.h"
+#include "gui/ui_input.h"
+
+#include <SFML/Graphics/Rect.hpp>
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/View.hpp>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sf {
+class RenderTarget;
+}
+
+namespace quorvel {
+
+class DrawBatch;
+
+inline constexpr int kPopupKindCount = 25;
+
+// Kinds by number; their layouts are fixed, so the numbers are part of the interface.
+namespace popup_kind {
+inline constexpr int kSaved = 0;
+inline constexpr int kProgress = 1;
+inline constexpr int kAbout = 2;
+inline constexpr int kChangeInstrument = 3;
+inline constexpr int kVolume = 4;
+inline constexpr int kAddEffect = 5;
+inline constexpr int kSearchReplace = 6;
+inline constexpr int kUnsavedQuit = 7;
+inline constexpr int kUnsavedNew = 8;
+inline constexpr int kMidiExport = 9;
+inline constexpr int kSaveFailed = 10;
+inline constexpr int kReplaceCount = 11;
+inline constexpr int kRemoveInstrument = 12;
+inline constexpr int kChangeNote = 13;
+inline constexpr int kSetNote = 14;
+inline constexpr int kAudioExport = 15;
+inline constexpr int kTemperament = 16;
+inline constexpr int kInsertRows = 17;
+inline constexpr int kRemoveRows = 18;
+inline constexpr int kDamaged = 19;
+inline constexpr int kUnsavedOpen = 20;
+inline constexpr int kFirstStart = 21;
+inline constexpr int kOpenFailed = 22;
+inline constexpr int kNewerVersion = 23;
+inline constexpr int kMultiTrackExport = 24;
+} // namespace popup_kind
+
+// What happened in the popup this frame.
+struct PopupEvent {
+    enum class Type { Button, CheckBox, List, Slider };
+    Type type = Type::Button;
+    int kind = 0;
+    int index = 0;     // the widget's index in creation order within its type
+    int showCount = 0; // which showing it belongs to (see Popup::endAction)
+};
+
+// The web page a toolkit kind's button opens (the shell turns it into an address).
+enum class PopupLink { None, Website, CheckUpdates, Tutorial, Download };
+PopupLink popupLink(int kind, int button);
+
+struct PopupPicture {
+    sf::IntRect region;
+    float x = 0;
+    float y = 0;
+};
+
+class Popup {
+public:
+    // Builds a kind's widgets after its title and size are set; for the kinds the screens own.
+    using Builder = std::function<void(Popup&)>;
+
+    Popup();
+
+    // Builders for kinds the toolkit does not build itself. `afterRestore` runs after the kind's
+    // memory was restored (the post-build step).
+    void setBuilder(int kind, Builder build, Builder afterRestore = {});
+
+    // Replaces whatever is shown with the kind; `argument` is the kind's parameter (a count, an
+    // initial value...), readable by the builder.
+    void show(int kind, int argument = 0);
+    // Closes without an action: empties typedText and saves the kind's memory.
+    void close(UiInput& input);
+    // After the owner ran the action of a button event: closes unless the action keeps the popup
+    // open or showed another kind (or showed again) meanwhile.
+    void endAction(UiInput& input, const PopupEvent& event, bool stayOpen = false);
+
+    // The per-frame handling; returns this frame's events (empty when closed).
+    const std::vector<PopupEvent>& update(UiInput& input);
+    void draw(sf::RenderTarget& target, DrawBatch& batch);
+    // Logical size changed: re-centre.
+    void resize(int w, int h);
+
+    bool isOpen() const { return m_open; }
+    int kind() const { return m_kind; }
+    int argument() const { return m_argument; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const std::string& title() const { return m_titleString; }
+    float autoClose() const { return m_autoClose; }
+    void setAutoClose(float frames) { m_autoClose = frames; }
+    const sf::View& view() const { return m_view; }
+    bool dragging() const { return m_dragging; }
+    int showCount() const { return m_showCount; }
+
+    // Widget building, for builders; positions are in the body, (0, 0) at its top left.
+    Button& addButton(int x, int y, const std::string& label);
+    CheckBox& addCheckBox(int x, int y, const std::string& label);
+    // Slider in the popup argument order: min..max, then value.
+    Slider& addSlider(int x, int y, int min, int max, int value, int width, int displayMode,
+                      const std::string& label);
+    ListBox& addListBox(int x, int y, int rows, int width, int textOffset, bool multiple);
+    sf::Text& addText(int x, int y, const std::string& text, unsigned size = 14);
+    void addPicture(const sf::IntRect& region, int x, int y);
+
+    int buttonCount() const { return static_cast<int>(m_buttons.size()); }
+    int checkBoxCount() const { return static_cast<int>(m_checkBoxes.size()); }
+    int sliderCount() const { return static_cast<int>(m_sliders.size()); }
+    int listCount() const { return static_cast<int>(m_lists.size()); }
+    int textCount() const { return static_cast<int>(m_texts.size()); }
+    Button& button(int i) { return m_buttons[static_cast<std::size_t>(i)]; }
+    CheckBox& checkBox(int i) { return m_checkBoxes[static_cast<std::size_t>(i)]; }
+    Slider& slider(int i) { return m_sliders[static_cast<std::size_t>(i)]; }
+    ListBox& list(int i) { return m_lists[static_cast<std::size_t>(i)]; }
+    sf::Text& text(int i) { return m_texts[static_cast<std::size_t>(i)]; }
+    const std::vector<PopupPicture>& pictures() const { return m_pictures; }
+    sf::FloatRect titleBar() const { return m_titleBar.getGlobalBounds(); }
+
+    // The title and size of a kind.
+    static const char* kindTitle(int kind);
+    static sf::Vector2i kindSize(int kind);
+
+private:
+    struct Memory {
+        bool saved = false;
+        std::vector<int> lists;
+        std::vector<int> sliders;
+        std::vector<bool> checks;
+    };
+
+    void buildToolkitKind();
+    void recentre();
+    void saveMemory();
+    void restoreMemory();
+
+    bool m_open = false;
+    int m_kind = 0;
+    int m_argument = 0;
+    int m_width = 250;
+    int m_height = 100;
+    int m_logicalW = 1366;
+    int m_logicalH = 768;
+    int m_showCount = 0;
+    float m_autoClose = -1;
+    bool m_dragging = false;
+    sf::Vector2f m_grab;
+    sf::View m_view;
+    std::string m_titleString;
+    sf::RectangleShape m_body;
+    sf::RectangleShape m_titleBar;
+    sf::RectangleShape m_shadow;
+    sf::Text m_title;
+    std::deque<Button> m_buttons;
+    std::deque<CheckBox> m_checkBoxes;
+    std::deque<Slider> m_sliders;
+    std::deque<ListBox> m_lists;
+    std::deque<sf::Text> m_texts;
+    std::vector<PopupPicture> m_pictures;
+    std::vector<PopupEvent> m_events;
+    std::array<Memory, kPopupKindCount> m_memory;
+    std::array<Builder, kPopupKindCount> m_builders;
+    std::array<Builder, kPopupKindCount> m_afterRestore;
+};
+
+} // namespace quorvel

@@ -1,0 +1,86 @@
+// A horizontal value slider 19 units high: label on the left, value text on the right, a bar
+// from zero (or from min when min is negative) to the value.
+#pragma once
+
+#include "gui/context_menu.h"
+#include "gui/ui_input.h"
+
+#include <SFML/Graphics/Text.hpp>
+
+#include <string>
+
+namespace quorvel {
+
+class Slider {
+public:
+    static constexpr int kHeight = 19;
+
+    Slider() : Slider(0, 0, 1, 0, 0, 100, 0, std::string()) {}
+    // Note the argument order: max before min. Display mode 0 or 1 shows the number, 2 the note
+    // name of values 0..128.
+    Slider(int x, int y, int max, int min, int value, int width, int displayMode,
+           const std::string& label);
+
+    // Returns true when the value changed this frame (every frame of a drag).
+    bool update(UiInput& input);
+    void setValue(int v);
+    // Shows a text other than the value until the next setValue.
+    void setValueText(const std::string& text);
+    void setRange(int min, int max);
+    void setWidth(int w);
+    void place(int x, int y);
+    void setLabel(const std::string& label);
+    // Sets the value from outside (the value menu's Paste): the next update reports a change.
+    void pasteValue(int v);
+
+    int value() const { return m_value; }
+    int min() const { return m_min; }
+    int max() const { return m_max; }
+    int x() const { return m_x; }
+    int y() const { return m_y; }
+    int width() const { return m_width; }
+    int displayMode() const { return m_mode; }
+    float barX() const { return m_barX; }
+    float barWidth() const { return m_barWidth; }
+    const sf::Text& label() const { return m_label; }
+    const sf::Text& valueText() const { return m_valueText; }
+
+    bool shown = true;
+    bool dragging = false;
+    bool selected = false;
+    bool hovered = false;
+
+private:
+    void layoutBar();
+    void alignValueText();
+
+    int m_x = 0;
+    int m_y = 0;
+    int m_width = 100;
+    int m_min = 0;
+    int m_max = 1;
+    int m_value = 0;
+    int m_mode = 0;
+    float m_barX = 0;
+    float m_barWidth = 1;
+    bool m_pasted = false;
+    sf::Text m_label;
+    sf::Text m_valueText;
+};
+
+// The shared "Copy" / "Paste" menu of slider values (right click on a slider).
+struct SliderValueMenu {
+    SliderValueMenu();
+
+    ContextMenu menu;
+    Slider* target = nullptr;   // the slider that opened the menu last
+    int sourceValue = 0;        // its value when it opened the menu
+    int copiedValue = 0;
+    bool hasCopy = false;
+
+    // The frame loop's handling of a choice: 0 copies the source value, 1 pastes the copied
+    // value into the target (which then reports a change). Other items do nothing.
+    void apply(int item);
+};
+
+} // namespace quorvel

@@ -1,0 +1,100 @@
+// A labelled text field of one or more lines: caret, mouse selection, clipboard, a character
+// limit, and wrapping at the box's right edge.
+#pragma once
+
+#include "gui/ui_input.h"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/Text.hpp>
+
+#include <string>
+#include <vector>
+
+namespace sf {
+class RenderTarget;
+}
+
+namespace quorvel {
+
+class DrawBatch;
+
+// The clipboard the fields use; the window's system clipboard unless a test replaces it.
+struct Clipboard {
+    virtual ~Clipboard() = default;
+    virtual std::string get() = 0;
+    virtual void set(const std::string& text) = 0;
+};
+Clipboard& systemClipboard();
+void setClipboard(Clipboard* clipboard);   // nullptr restores the system clipboard
+Clipboard& clipboard();
+
+class TextInput {
+public:
+    TextInput() : TextInput(0, 0, 20, false, 1, -1, std::string()) {}
+    // An explicit width of -1 sizes the box from the character limit (8 units per character).
+    TextInput(int x, int y, int maxCharacters, bool multiLine, int maxLines, int width,
+              const std::string& label);
+
+    // The text is re-wrapped at the box's right edge.
+    void setText(const std::string& text);
+    const std::string& text() const { return m_text; }
+    void unfocus();
+    bool isMouseOver(const UiInput& input) const;
+    // Returns true when the text changed this frame.
+    bool update(UiInput& input);
+    void place(int x, int y);
+
+    int caret() const { return m_caret; }
+    int selectionStart() const;
+    int selectionLength() const;
+    int lineCount() const { return static_cast<int>(m_lineLengths.size()); }
+    const std::vector<int>& lineLengths() const { return m_lineLengths; }
+    int maxCharacters() const { return m_maxChars; }
+    int maxLines() const { return m_maxLines; }
+    float lineHeight() const { return m_lineHeight; }
+    const sf::RectangleShape& box() const { return m_box; }
+    const sf::Text& labelText() const { return m_label; }
+    const sf::Text& contentText() const { return m_content; }
+    const sf::RectangleShape& caretShape() const { return m_caretShape; }
+    const std::vector<sf::RectangleShape>& selectionShapes() const { return m_selectionShapes; }
+    bool caretVisible() const { return m_focused && m_blink < 32; }
+    bool focused() const { return m_focused; }
+
+private:
+    bool lineRoom() const;
+    int lineOf(int index) const;
+    int lineStart(int line) const;
+    float charX(int index) const;
+    int indexAt(int line, float x) const;
+    void rebuild();
+    void wrap();
+    void eraseSelection();
+    void erase(int from, int count);
+    void insert(int at, const std::string& s);
+    void placeCaret();
+    void placeSelection();
+
+    int m_x = 0;
+    int m_y = 0;
+    int m_maxChars = 20;
+    bool m_multiLine = false;
+    int m_maxLines = 1;
+    int m_explicitWidth = -1;
+    float m_lineHeight = 19;
+    std::string m_text;
+    std::vector<int> m_lineLengths{0};
+    int m_caret = 0;
+    int m_anchor = 0;
+    int m_selection = 0;   // signed length from the anchor to the caret
+    bool m_focused = false;
+    bool m_pressed = false;
+    bool m_pressHandled = false;
+    float m_blink = 60;
+    sf::Text m_label;
+    sf::Text m_content;
+    sf::RectangleShape m_box;
+    sf::RectangleShape m_caretShape;
+    std::vector<sf::RectangleShape> m_selectionShapes;
+};
+
+} // namespace quorvel
