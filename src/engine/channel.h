@@ -28,6 +28,9 @@ enum EnvelopeStage : int32_t {
     kStageRelease = 6,
 };
 
+// Stage counter value that marks an envelope loop restart: far beyond any delay or hold.
+inline constexpr uint32_t kLoopRestartCounter = 99999999;
+
 struct ChannelOperator {
     uint8_t modulatorA = kSignalZero;  // phase modulation inputs (slots of Channel::signals)
     uint8_t modulatorB = kSignalZero;
@@ -65,6 +68,15 @@ struct ChannelOperator {
     float velocitySensitivity = 0;
     float keyboardLevel = 0;
     uint8_t operatorMuted = 0;         // effect K parameter 1: silent, envelope still running
+    // Converted at instrument load, so note-on, release and the delay stage's end read the channel
+    // only (a channel whose instrument went away can still be released).
+    int8_t keyboardAttackScale = 0;    // copies of the keyboard scaling bytes
+    int8_t keyboardDecayScale = 0;
+    int8_t keyboardPitchScale = 0;
+    float pitchStartFactor = 1;        // pitch envelope at the end of the delay stage
+    float pitchStartRate = 0;
+    float pitchReleaseTarget = 1;      // pitch envelope after note-off
+    float pitchReleaseRate = 0;
 };
 
 struct Channel {
@@ -110,6 +122,9 @@ struct Channel {
     float previousOutput = 0;
     float fadeSlope = 0;
     float pitchBend = 1;
+    uint8_t flags = 0;                 // copies of the loaded instrument's flag bytes
+    uint8_t resetEnvelope = 0;
+    uint8_t resetPhase = 0;
     const Instrument* loadedInstrument = nullptr;  // whose values are loaded; null forces a reload
     // Operator outputs 0..5, the bus (one sample late) and a constant zero.
     float signals[kSignalCount] = {};

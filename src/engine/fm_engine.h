@@ -16,6 +16,7 @@
 #include "engine/pattern.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -79,8 +80,17 @@ struct FmEngine {
     int32_t pendingPattern = -1;          // requested by effect B
 
     std::mutex lock;
-    std::vector<float> renderScratch;     // renderConverted's float buffer, made once
+    std::vector<float> renderScratch;     // renderConverted's float buffer, made once by createEngine
 };
+
+// The largest room a song can store (byte 255 / 160); effect S stays at or below 1.0.
+inline constexpr float kMaxRoomSize = 255.0f / 160.0f;
+// renderConverted renders in chunks of this many floats: a whole number of 8-frame blocks, so the
+// chunks give the same samples as one long render.
+inline constexpr size_t kRenderScratchFloats = 4096;
+// Sample rates setSampleRate accepts.
+inline constexpr int32_t kMinSampleRate = 1000;
+inline constexpr int32_t kMaxSampleRate = 384000;
 
 using EngineLock = std::scoped_lock<std::mutex>;
 
@@ -88,11 +98,14 @@ using EngineLock = std::scoped_lock<std::mutex>;
 std::unique_ptr<FmEngine> createEngine();
 
 // Sets the rate and every rate-dependent value; sizes the reverb for the largest room. Returns 0
-// when the reverb buffer cannot be allocated. Takes the lock.
+// (and changes nothing) when the rate is outside kMinSampleRate..kMaxSampleRate or the reverb
+// buffer cannot be allocated. Takes the lock.
 int setSampleRate(FmEngine& engine, int32_t rate);
 
-// Resizes the reverb delay lines for a room size; 0 when memory fails (the old lines stay).
-// `setRoomSize` takes the lock; `setRoomSizeLocked` is for callers that hold it (effect S, row state).
+// Re-slices the reverb buffer into delay lines for a room size (clamped to 0..kMaxRoomSize) and
+// clears them. Never allocates: the buffer was sized by setSampleRate. Every line keeps at least
+// one element. Returns 1. `setRoomSize` takes the lock; `setRoomSizeLocked` is for callers that
+// hold it (effect S inside render, the row state at playback start).
 int setRoomSize(FmEngine& engine, float size);
 int setRoomSizeLocked(FmEngine& engine, float size);
 

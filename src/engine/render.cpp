@@ -1,0 +1,447 @@
+// Rendering: the per-block control update of the channels, the per-frame synthesis, the mix and
+// the reverb, and the conversion of rendered samples to sample formats.
+//
+// Sections: channel block update (LFO, envelopes, pitch envelope, gains); the scalar frame loop;
+// the reverb; render and its dispatch; sample formats.
+#include "engine/render.h"
+
+#include "engine/conversions.h"
+#include "engine/render_kernels.h"
+#include "engine/sequencer.h"
+#include "engine/tables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+// ---- Channel block update -----------------------------------------------------------------------
+
+// One block of an operator's envelope. A loop restart (counter pushed to 99999999 after the decay)
+// runs through the delay stage again, but the counter is far beyond any delay or hold, so it goes
+// straight to the attack from the sustain level.
+inline void stepEnvelope(const Channel& channel, ChannelOperator& op) noexcept
+{
+    switch (op.envelopeStage) {
+    case kStageDelay: {
+        const uint32_t c = op.stageCounter++;
+        if (c < op.delay)
+            return;
+        op.pitchFactor = op.pitchStartFactor;
+        op.pitchRate = op.pitchStartRate;
+        op.pitchTarget = 1;
+        if (channel.resetPhase || op.envelope < 0.1f)
+            op.phase = op.startPhase;
+        if (op.stageCounter >= kLoopRestartCounter)
+            op.envelope = op.sustainLevel;
+        else if (channel.resetEnvelope)
+            op.envelope = op.initialLevel;
+        op.envelopeStage = kStageAttack;
+        [[fallthrough]];
+    }
+    case kStageAttack:
+        // The attack aims above full level so that it reaches 1.0 in finite time.
+        op.envelope += (1.4f - op.envelope) * op.attackRate;
+        if (op.envelope >= 1.0f) {
+            op.envelope = 1.0f;
+            op.envelopeStage = op.hold > 0 ? kStageHold : kStageDecay;
+        }
+        return;
+    case kStageHold: {
+        const uint32_t c = op.stageCounter++;
+        if (static_cast<float>(c) >= op.hold)
+            op.envelopeStage = kStageDecay;
+        return;
+    }
+    case kStageDecay:
+        op.envelope -= (op.envelope - op.sustainLevel) * op.decayRate;
+        if (op.envelope - op.sustainLevel < 0.001f) {
+            op.envelope = op.sustainLevel;
+            if (op.sustainLevel >= 0.001f || op.envelopeLoop) {
+                op.stageCounter = kLoopRestartCounter;
+                op.envelopeStage = op.envelopeLoop ? kStageDelay : kStageSustain;
+            } else {
+                op.amplitude = 0;
+                op.envelope = 0;
+                op.envelopeStage = kStageOff;
+            }
+        }
+        return;
+    case kStageRelease:
+        op.envelope *= op.releaseFactor;
+        if (op.releaseFactor <= 1.0f) {
+            if (op.envelope < 0.001f) {
+                op.amplitude = 0;
+                op.envelope = 0;
+                op.envelopeStage = kStageOff;
+            }
+        } else if (op.envelope >= 1.0f) {
+            op.envelope = 1.0f;  // a negative release rises to full level and stays there
+            op.envelopeStage = kStageSustain;
+        }
+        return;
+    default:  // off, sustain
+        return;
+    }
+}
+
+// Control values of one active channel for the next block: pan smoothing, LFO, then every
+// operator's envelope, pitch envelope, amplitude ramp and phase step.
+void updateChannelBlock(Channel& channel, float panSmoothing) noexcept
+{
+    channel.pan = ((panSmoothing - 1) * channel.pan + channel.panTarget) / panSmoothing;
+
+    const uint32_t c = channel.lfoDelayCounter++;
+    if (c >= channel.lfoDelay) {
+        channel.lfoPhase += channel.lfoIncrement;
+        channel.lfoAmount = (1 - channel.lfoAmount) * channel.lfoAttack + channel.lfoAmount;
+        const uint32_t index = (channel.lfoPhase >> 10) & (channel.lfoMask >> 10) & 0x7FF;
+        channel.lfoValue = waveTable(static_cast<int>(channel.lfoTable))[index] * channel.lfoAmount;
+    }
+
+    float carrierLevel = 0;
+    int32_t stages = 0;
+    for (ChannelOperator& op : channel.operators) {
+        // The carrier sum reads the mixed operator as it stands now: already stepped this block
+        // when it comes earlier in the order.
+        if (op.mixSource != kSignalZero) {
+            const ChannelOperator& mixed = channel.operators[op.mixSource];
+            carrierLevel += mixed.envelope;
+            stages += mixed.envelopeStage;
+        }
+        stepEnvelope(channel, op);
+        op.pitchFactor -= (op.pitchFactor - op.pitchTarget) * op.pitchRate;
+        op.amplitudeStep =
+            ((1 - op.lfoAm * channel.lfoValue) * op.envelope * op.level - op.amplitude) * 0.125f;
+        op.step = roundToInt(op.increment * op.pitchFactor * channel.pitchBend
+                             * (op.lfoFm * channel.lfoValue + 1));
+    }
+    channel.carrierLevel = carrierLevel;
+    channel.active = static_cast<uint32_t>(stages);
+}
+
+// ---- Scalar frame loop --------------------------------------------------------------------------
+
+// One frame of one channel: the six operators in order, the bus, the mix and the crossfade.
+// Returns the channel's sample before pan.
+inline float synthesizeFrame(Channel& channel) noexcept
+{
+    float* signal = channel.signals;
+    const uint32_t feedback =
+        static_cast<uint32_t>(roundToInt(signal[channel.feedbackSource] * channel.feedback));
+    for (int k = 0; k < kOperatorCount; ++k) {
+        ChannelOperator& op = channel.operators[k];
+        op.amplitude += op.amplitudeStep;
+        op.phase += static_cast<uint32_t>(op.step);
+        // Integer adds wrap; only the low 11 bits of the index matter.
+        uint32_t index = (op.phase >> 10) + static_cast<uint32_t>(roundToInt(signal[op.modulatorA]))
+                       + static_cast<uint32_t>(roundToInt(signal[op.modulatorB]));
+        if (k == 0)
+            index += feedback;
+        signal[k] = op.wave[index & 0x7FF] * op.amplitude;
+    }
+    const ChannelOperator* ops = channel.operators;
+    signal[kSignalBus] = signal[ops[0].busSource] + signal[ops[1].busSource]
+                       + signal[ops[2].busSource] + signal[ops[3].busSource];
+    const float sum = signal[ops[0].mixSource] + signal[ops[1].mixSource] + signal[ops[2].mixSource]
+                    + signal[ops[3].mixSource] + signal[ops[4].mixSource] + signal[ops[5].mixSource];
+    const float mix = sum * channel.volume * channel.instrumentVolume;
+    channel.previousOutput = channel.output;
+    channel.output = mix;
+    if (channel.fadeWeight > kFadeEnd) {
+        const float w = channel.fadeWeight;
+        const float s = (1 - w) * mix + w * channel.fadeHeld;
+        channel.fadeHeld += channel.fadeSlope * w;
+        channel.fadeWeight = channel.fadeDecay * w;
+        return s;
+    }
+    return mix;
+}
+
+} // namespace
+
+// ---- Reverb -------------------------------------------------------------------------------------
+
+// Four averaging comb filters (two per side, crossed feeds) into two pairs of all-pass stages.
+// Returns the output frame before the master gain is applied to the dry sum plus the reverb.
+void reverbFrame(FmEngine& engine, const MixSums& sums, float* outFrame) noexcept
+{
+    float* b = engine.reverbBuffer.data();
+    float* c1 = b;
+    float* c2 = b + engine.combLength[0];
+    float* c3 = b + engine.combStart[0];
+    float* c4 = b + engine.combStart[1];
+    uint32_t* cp = engine.combPosition;
+    const uint32_t p1 = cp[0], p2 = cp[1], p3 = cp[2], p4 = cp[3];
+    const uint32_t a1 = p1 + 1 < engine.combLength[0] ? p1 + 1 : 0;
+    const uint32_t a2 = p2 + 1 < engine.combLength[1] ? p2 + 1 : 0;
+    const uint32_t a3 = p3 + 1 < engine.combLength[2] ? p3 + 1 : 0;
+    const uint32_t a4 = p4 + 1 < engine.combLength[3] ? p4 + 1 : 0;
+    cp[0] = a1;
+    cp[1] = a2;
+    cp[2] = a3;
+    cp[3] = a4;
+    const float f = engine.reverbFeedback;
+
+    engine.reverbTap[0] = (c2[a2] + c1[a1]) * 0.5f;
+    c1[a1] = (c1[p1] + c1[a1]) * 0.5f * f + sums.wetRight;
+    c2[a2] = (c2[p2] + c2[a2]) * 0.5f * f + sums.wetLeft;
+    engine.reverbTap[1] = (c4[a4] + c3[a3]) * 0.5f;
+    c3[a3] = (c3[p3] + c3[a3]) * 0.5f * f + sums.wetLeft;
+    c4[a4] = (c4[p4] + c4[a4]) * 0.5f * f + sums.wetRight;
+
+    uint32_t* q = engine.allpassPosition;
+    float* ap1 = b + engine.allpassStart[0] + q[0];
+    float* ap2 = b + engine.allpassStart[1] + q[1];
+    float* ap3 = b + engine.allpassStart[2] + q[2];
+    float* ap4 = b + engine.allpassStart[3] + q[3];
+    const float t1 = engine.reverbTap[0];
+    const float t2 = engine.reverbTap[1];
+    const float x1 = t1 * 0.5f + *ap1;
+    const float y1 = x1 * 0.5f;
+    *ap1 = t1 - y1;
+    const float x2 = t2 * 0.5f + *ap2;
+    const float y2 = x2 * 0.5f;
+    *ap2 = t2 - y2;
+    const float z = *ap3 + y1;
+    *ap3 = x1 - z * 0.5f;
+    const float u = y2 + *ap4;
+    *ap4 = x2 - u * 0.5f;
+    q[0] = q[0] + 1 < engine.allpassLength[0] ? q[0] + 1 : 0;
+    q[1] = q[1] + 1 < engine.allpassLength[0] ? q[1] + 1 : 0;
+    q[2] = q[2] + 1 < engine.allpassLength[1] ? q[2] + 1 : 0;
+    q[3] = q[3] + 1 < engine.allpassLength[1] ? q[3] + 1 : 0;
+
+    outFrame[0] = (z + sums.dryLeft) * engine.masterGain;
+    outFrame[1] = (u + sums.dryRight) * engine.masterGain;
+}
+
+// Pan gains of a channel for the block: cos and sin of pi p / 512 read from the sine table.
+PanGains panGains(const Channel& channel) noexcept
+{
+    const int p = std::clamp(roundToInt(channel.pan), 0, 255);
+    const float* sine = waveTable(0);
+    PanGains g;
+    g.left = sine[2 * p + 512];
+    g.right = sine[2 * p];
+    g.sendLeft = channel.reverbSend * g.left;
+    g.sendRight = channel.reverbSend * g.right;
+    return g;
+}
+
+void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
+{
+    PanGains gains[kChannelCount];
+    for (int c = 0; c < kChannelCount; ++c)
+        gains[c] = panGains(engine.channels[c]);
+    for (int f = 0; f < frames; ++f) {
+        MixSums sums;
+        for (int c = 0; c < kChannelCount; ++c) {
+            Channel& channel = engine.channels[c];
+            if (!channel.active || channel.muted)
+                continue;
+            const float s = synthesizeFrame(channel);
+            addToMix(sums, gains[c], s);
+        }
+        reverbFrame(engine, sums, out + 2 * f);
+    }
+}
+
+// ---- render -------------------------------------------------------------------------------------
+
+void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block) noexcept
+{
+    size_t frames = count / 2;
+    if (count & 1)
+        out[count - 1] = 0;  // a stereo stream has no half frame: the odd float stays silent
+    while (frames > 0) {
+        if (engine.playing.load(std::memory_order_relaxed))
+            sequencerStep(engine);
+        for (Channel& channel : engine.channels) {
+            if (channel.active)
+                updateChannelBlock(channel, engine.panSmoothing);
+        }
+        const int n = frames < kBlockFrames ? static_cast<int>(frames) : kBlockFrames;
+        block(engine, out, n);
+        out += 2 * n;
+        frames -= static_cast<size_t>(n);
+    }
+}
+
+BlockRenderer blockRendererFor(RenderPath path) noexcept
+{
+    (void)path;
+    return renderBlockScalar;
+}
+
+bool renderPathAvailable(RenderPath path) noexcept
+{
+    switch (path) {
+    case RenderPath::kScalar:
+        return true;
+    case RenderPath::kAvx2:
+        return false;
+    }
+    return false;
+}
+
+RenderPath activeRenderPath() noexcept
+{
+    // Chosen once: the CPU does not change while the program runs.
+    static const RenderPath path =
+        renderPathAvailable(RenderPath::kAvx2) ? RenderPath::kAvx2 : RenderPath::kScalar;
+    return path;
+}
+
+BlockRenderer selectedBlockRenderer() noexcept
+{
+    return blockRendererFor(activeRenderPath());
+}
+
+void renderUsing(FmEngine& engine, float* out, size_t count, RenderPath path) noexcept
+{
+    renderWith(engine, out, count,
+               renderPathAvailable(path) ? blockRendererFor(path) : renderBlockScalar);
+}
+
+void render(FmEngine& engine, float* out, size_t count) noexcept
+{
+    renderWith(engine, out, count, selectedBlockRenderer());
+}
+
+// ---- Sample formats -----------------------------------------------------------------------------
+
+int sampleBytes(int format)
+{
+    const int code = format & 63;
+    if (code > kFormatFloat)
+        return 0;
+    if ((format & kFormatContainer32) || code >= kFormat32)
+        return 4;
+    return code + 1;
+}
+
+namespace {
+
+// Clamps with NaN going to the low bound, before the rounding conversion.
+inline float clampSample(float x, float lo, float hi) noexcept
+{
+    return x >= lo ? (x <= hi ? x : hi) : lo;
+}
+
+inline void store32(uint8_t* out, uint32_t v) noexcept
+{
+    out[0] = static_cast<uint8_t>(v);
+    out[1] = static_cast<uint8_t>(v >> 8);
+    out[2] = static_cast<uint8_t>(v >> 16);
+    out[3] = static_cast<uint8_t>(v >> 24);
+}
+
+} // namespace
+
+void convertSample(float x, int format, uint8_t* out) noexcept
+{
+    const bool container = (format & kFormatContainer32) != 0;
+    switch (format & 63) {
+    case kFormat8:
+        if (container) {
+            const int32_t v = roundToInt(clampSample(x / 256, -128.0f, 127.0f));
+            store32(out, static_cast<uint32_t>(v));
+        } else {
+            out[0] = static_cast<uint8_t>(roundToInt(clampSample(x / 256 + 128, 0.0f, 255.0f)));
+        }
+        return;
+    case kFormat16: {
+        const int32_t v = roundToInt(clampSample(x, -32768.0f, 32767.0f));
+        if (container) {
+            store32(out, static_cast<uint32_t>(v));
+        } else {
+            out[0] = static_cast<uint8_t>(v);
+            out[1] = static_cast<uint8_t>(v >> 8);
+        }
+        return;
+    }
+    case kFormat24: {
+        const int32_t v = roundToInt(clampSample(x * 256, -8388608.0f, 8388607.0f));
+        if (container) {
+            store32(out, static_cast<uint32_t>(v));
+        } else {
+            out[0] = static_cast<uint8_t>(v);
+            out[1] = static_cast<uint8_t>(v >> 8);
+            out[2] = static_cast<uint8_t>(v >> 16);
+        }
+        return;
+    }
+    case kFormat32: {
+        const double wide = static_cast<double>(x) * 65536.0;
+        const double clamped = wide >= -2147483648.0 ? (wide <= 2147483647.0 ? wide : 2147483647.0)
+                                                     : -2147483648.0;
+        store32(out, static_cast<uint32_t>(static_cast<int32_t>(roundToInt64(clamped))));
+        return;
+    }
+    case kFormatFloat: {
+        const float v = clampSample(x / 32768, -1.0f, 1.0f);
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        store32(out, bits);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+namespace {
+
+template <int Format>
+void convertAll(const float* in, size_t count, uint8_t* out) noexcept
+{
+    constexpr int bytes = (Format & kFormatContainer32) || (Format & 63) >= kFormat32 ? 4
+                                                                                      : (Format & 63) + 1;
+    for (size_t i = 0; i < count; ++i)
+        convertSample(in[i], Format, out + i * bytes);
+}
+
+using Converter = void (*)(const float*, size_t, uint8_t*) noexcept;
+
+Converter converterFor(int format) noexcept
+{
+    switch (format & (63 | kFormatContainer32)) {
+    case kFormat8: return convertAll<kFormat8>;
+    case kFormat16: return convertAll<kFormat16>;
+    case kFormat24: return convertAll<kFormat24>;
+    case kFormat32: return convertAll<kFormat32>;
+    case kFormatFloat: return convertAll<kFormatFloat>;
+    case kFormat8 | kFormatContainer32: return convertAll<kFormat8 | kFormatContainer32>;
+    case kFormat16 | kFormatContainer32: return convertAll<kFormat16 | kFormatContainer32>;
+    case kFormat24 | kFormatContainer32: return convertAll<kFormat24 | kFormatContainer32>;
+    case kFormat32 | kFormatContainer32: return convertAll<kFormat32>;
+    case kFormatFloat | kFormatContainer32: return convertAll<kFormatFloat>;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+int renderConverted(FmEngine& engine, void* buffer, size_t count, int format)
+{
+    const Converter convert = converterFor(format);
+    if (!convert || engine.renderScratch.size() < kRenderScratchFloats)
+        return 0;
+    const int bytes = sampleBytes(format);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    float* scratch = engine.renderScratch.data();
+    // Chunks are whole blocks, so a long request renders exactly what one render call would.
+    while (count > 0) {
+        const size_t n = std::min(count, kRenderScratchFloats);
+        render(engine, scratch, n);
+        convert(scratch, n, out);
+        out += n * static_cast<size_t>(bytes);
+        count -= n;
+    }
+    return 1;
+}
+
+} // namespace quorvel

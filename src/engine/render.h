@@ -22,12 +22,22 @@ enum SampleFormat : int {
 int sampleBytes(int format);
 
 // Writes count interleaved stereo floats (left, right) in engine units (32768 full scale).
-// The caller holds engine.lock for the call; nothing here allocates.
+// Count 0 does nothing; an odd count gets 0 in its last float. Each call starts a new block of 8
+// frames, so control values and the sequencer advance at least once per call. The caller holds
+// engine.lock for the call and a ScopedDenormalFlush on its thread; nothing here allocates.
 void render(FmEngine& engine, float* out, size_t count) noexcept;
 
-// render into the engine's scratch buffer, then convert every sample into `buffer`. The scratch
-// grows only when a call asks for more samples than any call before (never on the audio thread
-// after the first callback of a stream). Returns 0 (buffer untouched) when memory fails.
+// The block renderers: the scalar reference and the vector path across channels. They give the
+// same samples to the bit; render uses the fastest one the CPU has.
+enum class RenderPath { kScalar, kAvx2 };
+bool renderPathAvailable(RenderPath path) noexcept;
+RenderPath activeRenderPath() noexcept;
+// render through a chosen path (the scalar one when the CPU lacks it): tests and benchmarks.
+void renderUsing(FmEngine& engine, float* out, size_t count, RenderPath path) noexcept;
+
+// render into the engine's scratch buffer (made by createEngine) chunk by chunk, converting every
+// sample into `buffer` (count x sampleBytes(format) bytes). Allocates nothing. Returns 0, buffer
+// untouched, for an unknown format. The caller holds engine.lock.
 int renderConverted(FmEngine& engine, void* buffer, size_t count, int format);
 
 // Converts one engine value into `out` (sampleBytes(format) bytes, little-endian).

@@ -6,10 +6,24 @@
 
 namespace quorvel {
 
+// Instrument numbers are bytes and 255 means "none", so a song holds at most 255 instruments.
+inline constexpr int kMaxInstruments = 255;
+// Limits of the keyboard pitch scaling factor: four octaves either way of the unscaled pitch.
+inline constexpr float kMinPitchStretch = 0.0625f;
+inline constexpr float kMaxPitchStretch = 16.0f;
+
 // instrumentIndex 255 keeps the channel's instrument; note 0..127 starts a note, 128 and above only
 // loads the instrument; volume 0..99 sets the note volume, 255 keeps it.
 void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int channel, uint8_t volume);
 void setChannelPitch(FmEngine& engine, int channel, uint8_t note);
+// The channel note a requested note plays: instrument transpose, the song transpose when the
+// instrument is transposable, limited to 0..127.
+uint8_t transposedNote(const FmEngine& engine, const Channel& channel, int note);
+// The phase increment setChannelPitch gives an operator for a transposed note: ratio mode with the
+// temperament and the keyboard pitch scaling, or the fixed frequency; times the channel tuning.
+// Effect G aims at it and effect K recomputes increments with it.
+float operatorIncrement(const FmEngine& engine, const Channel& channel, const ChannelOperator& op,
+                        uint8_t note);
 void computeOperatorLevel(ChannelOperator& op, uint8_t note, uint8_t noteVolume);
 void releaseNote(FmEngine& engine, int channel);
 void silenceAll(FmEngine& engine);

@@ -1,0 +1,55 @@
+// Internal to the renderer: the pieces every block renderer shares (pan gains, the cross-channel
+// sums, the reverb) and the block renderers themselves, scalar and vectorised.
+#pragma once
+
+#include "engine/fm_engine.h"
+
+namespace quorvel {
+
+inline constexpr int kBlockFrames = 8;
+// Below this weight the crossfade of a smooth transition is over.
+inline constexpr float kFadeEnd = 0.00001f;
+
+// Gains of one channel for one block: pan left and right, and the reverb send folded into each.
+struct PanGains {
+    float left = 0;
+    float right = 0;
+    float sendLeft = 0;   // reverbSend x left
+    float sendRight = 0;  // reverbSend x right
+};
+
+// The four sums of one frame over the channels. They are added in channel order: that order is
+// part of the result, and every block renderer keeps it.
+struct MixSums {
+    float dryLeft = 0;
+    float dryRight = 0;
+    float wetLeft = 0;
+    float wetRight = 0;
+};
+
+inline void addToMix(MixSums& sums, const PanGains& g, float s) noexcept
+{
+    sums.dryLeft += g.left * s;
+    sums.dryRight += g.right * s;
+    sums.wetLeft += g.sendLeft * s;
+    sums.wetRight += g.sendRight * s;
+}
+
+PanGains panGains(const Channel& channel) noexcept;
+// One frame of the reverb from the frame's sums; writes left and right with the master gain.
+void reverbFrame(FmEngine& engine, const MixSums& sums, float* outFrame) noexcept;
+
+// Synthesises `frames` (1..8) frames of every active, unmuted channel with the control values of
+// the current block, mixes them and runs the reverb, writing 2 x frames floats.
+using BlockRenderer = void (*)(FmEngine& engine, float* out, int frames) noexcept;
+
+void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept;
+#if defined(__x86_64__)
+void renderBlockAvx2(FmEngine& engine, float* out, int frames) noexcept;
+#endif
+
+// render with a given block renderer (the public render picks one for the CPU).
+void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block) noexcept;
+BlockRenderer selectedBlockRenderer() noexcept;
+
+} // namespace quorvel
