@@ -14,12 +14,19 @@ constexpr uint32_t packCell(uint8_t note, uint8_t instrument, uint8_t volume, ui
     return note | (uint32_t(instrument) << 8) | (uint32_t(volume) << 16) | (uint32_t(effect) << 24);
 }
 
+// Reads a cell byte by byte with relaxed atomic loads: the rendering thread reads cells this way
+// while the interface thread writes them with setCell or writeCell.
+PatternCell loadCell(const PatternCell& cell) noexcept;
+
 // The cell of a row and channel; the caller checks the indices.
 inline PatternCell& cellAt(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel)
 {
     return engine.patternData[pattern][row * kChannelCount + channel];
 }
 
+// Pattern arrays. setPatternCount limits the count to kMaxPatterns; new patterns have one empty row.
+// resizePattern limits rows to 256; with `stretch` it halves or stretches the content (the halve
+// and double commands). insertPattern refuses a pattern beyond kMaxPatterns.
 int setPatternCount(FmEngine& engine, uint32_t count);
 int resizePattern(FmEngine& engine, uint32_t pattern, uint32_t rows, bool stretch);
 int clearRows(FmEngine& engine, uint32_t pattern, uint32_t firstRow, uint32_t count);
@@ -28,14 +35,20 @@ int removePattern(FmEngine& engine, uint32_t index);
 void freePatterns(FmEngine& engine);
 void newSong(FmEngine& engine);
 
+// All edits return 1, or 0 when refused (indices out of range, a pattern beyond 256 rows, memory).
+// setCell writes the bytes of `packed` and `effectValue` that are not 255; writeCell writes a whole
+// cell, empty bytes included (deleting, pasting). Neither needs the lock.
 int setCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel, uint32_t packed,
             uint8_t effectValue);
+int writeCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel,
+              const PatternCell& value);
 uint32_t patternRowCount(const FmEngine& engine, uint32_t pattern);
 int insertRows(FmEngine& engine, uint32_t pattern, uint32_t at, uint32_t count);
 int removeRows(FmEngine& engine, int keep, uint32_t pattern, uint32_t at, uint32_t count);
 void movePattern(FmEngine& engine, uint32_t from, uint32_t to);
 void moveChannel(FmEngine& engine, int from, int to);
 void setSongTempo(FmEngine& engine, int tempo);
+// Seconds of straight playback (jumps not followed); rebuilds stale row states. Takes the lock.
 double songLength(FmEngine& engine);
 int instrumentUsed(const FmEngine& engine, int index);
 
