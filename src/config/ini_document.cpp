@@ -1,0 +1,232 @@
+#include "config/ini_document.h"
+
+// Bytes are kept as they are in the file (no UTF-8 validation, no wide characters): the narrow
+// document needs none of the library's converters.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+// Ini files are small; anything far larger is not one of ours and is refused before it is read.
+constexpr size_t kIniSizeLimit = 16u << 20;
+
+std::string errnoText(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+void configure(CSimpleIniA& ini)
+{
+    ini.SetUnicode(false);
+    ini.SetMultiKey(false);
+    ini.SetMultiLine(false);
+    ini.SetQuotes(false);
+    ini.SetSpaces(true);
+}
+
+} // namespace
+
+struct IniDocument::Impl {
+    CSimpleIniA ini;
+    Impl() { configure(ini); }
+};
+
+IniDocument::IniDocument() : m_impl(std::make_unique<Impl>()) {}
+IniDocument::~IniDocument() = default;
+IniDocument::IniDocument(IniDocument&&) noexcept = default;
+IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
+
+void IniDocument::clear()
+{
+    m_impl->ini.Reset();
+}
+
+IniResult IniDocument::loadText(std::string_view text)
+{
+    clear();
+    if (text.empty())
+        return {true, {}};
+    const SI_Error rc = m_impl->ini.LoadData(text.data(), text.size());
+    if (rc < 0) {
+        clear();
+        return {false, rc == SI_NOMEM ? "out of memory" : "not an ini file"};
+    }
+    return {true, {}};
+}
+
+IniResult IniDocument::loadFile(const std::string& path)
+{
+    clear();
+    std::string bytes;
+    IniResult read = readWholeFile(path, bytes, kIniSizeLimit);
+    if (!read.ok)
+        return read;
+    return loadText(bytes);
+}
+
+std::string IniDocument::value(std::string_view section, std::string_view key,
+                               std::string_view fallback) const
+{
+    const std::string s(section), k(key);
+    const char* v = m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr);
+    return v ? std::string(v) : std::string(fallback);
+}
+
+int IniDocument::integer(std::string_view section, std::string_view key,
+                         std::string_view fallback) const
+{
+    return parseDecimal(value(section, key, fallback));
+}
+
+bool IniDocument::has(std::string_view section, std::string_view key) const
+{
+    const std::string s(section), k(key);
+    return m_impl->ini.GetValue(s.c_str(), k.c_str(), nullptr) != nullptr;
+}
+
+void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value)
+{
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    const std::string s(section), k(key);
+    m_impl->ini.SetValue(s.c_str(), k.c_str(), v.c_str());
+}
+
+void IniDocument::setInteger(std::string_view section, std::string_view key, int value)
+{
+    setValue(section, key, std::to_string(value));
+}
+
+std::string IniDocument::text() const
+{
+    std::string raw;
+    if (m_impl->ini.Save(raw, false) < 0)
+        return {};
+    // The library ends lines with the host's "\n"; the file keeps CR LF on every line, including
+    // comments that were loaded with either ending.
+    std::string out;
+    out.reserve(raw.size() + raw.size() / 16);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+IniResult IniDocument::saveFile(const std::string& path) const
+{
+    return writeFileAtomically(path, text());
+}
+
+int parseDecimal(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+IniResult readWholeFile(const std::string& path, std::string& out, size_t limit)
+{
+    out.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {false, errnoText("cannot open")};
+    char chunk[8192];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (out.size() + got > limit) {
+            std::fclose(file);
+            out.clear();
+            return {false, "file too large"};
+        }
+        out.append(chunk, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        out.clear();
+        return {false, "read error"};
+    }
+    return {true, {}};
+}
+
+IniResult writeFileAtomically(const std::string& path, std::string_view bytes)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return {false, errnoText("cannot create a file in the folder")};
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            IniResult failure{false, errnoText("write failed")};
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return failure;
+        }
+        written += static_cast<size_t>(n);
+    }
+    // mkstemp makes the file private; a settings file is an ordinary file of the user's.
+    ::fchmod(fd, 0644);
+    const bool synced = ::fsync(fd) == 0;
+    IniResult failure{false, synced ? std::string() : errnoText("write failed")};
+    if (::close(fd) != 0 && synced)
+        failure.reason = errnoText("write failed");
+    if (!failure.reason.empty()) {
+        ::unlink(temp.c_str());
+        return failure;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        failure.reason = errnoText("rename failed");
+        ::unlink(temp.c_str());
+        return failure;
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {true, {}};
+}
+
+} // namespace quorvel

@@ -1,0 +1,105 @@
+// The settings model: every value of config.ini that the program reads, with its default, as the
+// settings screen and the side panel show it; and the four ini documents loaded at start-up.
+// Values are read into the model once when the screens are built and collected from it by
+// saveSettings at shutdown; nothing is written in between.
+#pragma once
+
+#include "config/ini_document.h"
+#include "config/key_map.h"
+#include "config/recent_songs.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace quorvel {
+
+// The version this program writes as lastRunVersion; "1.4" marks settings whose device indices
+// still need the DirectSound migration of the audio output.
+inline constexpr const char* kSettingsVersion = "1.7";
+
+struct SettingsFiles {
+    IniDocument settingsIni;         // dataDir + "config.ini", written at shutdown
+    IniDocument themeIni;            // exeDir + "themes/" + theme
+    IniDocument gmListIni;           // exeDir + "gmlist.ini"
+    IniDocument keyboardPresetsIni;  // exeDir + "defaultkeyboards.ini"
+};
+
+struct Settings {
+    // [window]
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool windowMaximized = true;
+
+    // [config]
+    int defaultPatternSize = 128;        // 1..256
+    int defaultSongVolume = 60;          // 0..99
+    int rowsPerQuarterNote = 8;          // 1..32
+    int patternRowHighlight = 4;         // 1..8
+    bool openLastFileAtStart = true;
+    bool preserveUnquantizedNotes = true;
+    int defaultNoteVolume = 70;          // side panel, 0..99
+    int editingStep = 0;                 // side panel, 0..16
+    int notePreviewReverb = 14;          // 0..99
+    std::string defaultPreloadedSound = "keyboards/piano";
+    bool wasapiExclusive = false;
+    std::string lastRunVersion = "1.4";  // as read; kSettingsVersion is written
+    double patternZoom = 1.0;            // patternZoomLevel / 10
+    std::string theme = "dark.ini";
+    std::string lastSongFolder;
+    std::string lastInstrumentFolder;
+    // The settings screen's device list, rate and latency sliders.
+    int soundDeviceId = 0;
+    int sampleRate = 48000;
+    int desiredLatency = 70;             // 0..256 ms
+    std::string firstStart = "1";        // as read; "0" is written
+
+    // What the open stream uses, written as soundDeviceId and sampleRate; the audio output copies
+    // them here after every successful open. -1: no stream was opened in this run.
+    int openedDevice = -1;
+    int openedSampleRate = -1;
+
+    NoteKeyMap keyMap;
+    RecentSongs recentSongs;
+};
+
+// The stream the audio output opens at start-up: these keys have other defaults for the device
+// open than for the settings screen ("-1": the default device, its rate, its latency).
+struct AudioStartSettings {
+    int device = -1;
+    int sampleRate = -1;
+    int latencyMs = -1;
+    bool migrateDirectSound = false;  // lastRunVersion is "1.4"
+    int listedDevice = 0;             // soundDeviceId as the device list reads it
+};
+
+// Start-up: loads config.ini from dataDir and the theme, gmlist.ini and defaultkeyboards.ini from
+// exeDir, writing one line to `err` for each file that cannot be loaded; loading goes on after
+// every failure and a document that failed stays empty.
+void loadSettingsFiles(SettingsFiles& files, const std::string& dataDir, const std::string& exeDir,
+                       std::ostream& err);
+
+// The settings screen's construction: every value with its default, clamped to the range of the
+// control that shows it; the key map from the settings, or on the first start the preset that
+// fits `keyboardLayout` (an XKB layout code such as "fr"); the recent songs.
+Settings readSettings(const SettingsFiles& files, std::string_view keyboardLayout);
+
+AudioStartSettings readAudioStartSettings(const IniDocument& settingsIni);
+
+// Puts the model into settingsIni in the save order and writes dataDir + "config.ini" through a
+// temporary file. A failure is written to `err` and returns false; the previous file is kept.
+bool saveSettings(SettingsFiles& files, const Settings& settings, const std::string& dataDir,
+                  std::ostream& err);
+
+// The window keys applied at start: maximised, or the stored size centred on the desktop (signed,
+// so a window wider than the desktop starts left of it).
+struct WindowPlacement {
+    bool maximized = false;
+    bool resize = false;  // width and height are both non-zero
+    int width = 0, height = 0;
+    int x = 0, y = 0;
+};
+WindowPlacement windowPlacement(const Settings& settings, int desktopWidth, int desktopHeight);
+// What saveSettings stores as "maximized" for a window of this size.
+bool windowCountsAsMaximized(int width, int height, int desktopWidth, int desktopHeight);
+
+} // namespace quorvel

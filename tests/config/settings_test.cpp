@@ -1,0 +1,232 @@
+#include "config/settings.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quorvel {
+namespace {
+
+using test::TempFolder;
+
+// A program folder with the resource files the settings read.
+void writeResources(const TempFolder& exe)
+{
+    exe.write("themes/dark.ini", "[theme]\nbackground = 1,2,3\n");
+    exe.write("gmlist.ini", "[melodic]\ndefault = keyboards/piano\n");
+    exe.write("defaultkeyboards.ini", "[defaultKeyboardMappings]\nQWERTY = 16,22,4\n"
+                                      "AZERTY = 0,25,4\n");
+}
+
+TEST(Settings, FirstRunReportsTheMissingFileUsesDefaultsAndSavesAMarkedFile)
+{
+    TempFolder data, exe;
+    writeResources(exe);
+    SettingsFiles files;
+    std::ostringstream err;
+    loadSettingsFiles(files, data.path(), exe.path(), err);
+    EXPECT_EQ(err.str(), "Can't load " + data.path() + "config.ini\n");
+    EXPECT_EQ(files.themeIni.value("theme", "background", ""), "1,2,3");
+
+    const Settings s = readSettings(files, "fr");
+    EXPECT_TRUE(s.windowMaximized);
+    EXPECT_EQ(s.defaultPatternSize, 128);
+    EXPECT_EQ(s.defaultSongVolume, 60);
+    EXPECT_EQ(s.notePreviewReverb, 14);
+    EXPECT_EQ(s.theme, "dark.ini");
+    EXPECT_EQ(s.defaultPreloadedSound, "keyboards/piano");
+    // First start: the preset of the keyboard layout, here AZERTY's A, Z, E.
+    EXPECT_EQ(noteForKey(s.keyMap, 0), 0);
+    EXPECT_EQ(noteForKey(s.keyMap, 25), 1);
+    EXPECT_EQ(noteForKey(s.keyMap, 16), -1);
+
+    std::ostringstream saveErr;
+    ASSERT_TRUE(saveSettings(files, s, data.path(), saveErr));
+    EXPECT_EQ(saveErr.str(), "");
+    IniDocument saved;
+    ASSERT_TRUE(saved.loadFile(data.path() + "config.ini").ok);
+    EXPECT_EQ(saved.value("config", "firstStart", ""), "0");
+    EXPECT_EQ(saved.value("config", "lastRunVersion", ""), "1.7");
+    EXPECT_EQ(saved.value("keyboardMappings", "1", ""), "0");  // code 0 (A) + 1
+}
+
+TEST(Settings, SecondStartReadsTheStoredMapWhateverTheLayout)
+{
+    SettingsFiles files;
+    ASSERT_TRUE(files.settingsIni.loadText("[config]\nfirstStart = 0\n[keyboardMappings]\n"
+                                           "19 = 7\n20 = x\n").ok);
+    ASSERT_TRUE(files.keyboardPresetsIni.loadText("[defaultKeyboardMappings]\nAZERTY = 0\n").ok);
+    const Settings s = readSettings(files, "fr");
+    EXPECT_EQ(noteForKey(s.keyMap, 18), 7);   // S
+    EXPECT_EQ(noteForKey(s.keyMap, 19), 0);   // not a number: offset 0
+    EXPECT_EQ(noteForKey(s.keyMap, 0), -1);   // the preset is not applied
+}
+
+TEST(Settings, AnUnknownKeyAndACommentSurviveASave)
+{
+    TempFolder data, exe;
+    writeResources(exe);
+    data.write("config.ini", "; mine\r\n[config]\r\nmyOwnKey = keep me\r\ntheme = dark.ini\r\n");
+    SettingsFiles files;
+    std::ostringstream err;
+    loadSettingsFiles(files, data.path(), exe.path(), err);
+    EXPECT_EQ(err.str(), "");
+    ASSERT_TRUE(saveSettings(files, readSettings(files, "us"), data.path(), err));
+    const std::string text = data.read("config.ini");
+    EXPECT_EQ(text.rfind("; mine\r\n\r\n\r\n[config]\r\nmyOwnKey = keep me\r\ntheme = dark.ini\r\n",
+                         0), 0u)
+        << text;
+}
+
+// The whole file for a known model written into an empty document: sections in the order the
+// save sequence first adds them, keys in save order, CR LF, the keyboard map's 110 entries.
+TEST(Settings, SavedBytesForAKnownModel)
+{
+    TempFolder data;
+    SettingsFiles files;
+    Settings s;
+    s.windowWidth = 1024;
+    s.windowHeight = 700;
+    s.windowMaximized = false;
+    s.defaultPatternSize = 64;
+    s.patternZoom = 1.25;  // stored 13: halves away from zero
+    s.lastSongFolder = "/home/u/songs";
+    s.wasapiExclusive = true;
+    s.openedDevice = 2;
+    s.openedSampleRate = 44100;
+    s.desiredLatency = 100;
+    s.recentSongs.max = 3;
+    s.recentSongs.entries = {"/a.qrvs"};
+    s.keyMap.entries[17] = 0;   // code 16, Q
+    s.keyMap.entries[101] = 35; // code 100
+    std::ostringstream err;
+    ASSERT_TRUE(saveSettings(files, s, data.path(), err)) << err.str();
+
+    std::string expected =
+        "[window]\r\nwidth = 1024\r\nheight = 700\r\nmaximized = 0\r\n\r\n\r\n"
+        "[config]\r\ndefaultPatternSize = 64\r\nrowsPerQuarterNote = 8\r\n"
+        "patternRowHighlight = 4\r\nopenLastFileAtStart = 1\r\npreserveUnquantizedNotes = 1\r\n"
+        "defaultNoteVolume = 70\r\nnotePreviewReverb = 14\r\n"
+        "defaultPreloadedSound = keyboards/piano\r\ndefaultSongVolume = 60\r\neditingStep = 0\r\n"
+        "lastRunVersion = 1.7\r\npatternZoomLevel = 13\r\ntheme = dark.ini\r\n"
+        "lastSongFolder = /home/u/songs\r\nlastInstrumentFolder = \r\nwasapiExclusive = 1\r\n"
+        "firstStart = 0\r\nsoundDeviceId = 2\r\nsampleRate = 44100\r\ndesiredLatency = 100\r\n"
+        "\r\n\r\n[recentSongs]\r\nmax = 3\r\n0 = /a.qrvs\r\n1 = \r\n2 = \r\n\r\n\r\n"
+        "[keyboardMappings]\r\n";
+    for (int i = 0; i < 110; ++i)
+        expected += std::to_string(i) + " = " + (i == 17 ? "0" : i == 101 ? "35" : "-1") + "\r\n";
+    EXPECT_EQ(data.read("config.ini"), expected);
+}
+
+TEST(Settings, FailedWriteIsReportedAndKeepsThePreviousFile)
+{
+    TempFolder data;
+    SettingsFiles files;
+    std::ostringstream err;
+    EXPECT_FALSE(saveSettings(files, Settings{}, data.path() + "missing/", err));
+    EXPECT_NE(err.str().find("Can't save " + data.path() + "missing/config.ini"), std::string::npos)
+        << err.str();
+    std::ostringstream noFolder;
+    EXPECT_FALSE(saveSettings(files, Settings{}, "", noFolder));
+    EXPECT_NE(noFolder.str().find("Can't save config.ini"), std::string::npos);
+}
+
+TEST(Settings, MissingResourceFilesEachGiveTheirMessage)
+{
+    TempFolder data, exe;
+    data.write("config.ini", "[config]\ntheme = nosuch.ini\n");
+    SettingsFiles files;
+    std::ostringstream err;
+    loadSettingsFiles(files, data.path(), exe.path(), err);
+    EXPECT_EQ(err.str(), "Can't load theme file (" + exe.path() + "themes/nosuch.ini)\n"
+                         "Can't load gmlist.ini\nCan't load defaultkeyboards.ini\n");
+    // Without presets the first start maps no key.
+    const Settings s = readSettings(files, "us");
+    for (int code = -1; code < 109; ++code)
+        EXPECT_EQ(noteForKey(s.keyMap, code), -1);
+}
+
+TEST(Settings, AThemeNameThatLeavesTheThemesFolderIsNotLoaded)
+{
+    TempFolder data, exe;
+    writeResources(exe);
+    exe.write("secret.ini", "[theme]\nbackground = 9\n");
+    data.write("config.ini", "[config]\ntheme = ../secret.ini\n");
+    SettingsFiles files;
+    std::ostringstream err;
+    loadSettingsFiles(files, data.path(), exe.path(), err);
+    EXPECT_EQ(err.str(), "Can't load theme file (" + exe.path() + "themes/../secret.ini)\n");
+    EXPECT_FALSE(files.themeIni.has("theme", "background"));
+}
+
+TEST(Settings, ValuesAreClampedToTheirControlsAndTextReadsAsZero)
+{
+    SettingsFiles files;
+    ASSERT_TRUE(files.settingsIni.loadText("[config]\ndefaultPatternSize = 1000\n"
+                                           "defaultSongVolume = abc\nrowsPerQuarterNote = -4\n"
+                                           "desiredLatency = 999\npatternZoomLevel = 15\n"
+                                           "openLastFileAtStart = 0\n").ok);
+    const Settings s = readSettings(files, "us");
+    EXPECT_EQ(s.defaultPatternSize, 256);
+    EXPECT_EQ(s.defaultSongVolume, 0);
+    EXPECT_EQ(s.rowsPerQuarterNote, 1);
+    EXPECT_EQ(s.desiredLatency, 256);
+    EXPECT_DOUBLE_EQ(s.patternZoom, 1.5);
+    EXPECT_FALSE(s.openLastFileAtStart);
+}
+
+TEST(Settings, DeviceKeysHaveOneDefaultForTheOpenAndAnotherForTheScreen)
+{
+    SettingsFiles files;
+    const AudioStartSettings start = readAudioStartSettings(files.settingsIni);
+    EXPECT_EQ(start.device, -1);
+    EXPECT_EQ(start.sampleRate, -1);
+    EXPECT_EQ(start.latencyMs, -1);
+    EXPECT_EQ(start.listedDevice, 0);
+    EXPECT_TRUE(start.migrateDirectSound);  // no lastRunVersion reads as "1.4"
+    const Settings s = readSettings(files, "us");
+    EXPECT_EQ(s.soundDeviceId, 0);
+    EXPECT_EQ(s.sampleRate, 48000);
+    EXPECT_EQ(s.desiredLatency, 70);
+    EXPECT_EQ(s.lastRunVersion, "1.4");
+
+    ASSERT_TRUE(files.settingsIni.loadText("[config]\nlastRunVersion = 1.7\nsoundDeviceId = 3\n").ok);
+    const AudioStartSettings later = readAudioStartSettings(files.settingsIni);
+    EXPECT_FALSE(later.migrateDirectSound);
+    EXPECT_EQ(later.device, 3);
+    EXPECT_EQ(later.listedDevice, 3);
+}
+
+TEST(Settings, WindowPlacement)
+{
+    Settings s;
+    s.windowMaximized = false;
+    s.windowWidth = 800;
+    s.windowHeight = 600;
+    WindowPlacement p = windowPlacement(s, 1920, 1080);
+    EXPECT_FALSE(p.maximized);
+    EXPECT_TRUE(p.resize);
+    EXPECT_EQ(p.x, 560);
+    EXPECT_EQ(p.y, 240);
+
+    s.windowWidth = 2400;  // wider than the desktop: starts left of it
+    p = windowPlacement(s, 1920, 1080);
+    EXPECT_EQ(p.x, -240);
+
+    s.windowWidth = 0;  // no stored size: placed from the stored values, not resized
+    p = windowPlacement(s, 1920, 1080);
+    EXPECT_FALSE(p.resize);
+    EXPECT_EQ(p.x, 960);
+
+    s.windowMaximized = true;
+    EXPECT_TRUE(windowPlacement(s, 1920, 1080).maximized);
+
+    EXPECT_TRUE(windowCountsAsMaximized(1900, 1010, 1920, 1080));
+    EXPECT_FALSE(windowCountsAsMaximized(1880, 1010, 1920, 1080));
+    EXPECT_FALSE(windowCountsAsMaximized(1900, 1000, 1920, 1080));
+}
+
+} // namespace
+} // namespace quorvel
