@@ -74,7 +74,6 @@ public:
     bool multipleSelection = false;
 
 private:
-    friend class DrawBatch;
     int clampIndex(int index) const;
     void placeItems();
     void refreshColours();

@@ -45,6 +45,7 @@ public:
     void place(int x, int y);
 
     int caret() const { return m_caret; }
+    int anchor() const { return m_anchor; }
     int selectionStart() const;
     int selectionLength() const;
     int lineCount() const { return static_cast<int>(m_lineLengths.size()); }
@@ -85,7 +86,6 @@ private:
     std::vector<int> m_lineLengths{0};
     int m_caret = 0;
     int m_anchor = 0;
-    int m_selection = 0;   // signed length from the anchor to the caret
     bool m_focused = false;
     bool m_pressed = false;
     bool m_pressHandled = false;

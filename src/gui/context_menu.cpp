@@ -1,0 +1,179 @@
+#include "gui/context_menu.h"
+
+#include "gui/draw_batch.h"
+#include "gui/resources.h"
+#include "gui/theme.h"
+
+#include <SFML/Graphics/RenderTarget.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+
+ContextMenu::ContextMenu() : m_view(sf::FloatRect(0, 0, 1366, 768))
+{
+    const Theme& t = theme();
+    m_hoverBar.setFillColor(t[Colour::contextmenubghover]);
+    m_background.setFillColor(t[Colour::contextmenubg]);
+    m_shadow.setFillColor(t[Colour::popupshadow]);
+    m_hoverBar.setPosition(0, -100);
+}
+
+void ContextMenu::widen(const sf::Text& text)
+{
+    const int needed = static_cast<int>(std::ceil(text.getLocalBounds().width)) + 8;
+    m_width = std::max(m_width, needed);
+}
+
+void ContextMenu::addItem(const std::string& text)
+{
+    m_strings.push_back(text);
+    m_items.emplace_back(sf::String::fromUtf8(text.begin(), text.end()), uiResources().interfaceFont, kTextSize);
+    widen(m_items.back());
+    placeItems();
+}
+
+void ContextMenu::setItem(int index, const std::string& text)
+{
+    if (index < 0 || index >= itemCount())
+        return;
+    m_strings[static_cast<std::size_t>(index)] = text;
+    m_items[static_cast<std::size_t>(index)].setString(sf::String::fromUtf8(text.begin(), text.end()));
+    widen(m_items[static_cast<std::size_t>(index)]);
+}
+
+void ContextMenu::insertFront(const std::string& text)
+{
+    m_strings.push_front(text);
+    m_items.emplace_front(sf::String::fromUtf8(text.begin(), text.end()), uiResources().interfaceFont, kTextSize);
+    widen(m_items.front());
+    placeItems();
+}
+
+void ContextMenu::removeItem(int index)
+{
+    if (index < 0 || index >= itemCount())
+        return;
+    m_strings.erase(m_strings.begin() + index);
+    m_items.erase(m_items.begin() + index);
+    m_first = std::clamp(m_first, 0, std::max(0, itemCount() - 1));
+    placeItems();
+}
+
+void ContextMenu::clear()
+{
+    m_strings.clear();
+    m_items.clear();
+    m_first = 0;
+    placeItems();
+}
+
+void ContextMenu::setFirstShown(int first)
+{
+    m_first = std::clamp(first, 0, std::max(0, itemCount() - 1));
+    placeItems();
+}
+
+int ContextMenu::shownCount() const
+{
+    return std::min(kMaxShown, std::max(0, itemCount() - m_first));
+}
+
+void ContextMenu::placeAt(int x, int y)
+{
+    m_x = x;
+    m_y = y;
+    placeItems();
+}
+
+void ContextMenu::placeItems()
+{
+    const auto fx = static_cast<float>(m_x);
+    const auto fy = static_cast<float>(m_y);
+    const sf::Vector2f size(static_cast<float>(m_width), static_cast<float>(height()));
+    m_background.setPosition(fx, fy);
+    m_background.setSize(size);
+    m_shadow.setPosition(fx + 10, fy + 10);
+    m_shadow.setSize(size);
+    m_hoverBar.setSize({static_cast<float>(m_width), static_cast<float>(kItemHeight)});
+    for (int i = 0; i < itemCount(); ++i)
+        m_items[static_cast<std::size_t>(i)].setPosition(fx + 4, fy + static_cast<float>((i - m_first) * kItemHeight + 1));
+}
+
+bool ContextMenu::mouseOver(sf::Vector2f mouse) const
+{
+    return mouse.y >= static_cast<float>(m_y) && mouse.y < static_cast<float>(m_y + height()) &&
+           mouse.x >= static_cast<float>(m_x) && mouse.x < static_cast<float>(m_x + m_width);
+}
+
+void ContextMenu::openAt(UiInput& input, int x, int y, const sf::View* view)
+{
+    // A menu kept open by hovering is not moved under the mouse.
+    if (input.menuOpen() && mouseOver(input.mouseIn(m_view)))
+        return;
+    m_view = view ? *view : input.mainView;
+    input.leftPressed = false;
+    input.rightPressed = false;
+    input.openMenu = this;
+    const int h = shownCount() * kItemHeight;
+    // Moved up so that the last item stays fully inside the logical height.
+    placeAt(x + 4, y + 4 + h > input.logicalHeight ? input.logicalHeight - h : y + 4);
+}
+
+void ContextMenu::close(UiInput& input)
+{
+    if (input.openMenu == this)
+        input.openMenu = nullptr;
+}
+
+bool ContextMenu::update(const UiInput& input)
+{
+    const Theme& t = theme();
+    for (sf::Text& item : m_items)
+        item.setFillColor(t[Colour::contextmenutext]);
+    m_hoverBar.setPosition(static_cast<float>(m_x), -100);
+    const sf::Vector2f mouse = input.mouseIn(m_view);
+    if (!mouseOver(mouse))
+        return false;
+    const int row = static_cast<int>(std::floor((mouse.y - static_cast<float>(m_y)) / kItemHeight));
+    m_hoverBar.setPosition(static_cast<float>(m_x), static_cast<float>(m_y + row * kItemHeight));
+    const int index = row + m_first;
+    if (index >= 0 && index < itemCount())
+        m_items[static_cast<std::size_t>(index)].setFillColor(t[Colour::contextmenutexthover]);
+    return true;
+}
+
+int ContextMenu::chosenItem(UiInput& input)
+{
+    const sf::Vector2f mouse = input.mouseIn(m_view);
+    if (!mouseOver(mouse)) {
+        m_hoverBar.setPosition(-500, -500);
+        if (input.leftPressed || input.rightPressed)
+            close(input);
+        return -1;
+    }
+    if (input.leftReleased || input.rightReleased) {
+        input.leftReleased = false;
+        input.rightReleased = false;
+        close(input);
+        const int index = static_cast<int>(std::floor((mouse.y - static_cast<float>(m_y)) / kItemHeight)) + m_first;
+        return std::clamp(index, 0, itemCount() - 1);
+    }
+    return -1;
+}
+
+void ContextMenu::draw(sf::RenderTarget& target, DrawBatch& batch)
+{
+    target.setView(m_view);
+    batch.reset();
+    batch.addRect(m_shadow);
+    batch.addRect(m_background);
+    batch.addRect(m_hoverBar);
+    const int end = m_first + shownCount();
+    for (int i = m_first; i < end; ++i)
+        batch.addText(m_items[static_cast<std::size_t>(i)]);
+    batch.flush(target);
+}
+
+} // namespace quorvel

@@ -1,0 +1,187 @@
+#include "gui/draw_batch.h"
+
+#include "gui/button.h"
+#include "gui/check_box.h"
+#include "gui/list_box.h"
+#include "gui/resources.h"
+#include "gui/scroll_bar.h"
+#include "gui/slider.h"
+#include "gui/text_input.h"
+#include "gui/theme.h"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Text.hpp>
+
+namespace quorvel {
+
+void DrawBatch::reset()
+{
+    m_quadsUsed = m_picturesUsed = m_linesUsed = m_textsUsed = 0;
+}
+
+sf::Vertex* DrawBatch::grow(std::vector<sf::Vertex>& array, std::size_t& used, std::size_t n)
+{
+    if (used + n > array.size())
+        array.resize(std::max(array.size() * 2, used + n));
+    sf::Vertex* v = array.data() + used;
+    used += n;
+    return v;
+}
+
+void DrawBatch::addQuad(float x, float y, float w, float h, sf::Color colour)
+{
+    sf::Vertex* v = grow(m_quads, m_quadsUsed, 4);
+    v[0] = sf::Vertex({x, y}, colour);
+    v[1] = sf::Vertex({x + w, y}, colour);
+    v[2] = sf::Vertex({x + w, y + h}, colour);
+    v[3] = sf::Vertex({x, y + h}, colour);
+}
+
+void DrawBatch::addRect(const sf::RectangleShape& rect)
+{
+    const sf::Vector2f p = rect.getPosition() - rect.getOrigin();
+    const sf::Vector2f s = rect.getSize();
+    if (rect.getOutlineThickness() > 0.5f)
+        addQuad(p.x - 1, p.y - 1, s.x + 2, s.y + 2, rect.getOutlineColor());
+    addQuad(p.x, p.y, s.x, s.y, rect.getFillColor());
+}
+
+void DrawBatch::addQuadVertices(const sf::Vertex* four)
+{
+    sf::Vertex* v = grow(m_quads, m_quadsUsed, 4);
+    for (int i = 0; i < 4; ++i)
+        v[i] = four[i];
+}
+
+void DrawBatch::addPicture(const sf::IntRect& region, float x, float y, float w, float h,
+                           sf::Color tint)
+{
+    const auto l = static_cast<float>(region.left);
+    const auto t = static_cast<float>(region.top);
+    const auto r = static_cast<float>(region.left + region.width);
+    const auto b = static_cast<float>(region.top + region.height);
+    sf::Vertex* v = grow(m_pictures, m_picturesUsed, 4);
+    v[0] = sf::Vertex({x, y}, tint, {l, t});
+    v[1] = sf::Vertex({x + w, y}, tint, {r, t});
+    v[2] = sf::Vertex({x + w, y + h}, tint, {r, b});
+    v[3] = sf::Vertex({x, y + h}, tint, {l, b});
+}
+
+void DrawBatch::addLine(const sf::Vertex& a, const sf::Vertex& b)
+{
+    sf::Vertex* v = grow(m_lines, m_linesUsed, 2);
+    v[0] = a;
+    v[1] = b;
+}
+
+void DrawBatch::addLine(float x1, float y1, float x2, float y2, sf::Color colour)
+{
+    addLine(sf::Vertex({x1, y1}, colour), sf::Vertex({x2, y2}, colour));
+}
+
+void DrawBatch::addText(const sf::Text& text)
+{
+    if (m_textsUsed == m_texts.size())
+        m_texts.push_back(&text);
+    else
+        m_texts[m_textsUsed] = &text;
+    ++m_textsUsed;
+}
+
+void DrawBatch::addButton(const Button& button)
+{
+    addQuadVertices(button.quad().data());
+    addText(button.label());
+}
+
+void DrawBatch::addSlider(const Slider& s)
+{
+    if (!s.shown)
+        return;
+    const Theme& t = theme();
+    const auto x = static_cast<float>(s.x());
+    const auto y = static_cast<float>(s.y());
+    const auto w = static_cast<float>(s.width());
+    if (s.selected) {
+        addQuad(x, y, w, Slider::kHeight, t[Colour::slideroutline]);
+        addQuad(x + 1, y + 1, w - 2, Slider::kHeight - 2, t[Colour::sliderbghover]);
+    } else {
+        addQuad(x, y, w, Slider::kHeight, t[Colour::sliderbg]);
+    }
+    addQuad(s.barX(), y, s.barWidth(), Slider::kHeight,
+            s.selected ? t[Colour::sliderbarhover] : t[Colour::sliderbar]);
+    addText(s.label());
+    addText(s.valueText());
+}
+
+void DrawBatch::addScrollBar(const ScrollBar& bar)
+{
+    addRect(bar.track());
+    if (bar.thumbLength() > 0)
+        addRect(bar.thumb());
+}
+
+void DrawBatch::addCheckBox(const CheckBox& box)
+{
+    if (!box.visible)
+        return;
+    addRect(box.square());
+    if (box.checked)
+        addPicture(atlas::kCheckMark, static_cast<float>(box.x() + 2), static_cast<float>(box.y() + 2));
+    addText(box.label());
+}
+
+void DrawBatch::addListBox(const ListBox& list)
+{
+    const Theme& t = theme();
+    const auto x = static_cast<float>(list.x());
+    const auto y = static_cast<float>(list.y());
+    const auto w = static_cast<float>(list.width());
+    const auto h = static_cast<float>(list.height());
+    addQuad(x - 1, y - 1, w + 2, h + 2, list.focused ? t[Colour::focusoutline] : t[Colour::listoutline]);
+    addQuad(x, y, w, h, t[Colour::listbg]);
+    const auto rowY = [&](int row) { return y + static_cast<float>(row * ListBox::kRowHeight); };
+    if (list.draggingItem())
+        addQuad(x, rowY(list.dropRow()), w, ListBox::kRowHeight, t[Colour::listitembgfocus]);
+    const int end = std::min(list.count(), list.first() + list.visibleRows());
+    for (int i = list.first(); i < end; ++i)
+        if (list.isSelected(i))
+            addQuad(x, rowY(i - list.first()), w, ListBox::kRowHeight, t[Colour::listitembgfocus]);
+    for (int i = list.first(); i < end; ++i) {
+        addText(list.item(i));
+        if (static_cast<std::size_t>(i) < list.marks.size() && list.marks[static_cast<std::size_t>(i)] >= 1)
+            addQuad(x + 4, rowY(i - list.first()) + 5, 8, 8, t[Colour::buttontoggledbg]);
+    }
+    if (list.scrollBarShown())
+        addScrollBar(list.scrollBar());
+}
+
+void DrawBatch::addTextInput(const TextInput& field)
+{
+    addRect(field.box());
+    for (const sf::RectangleShape& s : field.selectionShapes())
+        addRect(s);
+    if (field.caretVisible())
+        addRect(field.caretShape());
+    addText(field.labelText());
+    addText(field.contentText());
+}
+
+void DrawBatch::flush(sf::RenderTarget& target)
+{
+    if (m_quadsUsed)
+        target.draw(m_quads.data(), m_quadsUsed, sf::Quads);
+    if (m_picturesUsed) {
+        const sf::Texture* atlasTexture = m_atlas ? m_atlas : &uiResources().atlas;
+        sf::RenderStates states;
+        states.texture = atlasTexture;
+        target.draw(m_pictures.data(), m_picturesUsed, sf::Quads, states);
+    }
+    if (m_linesUsed)
+        target.draw(m_lines.data(), m_linesUsed, sf::Lines);
+    for (std::size_t i = 0; i < m_textsUsed; ++i)
+        target.draw(*m_texts[i]);
+}
+
+} // namespace quorvel

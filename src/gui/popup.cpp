@@ -1,0 +1,436 @@
+// Sections: kind table and toolkit kinds; show, close and memory; per-frame handling; drawing.
+#include "gui/popup.h"
+
+#include "gui/draw_batch.h"
+#include "gui/resources.h"
+#include "gui/theme.h"
+
+#include <SFML/Graphics/RenderTarget.hpp>
+
+namespace quorvel {
+namespace {
+
+struct KindInfo {
+    const char* title;
+    int width;
+    int height;
+};
+
+constexpr KindInfo kKinds[kPopupKindCount] = {
+    {"Info", 250, 100},
+    {"Info", 500, 200},
+    {"About", 740, 400},
+    {"Change instrument", 300, 400},
+    {"Volume", 500, 350},
+    {"Add effect", 600, 450},
+    {"Search/Replace", 800, 530},
+    {"Confirmation", 450, 150},
+    {"Confirmation", 450, 150},
+    {"MIDI export", 850, 510},
+    {"Save action failed", 460, 150},
+    {"Search/Replace", 300, 130},
+    {"Confirmation", 500, 150},
+    {"Change note", 500, 250},
+    {"Set note", 300, 150},
+    {"Streamed audio export", 620, 380},
+    {"Edit temperament", 320, 400},
+    {"Insert rows", 240, 300},
+    {"Remove rows", 240, 300},
+    {":(", 460, 150},
+    {"Confirmation", 450, 150},
+    {"First start", 800, 300},
+    {"Open action failed", 460, 150},
+    {"Newer file version", 600, 200},
+    {"Multi-track streamed audio export", 600, 450},
+};
+
+constexpr const char* kAboutText =
+    "Quorvel, the FM synthesizer music composer\n"
+    "Copyright 2025-2026 the Quorvel developers\n"
+    "\n"
+    "Credits\n"
+    "Testing: the Quorvel testers\n"
+    "SFML: Laurent Gomila and the SFML contributors\n"
+    "PortAudio: Ross Bencina, Phil Burk and the PortAudio contributors\n"
+    "PortMidi: Roger B. Dannenberg and the PortMidi contributors\n"
+    "LAME: the LAME developers\n"
+    "libFLAC: Josh Coalson and the Xiph.Org Foundation\n"
+    "LZ4: Yann Collet\n"
+    "SimpleIni: Brodie Thiesfield\n"
+    "GTK: the GTK team\n"
+    "Roboto fonts: Christian Robertson\n"
+    "Material icons: Google";
+
+constexpr const char* kFirstStartText =
+    "Welcome to Quorvel !\n\nIt seems to be the first time you launch this program.\n\n\n"
+    "Click here to learn the basics :\n\n\nA demo song was just loaded so you can see how a song "
+    "is made and how\nsome Quorvel features are used.\nThere are other demos in the song "
+    "folder.\n\n\nHave fun !";
+
+} // namespace
+
+PopupLink popupLink(int kind, int button)
+{
+    if (kind == popup_kind::kAbout && button == 1)
+        return PopupLink::Website;
+    if (kind == popup_kind::kAbout && button == 2)
+        return PopupLink::CheckUpdates;
+    if (kind == popup_kind::kFirstStart && button == 1)
+        return PopupLink::Tutorial;
+    if (kind == popup_kind::kNewerVersion && button == 1)
+        return PopupLink::Download;
+    return PopupLink::None;
+}
+
+const char* Popup::kindTitle(int kind)
+{
+    return kind >= 0 && kind < kPopupKindCount ? kKinds[kind].title : "";
+}
+
+sf::Vector2i Popup::kindSize(int kind)
+{
+    if (kind < 0 || kind >= kPopupKindCount)
+        return {0, 0};
+    return {kKinds[kind].width, kKinds[kind].height};
+}
+
+Popup::Popup() : m_view(sf::FloatRect(0, 0, 1366, 768)), m_title("", uiResources().interfaceFont, kTextSize)
+{
+}
+
+void Popup::setBuilder(int kind, Builder build, Builder afterRestore)
+{
+    if (kind < 0 || kind >= kPopupKindCount)
+        return;
+    m_builders[static_cast<std::size_t>(kind)] = std::move(build);
+    m_afterRestore[static_cast<std::size_t>(kind)] = std::move(afterRestore);
+}
+
+Button& Popup::addButton(int x, int y, const std::string& label)
+{
+    return m_buttons.emplace_back(x, y, -1, 8, label);
+}
+
+CheckBox& Popup::addCheckBox(int x, int y, const std::string& label)
+{
+    return m_checkBoxes.emplace_back(x, y, label);
+}
+
+Slider& Popup::addSlider(int x, int y, int min, int max, int value, int width, int displayMode,
+                         const std::string& label)
+{
+    return m_sliders.emplace_back(x, y, max, min, value, width, displayMode, label);
+}
+
+ListBox& Popup::addListBox(int x, int y, int rows, int width, int textOffset, bool multiple)
+{
+    return m_lists.emplace_back(x, y, rows, width, textOffset, multiple);
+}
+
+sf::Text& Popup::addText(int x, int y, const std::string& text, unsigned size)
+{
+    sf::Text& t = m_texts.emplace_back(sf::String::fromUtf8(text.begin(), text.end()),
+                                       uiResources().interfaceFont, size);
+    t.setPosition(static_cast<float>(x), static_cast<float>(y));
+    t.setFillColor(theme()[Colour::blocktext]);
+    return t;
+}
+
+void Popup::addPicture(const sf::IntRect& region, int x, int y)
+{
+    m_pictures.push_back({region, static_cast<float>(x), static_cast<float>(y)});
+}
+
+void Popup::buildToolkitKind()
+{
+    const int w = m_width;
+    const int h = m_height;
+    using namespace popup_kind;
+    switch (m_kind) {
+    case kSaved:
+        addPicture(atlas::kCheckMark, 80, 34);
+        addText(110, 40, "Saved !");
+        // Long enough to be read; a click closes it sooner.
+        m_autoClose = 60;
+        break;
+    case kAbout:
+        addPicture(atlas::kAboutPicture, 10, 10);
+        addText(286, 20, kAboutText);
+        addText(100, 276, std::string("Version ") + "1.7" + " (" + "2018-05-11" + ")");
+        addButton(w - 50, h - 50, "OK");
+        addButton(20, h - 50, "Go to the website");
+        addButton(180, h - 50, "Check for updates");
+        break;
+    case kUnsavedQuit:
+        addText(10, 10, "You have unsaved changes");
+        addButton(w - 160, h - 50, "Quit without saving");
+        addButton(30, h - 50, "Cancel");
+        addButton(130, h - 50, "Save and quit");
+        break;
+    case kUnsavedNew:
+    case kUnsavedOpen:
+        addText(10, 10, "You have unsaved changes");
+        addButton(w - 160, h - 50, "Discard changes");
+        addButton(30, h - 50, "Cancel");
+        addButton(130, h - 50, "Save");
+        break;
+    case kSaveFailed:
+    case kDamaged:
+    case kOpenFailed:
+        addText(10, 10, m_kind == kSaveFailed ? "Can't write data. Check if this file is writable."
+                        : m_kind == kDamaged
+                            ? "The file you opened seems corrupted.\n\nBe careful when editing, it may "
+                              "crash the program.\n\nUse a clean backup if you have one."
+                            : "Can't open file. Check if the file exists.");
+        addButton(w - 50, h - 50, "OK");
+        if (m_kind == kSaveFailed)
+            m_autoClose = 60;
+        break;
+    case kFirstStart:
+        addPicture(atlas::kAboutPicture, 10, 10);
+        addText(276, 20, kFirstStartText);
+        addButton(w - 80, h - 50, "Close");
+        addButton(490, 101, "Online tutorial");
+        break;
+    case kNewerVersion:
+        addText(20, 20, "This file has been created with a newer version of Quorvel.\n\nPlease download "
+                        "the latest version and try again.");
+        addButton(w - 50, h - 50, "OK");
+        addButton(28, 150, "Go to the download page");
+        break;
+    default:
+        break;
+    }
+}
+
+void Popup::show(int kind, int argument)
+{
+    if (kind < 0 || kind >= kPopupKindCount)
+        return;
+    m_open = true;
+    m_kind = kind;
+    m_argument = argument;
+    m_autoClose = -1;
+    m_dragging = false;
+    ++m_showCount;
+    m_buttons.clear();
+    m_checkBoxes.clear();
+    m_sliders.clear();
+    m_lists.clear();
+    m_texts.clear();
+    m_pictures.clear();
+
+    const KindInfo& info = kKinds[kind];
+    m_width = info.width;
+    m_height = info.height;
+    m_titleString = info.title;
+    const Theme& t = theme();
+    const auto fw = static_cast<float>(m_width);
+    const auto fh = static_cast<float>(m_height);
+    m_body.setSize({fw, fh});
+    m_body.setPosition(0, 0);
+    m_body.setFillColor(t[Colour::background]);
+    m_body.setOutlineThickness(1);
+    m_body.setOutlineColor(t[Colour::focusoutline]);
+    m_titleBar.setSize({fw + 2, 32});
+    m_titleBar.setPosition(-1, -32);
+    m_titleBar.setFillColor(t[Colour::focusoutline]);
+    m_title.setString(info.title);
+    m_title.setPosition(8, -24);
+    m_title.setFillColor(t[Colour::blocktext]);
+
+    if (m_builders[static_cast<std::size_t>(kind)])
+        m_builders[static_cast<std::size_t>(kind)](*this);
+    else
+        buildToolkitKind();
+    recentre();
+    m_shadow.setSize({fw, fh + 32});
+    m_shadow.setPosition(10, -22);
+    m_shadow.setFillColor(t[Colour::popupshadow]);
+    restoreMemory();
+    if (m_afterRestore[static_cast<std::size_t>(kind)])
+        m_afterRestore[static_cast<std::size_t>(kind)](*this);
+}
+
+void Popup::recentre()
+{
+    m_view.setSize(static_cast<float>(m_logicalW), static_cast<float>(m_logicalH));
+    m_view.setCenter(static_cast<float>(m_width) / 2.f, static_cast<float>(m_height) / 2.f);
+}
+
+void Popup::resize(int w, int h)
+{
+    m_logicalW = w;
+    m_logicalH = h;
+    recentre();
+}
+
+void Popup::saveMemory()
+{
+    Memory& m = m_memory[static_cast<std::size_t>(m_kind)];
+    m.saved = true;
+    m.lists.clear();
+    m.sliders.clear();
+    m.checks.clear();
+    for (const ListBox& l : m_lists)
+        m.lists.push_back(l.current());
+    for (const Slider& s : m_sliders)
+        m.sliders.push_back(s.value());
+    for (const CheckBox& c : m_checkBoxes)
+        m.checks.push_back(c.checked);
+}
+
+void Popup::restoreMemory()
+{
+    const Memory& m = m_memory[static_cast<std::size_t>(m_kind)];
+    if (!m.saved)
+        return;
+    for (std::size_t i = 0; i < m.lists.size() && i < m_lists.size(); ++i)
+        if (m_lists[i].count() > 0)
+            m_lists[i].select(m.lists[i], true);
+    for (std::size_t i = 0; i < m.sliders.size() && i < m_sliders.size(); ++i)
+        m_sliders[i].setValue(m.sliders[i]);
+    for (std::size_t i = 0; i < m.checks.size() && i < m_checkBoxes.size(); ++i)
+        m_checkBoxes[i].checked = m.checks[i];
+}
+
+void Popup::close(UiInput& input)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_dragging = false;
+    input.clearTyped();
+    // A list or check box of the popup may hold the keyboard focus; it must not outlive it.
+    for (const ListBox& l : m_lists)
+        if (input.keyboardFocus == &l)
+            input.keyboardFocus = nullptr;
+    for (const CheckBox& c : m_checkBoxes)
+        if (input.keyboardFocus == &c)
+            input.keyboardFocus = nullptr;
+    if (input.sliderMenu)
+        for (Slider& s : m_sliders)
+            if (input.sliderMenu->target == &s) {
+                input.sliderMenu->target = nullptr;
+                if (input.openMenu == &input.sliderMenu->menu)
+                    input.openMenu = nullptr;
+            }
+    saveMemory();
+}
+
+void Popup::endAction(UiInput& input, const PopupEvent& event, bool stayOpen)
+{
+    if (!stayOpen && m_open && m_showCount == event.showCount)
+        close(input);
+}
+
+const std::vector<PopupEvent>& Popup::update(UiInput& input)
+{
+    m_events.clear();
+    if (!m_open)
+        return m_events;
+
+    // The widgets read the mouse in the popup's view while it handles them.
+    const int savedX = input.mouseX;
+    const int savedY = input.mouseY;
+    const sf::View* savedView = input.popupView;
+    input.popupView = &m_view;
+    const sf::Vector2f mouse = input.mouseIn(m_view);
+    input.setMouse(mouse);
+    const auto restore = [&] {
+        input.mouseX = savedX;
+        input.mouseY = savedY;
+        input.popupView = savedView;
+    };
+    const auto event = [&](PopupEvent::Type type, int index) {
+        m_events.push_back({type, m_kind, index, m_showCount});
+    };
+
+    const sf::FloatRect bar = m_titleBar.getGlobalBounds();
+    if (input.leftPressed && mouse.x > bar.left && mouse.x < bar.left + bar.width && mouse.y >= bar.top &&
+        mouse.y <= bar.top + bar.height) {
+        m_dragging = true;
+        m_grab = {mouse.x - bar.left, mouse.y - bar.top};
+    }
+    if (input.leftPressed && m_autoClose > 0) {
+        close(input);
+        restore();
+        return m_events;
+    }
+
+    if (!input.leftHeld)
+        m_dragging = false;
+    if (m_dragging) {
+        input.requestedCursor = CursorKind::Move;
+        const sf::Vector2f main = input.mouseIn(input.mainView);
+        m_view.setCenter(static_cast<float>(m_logicalW) / 2.f - (main.x - m_grab.x + 1),
+                         static_cast<float>(m_logicalH) / 2.f - (main.y - m_grab.y + 32));
+        restore();
+        return m_events;
+    }
+
+    for (std::size_t i = 0; i < m_checkBoxes.size(); ++i)
+        if (m_checkBoxes[i].update(input))
+            event(PopupEvent::Type::CheckBox, static_cast<int>(i));
+
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        Button& b = m_buttons[i];
+        b.update(input);
+        if (input.leftPressed && b.hovered)
+            b.armed = true;
+        if (input.leftReleased) {
+            if (b.hovered && b.armed) {
+                b.armed = false;
+                event(PopupEvent::Type::Button, static_cast<int>(i));
+                break;
+            }
+            b.armed = false;
+        }
+    }
+
+    for (std::size_t i = 0; i < m_lists.size(); ++i)
+        if (m_lists[i].update(input))
+            event(PopupEvent::Type::List, static_cast<int>(i));
+    for (std::size_t i = 0; i < m_sliders.size(); ++i)
+        if (m_sliders[i].update(input))
+            event(PopupEvent::Type::Slider, static_cast<int>(i));
+
+    if (m_autoClose > 0) {
+        m_autoClose -= input.frameTime;
+        if (m_autoClose <= 0)
+            close(input);
+    }
+    restore();
+    return m_events;
+}
+
+void Popup::draw(sf::RenderTarget& target, DrawBatch& batch)
+{
+    if (!m_open)
+        return;
+    target.setView(m_view);
+    batch.reset();
+    batch.addRect(m_shadow);
+    batch.addRect(m_body);
+    for (const sf::Text& t : m_texts)
+        batch.addText(t);
+    for (const Button& b : m_buttons)
+        batch.addButton(b);
+    for (const ListBox& l : m_lists)
+        batch.addListBox(l);
+    for (const Slider& s : m_sliders)
+        batch.addSlider(s);
+    for (const PopupPicture& p : m_pictures)
+        batch.addPicture(p.region, p.x, p.y);
+    batch.addRect(m_titleBar);
+    batch.addText(m_title);
+    batch.flush(target);
+    if (!m_checkBoxes.empty()) {
+        batch.reset();
+        for (const CheckBox& c : m_checkBoxes)
+            batch.addCheckBox(c);
+        batch.flush(target);
+    }
+}
+
+} // namespace quorvel

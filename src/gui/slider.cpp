@@ -1,0 +1,192 @@
+#include "gui/slider.h"
+
+#include "gui/resources.h"
+#include "gui/theme.h"
+
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+// The value text of display mode 2: the note's pitch class and octave, "==" for 128 (note-off).
+std::string noteText(int note)
+{
+    static constexpr const char* kPitch[12] = {"C ", "C#", "D ", "D#", "E ", "F ",
+                                               "F#", "G ", "G#", "A ", "A#", "B "};
+    if (note >= 128)
+        return "==";
+    if (note < 0)
+        note = 0;
+    return std::string(kPitch[note % 12]) + std::to_string(note / 12);
+}
+
+} // namespace
+
+Slider::Slider(int x, int y, int max, int min, int value, int width, int displayMode,
+               const std::string& label)
+    : m_x(x), m_y(y), m_width(width), m_min(min), m_max(max), m_mode(displayMode),
+      m_label(sf::String::fromUtf8(label.begin(), label.end()), uiResources().interfaceFont, kTextSize),
+      m_valueText("", uiResources().interfaceFont, kTextSize)
+{
+    const Theme& t = theme();
+    m_label.setFillColor(t[Colour::slidertitle]);
+    m_valueText.setFillColor(t[Colour::slidervalue]);
+    m_label.setPosition(static_cast<float>(x + 4), static_cast<float>(y));
+    setValue(value);
+}
+
+void Slider::setValue(int v)
+{
+    m_value = v > m_max ? m_max : (v < m_min ? m_min : v);
+    if (m_mode == 2 && m_value >= 0 && m_value <= 128)
+        m_valueText.setString(noteText(m_value));
+    else
+        m_valueText.setString(std::to_string(m_value));
+    layoutBar();
+    alignValueText();
+}
+
+void Slider::setValueText(const std::string& text)
+{
+    m_valueText.setString(sf::String::fromUtf8(text.begin(), text.end()));
+    alignValueText();
+}
+
+void Slider::setRange(int min, int max)
+{
+    m_min = min;
+    m_max = max;
+    setValue(m_value);
+}
+
+void Slider::setWidth(int w)
+{
+    m_width = w;
+    layoutBar();
+    alignValueText();
+}
+
+void Slider::place(int x, int y)
+{
+    m_x = x;
+    m_y = y;
+    m_label.setPosition(static_cast<float>(x + 4), static_cast<float>(y));
+    layoutBar();
+    alignValueText();
+}
+
+void Slider::setLabel(const std::string& label)
+{
+    m_label.setString(sf::String::fromUtf8(label.begin(), label.end()));
+}
+
+void Slider::pasteValue(int v)
+{
+    setValue(v);
+    m_pasted = true;
+}
+
+void Slider::layoutBar()
+{
+    // The bar starts at zero, which lies inside the track when the range includes negatives; a
+    // negative value gives a negative width, a bar growing to the left.
+    const double z = m_min < 0 ? m_min : 0;
+    const double w = m_width;
+    m_barX = static_cast<float>(m_x - w * z / (m_max + 0.00001 - z));
+    const double span = m_max - z;
+    long width = span != 0 ? std::lround(m_value / span * w) : 0;
+    if (width == 0)
+        width = 1;
+    m_barWidth = static_cast<float>(width);
+}
+
+void Slider::alignValueText()
+{
+    const float textWidth = m_valueText.getLocalBounds().width;
+    m_valueText.setPosition(std::round(static_cast<float>(m_x + m_width) - textWidth - 2.f),
+                            static_cast<float>(m_y));
+}
+
+bool Slider::update(UiInput& input)
+{
+    if (!shown)
+        return false;
+    const bool pasted = m_pasted;
+    m_pasted = false;
+    if (input.menuOpen()) {
+        if (input.rightPressed)
+            selected = false;
+        return pasted;
+    }
+    if (input.leftReleased)
+        dragging = false;
+
+    if (input.mouseX >= m_x && input.mouseX < m_x + m_width && input.mouseY >= m_y &&
+        input.mouseY < m_y + 20) {
+        hovered = true;
+        if (input.leftPressed) {
+            dragging = true;
+            selected = true;
+        }
+        if (input.rightPressed && input.sliderMenu) {
+            SliderValueMenu& sm = *input.sliderMenu;
+            if (sm.target)
+                sm.target->selected = false;
+            sm.sourceValue = m_value;
+            sm.target = this;
+            const sf::View& view = input.popupView ? *input.popupView : input.mainView;
+            const sf::Vector2f at = input.mouseIn(view);
+            sm.menu.openAt(input, static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)), &view);
+            selected = true;
+        }
+        bool applied = true;
+        int v = m_value;
+        if (input.wheelY != 0 && input.requestedCursor == CursorKind::Arrow)
+            v = m_value + input.wheelY;
+        else if (input.key(UiKey::Add))
+            v = m_value + 1;
+        else if (input.key(UiKey::Subtract))
+            v = m_value - 1;
+        else if (input.key(UiKey::Multiply))
+            v = m_value * 2;
+        else if (input.key(UiKey::Divide))
+            v = m_value / 2;
+        else
+            applied = false;
+        if (applied) {
+            setValue(v);
+            selected = true;
+            return true;
+        }
+    } else {
+        if (input.leftPressed || input.rightPressed || input.wheelY != 0 || input.key(UiKey::Add) ||
+            input.key(UiKey::Subtract))
+            selected = false;
+        hovered = false;
+    }
+
+    if (dragging) {
+        const double v = static_cast<double>(m_max - m_min) * (input.mouseX - m_x) / m_width + m_min;
+        setValue(static_cast<int>(std::lround(v)));
+        return true;
+    }
+    return pasted;
+}
+
+SliderValueMenu::SliderValueMenu()
+{
+    menu.addItem("Copy");
+    menu.addItem("Paste");
+}
+
+void SliderValueMenu::apply(int item)
+{
+    if (item == 0) {
+        copiedValue = sourceValue;
+        hasCopy = true;
+    } else if (item == 1 && target) {
+        target->pasteValue(copiedValue);
+    }
+}
+
+} // namespace quorvel
