@@ -92,3 +92,35 @@ bool writeFileStaged(const std::string& path, const uint8_t* data, size_t size, 
 }
 
 } // namespace quorvel
+
+namespace quorvel {
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t limit, int* error)
+{
+    out.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    auto failed = [&](int code) {
+        if (error)
+            *error = code;
+        if (file)
+            std::fclose(file);
+        out.clear();
+        return false;
+    };
+    if (!file)
+        return failed(errno);
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0)
+        return failed(errno);
+    if (!S_ISREG(info.st_mode))
+        return failed(EISDIR);
+    if (static_cast<uint64_t>(info.st_size) > limit)
+        return failed(EFBIG);
+    out.resize(static_cast<size_t>(info.st_size));
+    if (!out.empty() && std::fread(out.data(), 1, out.size(), file) != out.size())
+        return failed(EIO);
+    std::fclose(file);
+    return true;
+}
+
+} // namespace quorvel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -37,5 +38,13 @@ private:
 // Writes a whole buffer as the file at `path` through a StagedFile. False (errno in *error) when
 // anything fails, with the previous file intact.
 bool writeFileStaged(const std::string& path, const uint8_t* data, size_t size, int* error = nullptr);
+
+} // namespace quorvel
+
+namespace quorvel {
+
+// Reads a whole regular file of at most `limit` bytes. False (errno in *error; EFBIG above the
+// limit) when it cannot.
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t limit, int* error = nullptr);
 
 } // namespace quorvel
