@@ -367,11 +367,7 @@ void setDefaultInstrument(FmEngine& engine, int index)
     first.envRelease = 99;
 }
 
-namespace {
-
-// After the array moved or its records shifted, every channel points at its record again (or at
-// none) and reloads it on its next note; the running note keeps its converted values.
-void repointChannels(FmEngine& engine)
+void reattachInstruments(FmEngine& engine)
 {
     for (Channel& channel : engine.channels) {
         channel.loadedInstrument = nullptr;
@@ -384,8 +380,6 @@ void repointChannels(FmEngine& engine)
     }
 }
 
-} // namespace
-
 int setInstrumentCount(FmEngine& engine, int count)
 {
     if (count < 0 || count > kMaxInstruments)
@@ -393,7 +387,7 @@ int setInstrumentCount(FmEngine& engine, int count)
     EngineLock hold(engine.lock);
     if (count == 0 && !engine.instruments.empty()) {
         engine.instrumentCount = 0;
-        repointChannels(engine);
+        reattachInstruments(engine);
         return 1;
     }
     const size_t old = engine.instruments.size();
@@ -405,7 +399,7 @@ int setInstrumentCount(FmEngine& engine, int count)
     for (size_t i = old; i < engine.instruments.size(); ++i)
         setDefaultInstrument(engine, static_cast<int>(i));
     engine.instrumentCount = static_cast<uint8_t>(count);
-    repointChannels(engine);
+    reattachInstruments(engine);
     return 1;
 }
 
@@ -432,7 +426,7 @@ void removeInstrument(FmEngine& engine, int index)
         else if (channel.instrumentIndex != 255 && channel.instrumentIndex > index)
             --channel.instrumentIndex;
     }
-    repointChannels(engine);
+    reattachInstruments(engine);
 }
 
 } // namespace quorvel

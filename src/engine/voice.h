@@ -33,5 +33,9 @@ void setDefaultInstrument(FmEngine& engine, int index);
 // Take the lock themselves. setInstrumentCount returns 0 when memory fails.
 int setInstrumentCount(FmEngine& engine, int count);
 void removeInstrument(FmEngine& engine, int index);
+// After the instrument array moved (a resize, a song swapped in), points every channel at its
+// record again, or at none when its number is gone, and makes the next note reload it. The running
+// note keeps its converted values. The caller holds the lock.
+void reattachInstruments(FmEngine& engine);
 
 } // namespace quorvel
