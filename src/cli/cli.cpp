@@ -1,0 +1,67 @@
+#include "cli/cli.h"
+
+#include "cli/commands.h"
+
+#include <CLI/CLI.hpp>
+
+namespace quorvel {
+
+namespace {
+
+using AddCommand = void (*)(CLI::App&, CliContext&);
+
+constexpr AddCommand kCommands[] = {
+    addInfoCommand,
+#ifdef QUORVEL_CLI_RENDER
+    addRenderCommand,
+#endif
+#ifdef QUORVEL_CLI_CONVERT
+    addConvertCommand,
+#endif
+};
+
+} // namespace
+
+void printError(CliContext& context, const std::string& message)
+{
+    context.err << "quorvel: " << message << '\n';
+}
+
+std::string quotedPath(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+int runCli(int argc, const char* const* argv, CliContext& context)
+{
+    CLI::App app{"Quorvel, a music composer built around a six-operator FM synthesizer.\n"
+                 "Without a command it starts the desktop program, opening FILE when given.",
+                 "quorvel"};
+    app.set_version_flag("--version", std::string("quorvel ") + QUORVEL_VERSION);
+    app.require_subcommand(0, 1);
+    std::string path;
+    app.add_option("FILE", path, "Song (.qrvs) or MIDI file to open in the desktop program");
+    for (AddCommand add : kCommands)
+        add(app, context);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, context.out, context.err);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, context.out, context.err);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, context.out, context.err);
+    } catch (const CLI::ParseError& e) {
+        printError(context, std::string(e.what()) + " (see 'quorvel --help')");
+        return kExitUsage;
+    }
+    if (app.get_subcommands().empty()) {
+        context.desktopRequested = true;
+        context.desktopPath = path;
+        return kExitOk;
+    }
+    return context.exitCode;
+}
+
+} // namespace quorvel

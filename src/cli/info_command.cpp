@@ -1,0 +1,42 @@
+// `quorvel info FILE [--json] [--cells]`: the summary of a song file.
+#include "cli/commands.h"
+#include "cli/song_info.h"
+#include "cli/song_input.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace quorvel {
+
+namespace {
+
+struct InfoOptions {
+    std::string path;
+    bool json = false;
+    bool cells = false;
+};
+
+} // namespace
+
+void addInfoCommand(CLI::App& app, CliContext& context)
+{
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* info = app.add_subcommand("info", "Show the summary of a song file");
+    info->add_option("FILE", options->path, "Song file (.qrvs)")->required();
+    CLI::Option* json = info->add_flag("--json", options->json, "Print one JSON object");
+    info->add_flag("--cells", options->cells, "With --json: list the non-empty cells too")
+        ->needs(json);
+    info->callback([options, &context] {
+        OpenedSong song = openSongForCommand(context, options->path);
+        if (!song.engine) {
+            context.exitCode = song.exitCode;
+            return;
+        }
+        context.out << (options->json ? formatSongInfoJson(*song.engine, options->cells)
+                                      : formatSongInfoText(*song.engine));
+        context.exitCode = song.exitCode;
+    });
+}
+
+} // namespace quorvel

@@ -1,0 +1,50 @@
+#include "cli/song_input.h"
+
+#include "files/file_io.h"
+#include "files/song_file.h"
+
+#include <cstring>
+
+namespace quorvel {
+
+OpenedSong openSongForCommand(CliContext& context, const std::string& path,
+                              const std::string& damagedNote)
+{
+    OpenedSong result;
+    result.exitCode = kExitFailure;
+    int error = 0;
+    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, &error);
+    if (!bytes) {
+        result.loadCode = kLoadUnreadable;
+        printError(context, "can't open " + quotedPath(path) + ": " + std::strerror(error));
+        return result;
+    }
+    std::unique_ptr<FmEngine> engine = createEngine();
+    if (!engine) {
+        printError(context, "can't initialize the FM synthesizer");
+        return result;
+    }
+    result.loadCode = loadSongFromBytes(*engine, *bytes);
+    switch (result.loadCode) {
+    case kLoadOk:
+        result.exitCode = kExitOk;
+        break;
+    case kLoadDamaged:
+        printError(context, quotedPath(path) + ": the file seems damaged; " + damagedNote);
+        result.exitCode = kExitDamaged;
+        break;
+    case kLoadNewerVersion:
+        printError(context, quotedPath(path) + ": created with a newer version of Quorvel");
+        return result;
+    case kLoadTooShort:
+        printError(context, quotedPath(path) + ": not a Quorvel song (the file is too short)");
+        return result;
+    default:
+        printError(context, "can't load " + quotedPath(path) + ": out of memory");
+        return result;
+    }
+    result.engine = std::move(engine);
+    return result;
+}
+
+} // namespace quorvel

@@ -1,0 +1,104 @@
+#include "cli/song_info.h"
+
+#include "engine/song.h"
+#include "engine/voice.h"
+
+#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+using nlohmann::json;
+
+// 64 + 32 rows at 60 BPM and one row per beat: 96 seconds.
+std::unique_ptr<FmEngine> ninetySixSeconds()
+{
+    std::unique_ptr<FmEngine> engine = createEngine();
+    if (!engine || !setPatternCount(*engine, 2) || !resizePattern(*engine, 0, 64, false) ||
+        !resizePattern(*engine, 1, 32, false) || !setInstrumentCount(*engine, 2))
+        throw std::runtime_error("song set-up failed");
+    FmEngine& e = *engine;
+    std::strcpy(e.title, "Night drive");
+    std::strcpy(e.author, "Ada");
+    std::strcpy(e.comments, "two\nlines");
+    e.songTempo = 60;
+    e.rowsPerBeat = 1;
+    e.globalVolume = 70;
+    e.transpose = -3;
+    e.songReverbFeedback = 0.875f;
+    e.roomSize = 0.55f;
+    e.channels[23].initialPan = 255;
+    e.channels[23].initialVolume = 12;
+    e.channels[23].initialReverb = 34;
+    std::strcpy(e.instruments[1].name, "Bass");
+    e.instruments[1].volume = 80;
+    cellAt(e, 1, 31, 23) = {kNoteOff, kEmpty, kEmpty, kEmpty, kEmpty};
+    cellAt(e, 0, 2, 5) = {60, 1, 99, 'M', 40};
+    cellAt(e, 0, 0, 0) = {kEmpty, kEmpty, kEmpty, kEmpty, 0};  // only the value byte is set
+    return engine;
+}
+
+TEST(SongInfoJson, HoldsTheSongSettingsChannelsInstrumentsAndCells)
+{
+    auto song = ninetySixSeconds();
+    const json info = json::parse(formatSongInfoJson(*song, true));
+    EXPECT_EQ(info["title"], "Night drive");
+    EXPECT_EQ(info["author"], "Ada");
+    EXPECT_EQ(info["comments"], "two\nlines");
+    EXPECT_EQ(info["tempo"], 60);
+    EXPECT_EQ(info["rowsPerBeat"], 1);
+    EXPECT_EQ(info["globalVolume"], 70);
+    EXPECT_EQ(info["transpose"], -3);
+    EXPECT_EQ(info["reverb"], 0.875);
+    EXPECT_EQ(info["roomSize"], 0.55);
+    EXPECT_DOUBLE_EQ(info["lengthSeconds"].get<double>(), 96.0);
+    ASSERT_EQ(info["channels"].size(), 24u);
+    EXPECT_EQ(info["channels"][23], (json{{"pan", 255}, {"volume", 12}, {"reverb", 34}}));
+    ASSERT_EQ(info["instruments"].size(), 2u);
+    EXPECT_EQ(info["instruments"][1], (json{{"name", "Bass"}, {"volume", 80}}));
+    ASSERT_EQ(info["patterns"].size(), 2u);
+    EXPECT_EQ(info["patterns"][0]["rows"], 64);
+    EXPECT_EQ(info["patterns"][0]["cells"],
+              json::parse(R"([[0, 0, 255, 255, 255, null, 0], [2, 5, 60, 1, 99, "M", 40]])"));
+    EXPECT_EQ(info["patterns"][1]["cells"],
+              json::parse(R"([[31, 23, 128, 255, 255, null, 255]])"));
+
+    const json plain = json::parse(formatSongInfoJson(*song, false));
+    EXPECT_FALSE(plain["patterns"][0].contains("cells"));
+}
+
+// Songs from other systems may hold any bytes in their strings and cells: the output must stay
+// valid JSON instead of failing.
+TEST(SongInfoJson, StaysValidForBytesThatAreNotTextOrLetters)
+{
+    auto song = ninetySixSeconds();
+    std::strcpy(song->title, "Caf\xE9");
+    std::memset(song->instruments[0].name, 'n', sizeof song->instruments[0].name);  // no NUL
+    cellAt(*song, 0, 1, 1) = {1, 2, 3, 7, 4};
+    const json info = json::parse(formatSongInfoJson(*song, true));
+    EXPECT_EQ(info["title"], "Caf\xEF\xBF\xBD");
+    EXPECT_EQ(info["instruments"][0]["name"], std::string(24, 'n'));
+    EXPECT_EQ(info["patterns"][0]["cells"][1], json::parse("[1, 1, 1, 2, 3, 7, 4]"));
+}
+
+TEST(SongInfoText, ListsTheSummaryWithLengthAndPatternRuns)
+{
+    auto song = ninetySixSeconds();
+    ASSERT_TRUE(setPatternCount(*song, 3));  // a third pattern of one row adds one second
+    const std::string text = formatSongInfoText(*song);
+    for (const char* line : {"Title:          Night drive\n", "Author:         Ada\n",
+                             "Tempo:          60 BPM\n", "Rows per beat:  1\n",
+                             "Global volume:  70\n", "Transpose:      -3\n", "Length:         1:37\n",
+                             "Patterns:       3 (64 rows, 32 rows, 1 row)\n", "Instruments:    2\n",
+                             "    1  Bass                      volume 80\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+
+    ASSERT_TRUE(resizePattern(*song, 2, 32, false));
+    EXPECT_NE(formatSongInfoText(*song).find("(64 rows, 2 x 32 rows)"), std::string::npos);
+}
+
+} // namespace
+} // namespace quorvel
