@@ -1,0 +1,32 @@
+// Native open and save dialogs (GTK 3's GtkFileChooserNative, which uses the desktop's portal
+// when there is one), with a seam that tests and scripted runs can replace.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+struct FileDialogOptions {
+    bool save = false;
+    std::string title;
+    std::vector<std::string> patterns;   // "*.qrvs", matched without regard to case
+    std::string description;             // the filter's name
+    std::string startFolder;             // "" lets the dialog choose
+    std::string fileName;                // save dialogs: the proposed name
+};
+
+// Runs the dialog modally on the interface thread; the chosen path, or nothing when cancelled
+// (or when no dialog can be shown).
+std::optional<std::string> runFileDialog(const FileDialogOptions& options);
+
+using FileDialogRunner = std::function<std::optional<std::string>(const FileDialogOptions&)>;
+// Replaces the dialog (an empty function restores the GTK one).
+void setFileDialogRunner(FileDialogRunner runner);
+
+// "*.qrvs" as a pattern that matches any case: "*.[qQ][rR][vV][sS]".
+std::string caseInsensitivePattern(const std::string& pattern);
+
+} // namespace quorvel
