@@ -55,6 +55,10 @@ int runCli(int argc, const char* const* argv, CliContext& context)
     } catch (const CLI::ParseError& e) {
         printError(context, std::string(e.what()) + " (see 'quorvel --help')");
         return kExitUsage;
+    } catch (const std::exception& e) {
+        // A command that runs out of memory (or meets any other failure) ends with one line too.
+        printError(context, e.what());
+        return kExitFailure;
     }
     if (app.get_subcommands().empty()) {
         context.desktopRequested = true;

@@ -1,0 +1,171 @@
+// The built `quorvel` program run as a user runs it: arguments, standard streams, exit codes.
+#include "engine/song.h"
+#include "engine/voice.h"
+#include "files/song_file.h"
+#include "../files/temp_dir.h"
+
+#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace quorvel {
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with its output in files of `dir` and its configuration folders there too,
+// so nothing of the machine's home folder is read or written.
+Result runQuorvel(const test::TempDir& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{QUORVEL_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
+                                 "XDG_DATA_HOME=" + dir.file("data"), "LC_ALL=C"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PATH=", 5) == 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string out = dir.file("stdout.txt");
+    const std::string err = dir.file("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Result result;
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.code = WEXITSTATUS(status);
+    const std::vector<uint8_t> o = test::readFile(out);
+    const std::vector<uint8_t> e = test::readFile(err);
+    result.out.assign(o.begin(), o.end());
+    result.err.assign(e.begin(), e.end());
+    return result;
+}
+
+class QuorvelProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::unique_ptr<FmEngine> engine = createEngine();
+        ASSERT_TRUE(engine);
+        FmEngine& e = *engine;
+        ASSERT_TRUE(setPatternCount(e, 2));
+        ASSERT_TRUE(resizePattern(e, 0, 256, false));
+        ASSERT_TRUE(resizePattern(e, 1, 16, false));
+        ASSERT_TRUE(setInstrumentCount(e, 2));
+        std::strcpy(e.title, "End to end");
+        std::strcpy(e.instruments[1].name, "Organ");
+        e.songTempo = 150;
+        cellAt(e, 0, 0, 0) = {48, 1, 64, 'A', 0x47};
+        cellAt(e, 0, 255, 23) = {kNoteOff, kEmpty, kEmpty, kEmpty, kEmpty};
+        cellAt(e, 1, 15, 12) = {kEmpty, kEmpty, 10, kEmpty, kEmpty};
+        song = dir.file("song.qrvs");
+        ASSERT_EQ(saveSong(e, song), 1);
+        bytes = test::readFile(song);
+    }
+
+    test::TempDir dir;
+    std::string song;
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(QuorvelProgram, InfoJsonWithCellsDescribesTheSavedSong)
+{
+    const Result r = runQuorvel(dir, {"info", song, "--json", "--cells"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const nlohmann::json info = nlohmann::json::parse(r.out);
+    EXPECT_EQ(info["title"], "End to end");
+    EXPECT_EQ(info["tempo"], 150);
+    EXPECT_EQ(info["instruments"][1]["name"], "Organ");
+    ASSERT_EQ(info["patterns"].size(), 2u);
+    EXPECT_EQ(info["patterns"][0]["rows"], 256);
+    EXPECT_EQ(info["patterns"][0]["cells"],
+              nlohmann::json::parse(R"([[0, 0, 48, 1, 64, "A", 71], [255, 23, 128, 255, 255, null, 255]])"));
+    EXPECT_EQ(info["patterns"][1]["cells"],
+              nlohmann::json::parse(R"([[15, 12, 255, 255, 10, null, 255]])"));
+    // 272 rows at 150 BPM and 4 rows per beat.
+    EXPECT_DOUBLE_EQ(info["lengthSeconds"].get<double>(), 27.2);
+
+    const Result text = runQuorvel(dir, {"info", song});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_NE(text.out.find("Length:         0:27\n"), std::string::npos) << text.out;
+}
+
+TEST_F(QuorvelProgram, ErrorsHaveOneLineAndTheirExitCodes)
+{
+    std::vector<uint8_t> damaged = bytes;
+    damaged[bytes.size() / 2] ^= 0x55;
+    test::writeFile(dir.file("damaged.qrvs"), damaged);
+    std::vector<uint8_t> newer = bytes;
+    newer[5] = 7;
+    test::writeFile(dir.file("newer.qrvs"), newer);
+
+    Result r = runQuorvel(dir, {"info", dir.file("missing.qrvs")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "quorvel: can't open '" + dir.file("missing.qrvs") +
+                         "': No such file or directory\n");
+    r = runQuorvel(dir, {"info", dir.file("newer.qrvs")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "quorvel: '" + dir.file("newer.qrvs") +
+                         "': created with a newer version of Quorvel\n");
+    EXPECT_EQ(r.out, "");
+    r = runQuorvel(dir, {"info", dir.file("damaged.qrvs"), "--json"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "quorvel: '" + dir.file("damaged.qrvs") +
+                         "': the file seems damaged; what could be read is shown\n");
+    EXPECT_EQ(nlohmann::json::parse(r.out)["title"], "End to end");
+
+    for (const std::vector<std::string>& usage :
+         {std::vector<std::string>{"info"}, {"--no-such-option"}, {"one.qrvs", "two.qrvs"}}) {
+        r = runQuorvel(dir, usage);
+        EXPECT_EQ(r.code, 2) << usage[0];
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST_F(QuorvelProgram, VersionHelpAndTheDesktopProgram)
+{
+    Result r = runQuorvel(dir, {"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("quorvel ") + QUORVEL_VERSION + "\n");
+    r = runQuorvel(dir, {"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Usage: quorvel"), std::string::npos);
+#ifdef QUORVEL_WITH_DESKTOP
+    GTEST_SKIP() << "this build starts the desktop program, which the desktop tests cover";
+#else
+    r = runQuorvel(dir, {});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "quorvel: the desktop program is not part of this build\n");
+    EXPECT_EQ(runQuorvel(dir, {song}).code, 0);
+#endif
+}
+
+} // namespace
+} // namespace quorvel
