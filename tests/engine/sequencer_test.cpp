@@ -1,0 +1,374 @@
+#include "engine/sequencer.h"
+
+#include "engine/song.h"
+#include "engine/tables.h"
+#include "engine/voice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// An engine with one default instrument and `patterns` patterns of `rows` empty rows.
+std::unique_ptr<FmEngine> songEngine(int rate, uint32_t patterns, uint32_t rows)
+{
+    std::unique_ptr<FmEngine> engine = createEngine();
+    if (!engine || !setSampleRate(*engine, rate) || !setInstrumentCount(*engine, 1)
+        || !setPatternCount(*engine, patterns))
+        return nullptr;
+    for (uint32_t p = 0; p < patterns; ++p) {
+        if (!resizePattern(*engine, p, rows, false))
+            return nullptr;
+    }
+    return engine;
+}
+
+void put(FmEngine& engine, uint32_t p, uint32_t r, uint32_t c, PatternCell cell)
+{
+    ASSERT_TRUE(writeCell(engine, p, r, c, cell));
+}
+
+// Runs the sequencer until the next row starts; returns the blocks it took.
+int nextRow(FmEngine& engine)
+{
+    int blocks = 0;
+    do {
+        sequencerStep(engine);
+        ++blocks;
+    } while (engine.samplesInRow != 0 && blocks < 1000000);
+    return blocks;
+}
+
+struct Position {
+    uint32_t pattern, row;
+};
+Position position(const FmEngine& engine)
+{
+    return {engine.pattern.load(), engine.row.load()};
+}
+
+TEST(Sequencer, RowAndTickLengthsInDoublePrecision)
+{
+    struct Case {
+        int rate, tempo, rowsPerBeat;
+        double rowSamples, tickBlocks;
+    };
+    const Case cases[] = {
+        {44100, 120, 4, 5512.5, 27.5625},
+        // Exactly 30 blocks: in wider precision the tick would be a hair longer and every tick
+        // would come one block late.
+        {48000, 120, 4, 6000.0, 30.0},
+        {48000, 240, 8, 1500.0, 7.5},
+        {44100, 0, 0, 2646000.0, 13230.0},  // 0 counts as 1, never a division by zero
+    };
+    for (const Case& c : cases) {
+        auto engine = songEngine(c.rate, 1, 1);
+        ASSERT_TRUE(engine);
+        engine->tempo = static_cast<uint8_t>(c.tempo);
+        engine->rowsPerBeat = static_cast<uint8_t>(c.rowsPerBeat);
+        EXPECT_EQ(rowLengthSamples(*engine), c.rowSamples) << c.rate << " " << c.tempo;
+        EXPECT_EQ(tickLengthBlocks(*engine), c.tickBlocks) << c.rate << " " << c.tempo;
+    }
+}
+
+TEST(Sequencer, RowAdvancesAfter690BlocksAt44100)
+{
+    auto engine = songEngine(44100, 1, 4);
+    ASSERT_TRUE(engine);
+    startPlayback(*engine);
+    // 5512.5 samples per row, counted in steps of 8: the row ends after 5520 samples.
+    for (int b = 0; b < 689; ++b)
+        sequencerStep(*engine);
+    EXPECT_EQ(engine->row.load(), 0u);
+    sequencerStep(*engine);
+    EXPECT_EQ(engine->row.load(), 1u);
+    EXPECT_EQ(nextRow(*engine), 690);
+}
+
+TEST(Sequencer, TicksComeEvery30BlocksAt48000)
+{
+    auto engine = songEngine(48000, 1, 2);
+    ASSERT_TRUE(engine);
+    put(*engine, 0, 0, 0, {kEmpty, kEmpty, kEmpty, 'N', 27});  // volume -0.01 per tick
+    put(*engine, 0, 1, 0, {kEmpty, kEmpty, kEmpty, 'N', 27});
+    startPlayback(*engine);
+    std::vector<int> tickBlocks;
+    float volume = engine->channels[0].volume;
+    for (int b = 1; b <= 1500; ++b) {
+        sequencerStep(*engine);
+        if (engine->channels[0].volume != volume)
+            tickBlocks.push_back(b);
+        volume = engine->channels[0].volume;
+    }
+    // The clock runs across rows: ticks at blocks 31, 61, ... 1471, 25 per row on average.
+    ASSERT_EQ(tickBlocks.size(), 49u);
+    for (size_t i = 0; i < tickBlocks.size(); ++i)
+        EXPECT_EQ(tickBlocks[i], 31 + 30 * static_cast<int>(i));
+    EXPECT_NEAR(volume, 0.51f, 1e-4);
+}
+
+TEST(Sequencer, LastRowWrapsToPatternZeroAndCountsALoop)
+{
+    auto engine = songEngine(48000, 2, 2);
+    ASSERT_TRUE(engine);
+    setPosition(*engine, 1, 1, 0);
+    startPlayback(*engine);
+    nextRow(*engine);
+    EXPECT_EQ(position(*engine).pattern, 0u);
+    EXPECT_EQ(position(*engine).row, 0u);
+    EXPECT_EQ(engine->loopCount, 1);
+    EXPECT_EQ(engine->playing.load(), 1u);
+}
+
+TEST(Sequencer, LoopLimitStopsPlayback)
+{
+    auto engine = songEngine(48000, 1, 2);
+    ASSERT_TRUE(engine);
+    startPlayback(*engine);
+    engine->loopLimit = 1;
+    nextRow(*engine);
+    nextRow(*engine);  // first wrap: loop 1
+    EXPECT_EQ(engine->playing.load(), 1u);
+    nextRow(*engine);
+    nextRow(*engine);  // second wrap exceeds the limit
+    EXPECT_EQ(engine->playing.load(), 0u);
+}
+
+TEST(Sequencer, JumpsLandWhereTheyShould)
+{
+    struct Case {
+        const char* name;
+        uint32_t fromPattern, fromRow;
+        std::vector<PatternCell> effects;  // on channels 0, 1, ... of the starting row
+        Position expected;
+        int loops;
+    };
+    const Case cases[] = {
+        {"B continues at the next row of the target", 0, 5, {{kEmpty, kEmpty, kEmpty, 'B', 2}}, {2, 6}, 1},
+        {"C jumps within the pattern", 0, 5, {{kEmpty, kEmpty, kEmpty, 'C', 2}}, {0, 2}, 1},
+        {"B and C on one row", 0, 5,
+         {{kEmpty, kEmpty, kEmpty, 'B', 2}, {kEmpty, kEmpty, kEmpty, 'C', 3}}, {2, 3}, 1},
+        {"B beyond the last pattern lands on the last", 0, 5, {{kEmpty, kEmpty, kEmpty, 'B', 99}}, {2, 6}, 1},
+        {"C beyond the last row lands on the last", 1, 2, {{kEmpty, kEmpty, kEmpty, 'C', 200}}, {1, 7}, 1},
+        {"C on the last row goes to the next pattern", 0, 7, {{kEmpty, kEmpty, kEmpty, 'C', 4}}, {1, 4}, 1},
+        {"C on the song's last row wraps, then jumps", 2, 7, {{kEmpty, kEmpty, kEmpty, 'C', 4}}, {0, 4}, 2},
+        {"B on the last row of the last pattern", 2, 7, {{kEmpty, kEmpty, kEmpty, 'B', 1}}, {1, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        auto engine = songEngine(48000, 3, 8);
+        ASSERT_TRUE(engine);
+        for (size_t k = 0; k < c.effects.size(); ++k)
+            put(*engine, c.fromPattern, c.fromRow, static_cast<uint32_t>(k), c.effects[k]);
+        setPosition(*engine, c.fromPattern, static_cast<int32_t>(c.fromRow), 0);
+        startPlayback(*engine);
+        nextRow(*engine);
+        EXPECT_EQ(position(*engine).pattern, c.expected.pattern) << c.name;
+        EXPECT_EQ(position(*engine).row, c.expected.row) << c.name;
+        EXPECT_EQ(engine->loopCount, c.loops) << c.name;
+        EXPECT_EQ(engine->pendingPattern, -1) << c.name;
+        EXPECT_EQ(engine->pendingRow, -1) << c.name;
+    }
+}
+
+TEST(Sequencer, SetPositionClamps)
+{
+    auto engine = songEngine(48000, 3, 8);
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(resizePattern(*engine, 2, 5, false));
+    struct Case {
+        uint32_t pattern;
+        int32_t row;
+        Position expected;
+    };
+    const Case cases[] = {
+        {1, 3, {1, 3}}, {99, 3, {2, 3}}, {0xFFFFFFFF, 0, {2, 0}}, {2, 100, {2, 4}}, {1, -5, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        setPosition(*engine, c.pattern, c.row, 0);
+        EXPECT_EQ(position(*engine).pattern, c.expected.pattern) << c.pattern << " " << c.row;
+        EXPECT_EQ(position(*engine).row, c.expected.row) << c.pattern << " " << c.row;
+    }
+    ASSERT_TRUE(setPatternCount(*engine, 0));
+    setPosition(*engine, 5, 5, 2);
+    EXPECT_EQ(position(*engine).pattern, 0u);
+    EXPECT_EQ(position(*engine).row, 0u);
+    startPlayback(*engine);
+    EXPECT_EQ(engine->playing.load(), 0u) << "nothing to play without patterns";
+}
+
+TEST(Sequencer, PlayWhilePlayingRestartsFromTheTop)
+{
+    auto engine = songEngine(48000, 3, 8);
+    ASSERT_TRUE(engine);
+    put(*engine, 1, 3, 0, {60, 0, 99, kEmpty, kEmpty});
+    setPosition(*engine, 1, 3, 0);
+    startPlayback(*engine);
+    EXPECT_EQ(position(*engine).pattern, 1u) << "a stopped song starts at its position";
+    sequencerStep(*engine);
+    EXPECT_EQ(engine->channels[0].note, 60);
+    nextRow(*engine);
+    startPlayback(*engine);
+    EXPECT_EQ(position(*engine).pattern, 0u);
+    EXPECT_EQ(position(*engine).row, 0u);
+    EXPECT_EQ(engine->channels[0].active, 0u) << "the restart silences the old notes";
+    EXPECT_EQ(engine->playing.load(), 1u);
+}
+
+TEST(Sequencer, RowPlaysNotesReleasesAndHonoursDelay)
+{
+    auto engine = songEngine(48000, 1, 4);
+    ASSERT_TRUE(engine);
+    put(*engine, 0, 0, 0, {60, 0, 99, kEmpty, kEmpty});
+    put(*engine, 0, 0, 1, {64, 0, 99, kEmpty, kEmpty});
+    put(*engine, 0, 1, 0, {kNoteOff, kEmpty, kEmpty, kEmpty, kEmpty});
+    put(*engine, 0, 1, 1, {kNoteOff, kEmpty, kEmpty, 'D', 4});  // released later by the delay
+    startPlayback(*engine);
+    sequencerStep(*engine);
+    EXPECT_EQ(engine->channels[0].note, 60);
+    EXPECT_EQ(engine->channels[0].rowNote, 60);
+    EXPECT_EQ(engine->channels[1].note, 64);
+    nextRow(*engine);
+    sequencerStep(*engine);
+    EXPECT_EQ(engine->channels[0].operators[0].envelopeStage, kStageRelease);
+    EXPECT_EQ(engine->channels[1].operators[0].envelopeStage, kStageDelay);
+    nextRow(*engine);
+    EXPECT_EQ(engine->channels[1].operators[0].envelopeStage, kStageRelease);
+}
+
+TEST(Sequencer, VolumeOnlyCellChangesTheLevelWithoutRestarting)
+{
+    auto engine = songEngine(48000, 1, 2);
+    ASSERT_TRUE(engine);
+    put(*engine, 0, 0, 0, {60, 0, 99, kEmpty, kEmpty});
+    put(*engine, 0, 1, 0, {kEmpty, kEmpty, 40, kEmpty, kEmpty});
+    engine->instruments[0].operators[0].velocitySensitivity = 99;  // level follows the volume
+    startPlayback(*engine);
+    nextRow(*engine);
+    ChannelOperator& op = engine->channels[0].operators[0];
+    const float fullLevel = op.level;
+    op.stageCounter = 777;  // a restart would reset it
+    op.envelopeStage = kStageSustain;
+    sequencerStep(*engine);
+    EXPECT_EQ(op.stageCounter, 777u);
+    EXPECT_EQ(op.envelopeStage, kStageSustain);
+    EXPECT_EQ(engine->channels[0].noteVolume, 40);
+    // The same level a new note at volume 40 gets.
+    playNote(*engine, 0, 60, 5, 40);
+    EXPECT_EQ(op.level, engine->channels[5].operators[0].level);
+    EXPECT_LT(op.level, fullLevel);
+}
+
+TEST(Sequencer, RowStatesCarryVolumePanTempoAndTime)
+{
+    auto engine = songEngine(48000, 2, 4);
+    ASSERT_TRUE(engine);
+    engine->channels[3].initialVolume = 70;
+    engine->channels[3].initialPan = 20;
+    put(*engine, 0, 1, 3, {kEmpty, kEmpty, kEmpty, 'M', 30});
+    put(*engine, 0, 2, 3, {kEmpty, kEmpty, kEmpty, 'X', 200});
+    put(*engine, 0, 2, 5, {kEmpty, kEmpty, kEmpty, 'T', 240});
+    put(*engine, 1, 1, 0, {kEmpty, kEmpty, kEmpty, 'T', 0});
+    buildRowStates(*engine, engine->patternCount);
+    EXPECT_EQ(engine->rowStateValid, 1u);
+    const auto& s0 = engine->rowStates[0];
+    const auto& s1 = engine->rowStates[1];
+    EXPECT_EQ(s0[0].volume[3], 70);
+    EXPECT_EQ(s0[0].pan[3], 20);
+    EXPECT_EQ(s0[1].volume[3], 30);
+    EXPECT_EQ(s0[2].pan[3], 200);
+    EXPECT_EQ(s1[0].volume[3], 30) << "pattern 1 continues from the last row of pattern 0";
+    EXPECT_EQ(s1[0].pan[3], 200);
+    EXPECT_EQ(s0[1].tempo, 120);
+    EXPECT_EQ(s0[2].tempo, 240);
+    EXPECT_EQ(s1[1].tempo, 1) << "T 0 counts as 1";
+    // 120 BPM at 4 rows per beat is 0.125 s a row, 240 BPM 0.0625 s.
+    EXPECT_FLOAT_EQ(s0[2].time, 0.25f);
+    EXPECT_FLOAT_EQ(s0[3].time, 0.3125f);
+    EXPECT_FLOAT_EQ(s1[1].time, 0.4375f);
+    EXPECT_FLOAT_EQ(s1[2].time, 0.4375f + 15.0f);
+}
+
+TEST(Sequencer, StartInTheMiddleAppliesTheRowState)
+{
+    auto engine = songEngine(48000, 1, 8);
+    ASSERT_TRUE(engine);
+    put(*engine, 0, 2, 4, {kEmpty, kEmpty, kEmpty, 'M', 50});
+    put(*engine, 0, 3, 4, {kEmpty, kEmpty, kEmpty, 'X', 10});
+    put(*engine, 0, 3, 0, {kEmpty, kEmpty, kEmpty, 'T', 90});
+    engine->channels[4].initialReverb = 30;
+    engine->channels[4].pitchBend = 0.5f;
+    setPosition(*engine, 0, 5, 0);
+    startPlayback(*engine);
+    const Channel& channel = engine->channels[4];
+    EXPECT_EQ(engine->tempo, 90);
+    EXPECT_EQ(channel.volume, volumeCurve[50]);
+    EXPECT_EQ(channel.pan, 10.0f);
+    EXPECT_EQ(channel.panTarget, 10.0f);
+    EXPECT_EQ(channel.reverbSend, volumeCurve[30]);
+    EXPECT_EQ(channel.pitchBend, 1.0f);
+    EXPECT_EQ(engine->masterGain, 2 * volumeCurve[60]);
+}
+
+TEST(Sequencer, JumpWhilePlayingAfterInsertingRowsKeepsTheChannelsAudible)
+{
+    // Inserted rows carry unknown row states; a jump to one of them must not read volume 255.
+    auto engine = songEngine(48000, 1, 8);
+    ASSERT_TRUE(engine);
+    startPlayback(*engine);
+    ASSERT_TRUE(insertRows(*engine, 0, 2, 4));
+    setPosition(*engine, 0, 3, 1);
+    EXPECT_EQ(engine->channels[0].volume, 1.0f);
+    EXPECT_EQ(engine->tempo, 120);
+}
+
+TEST(Sequencer, PauseReleasesAndStopSilences)
+{
+    auto engine = songEngine(48000, 1, 4);
+    ASSERT_TRUE(engine);
+    put(*engine, 0, 0, 0, {60, 0, 99, kEmpty, kEmpty});
+    startPlayback(*engine);
+    sequencerStep(*engine);
+    pausePlaybackEngine(*engine);
+    EXPECT_EQ(engine->playing.load(), 0u);
+    EXPECT_EQ(engine->channels[0].operators[0].envelopeStage, kStageRelease);
+    EXPECT_EQ(engine->channels[0].loadedInstrument, nullptr);
+    startPlayback(*engine);
+    sequencerStep(*engine);
+    stopPlaybackEngine(*engine);
+    EXPECT_EQ(engine->playing.load(), 0u);
+    EXPECT_EQ(engine->channels[0].active, 0u);
+}
+
+TEST(Sequencer, EmptySongStopsInsteadOfReading)
+{
+    auto engine = songEngine(48000, 1, 4);
+    ASSERT_TRUE(engine);
+    startPlayback(*engine);
+    ASSERT_TRUE(setPatternCount(*engine, 0));
+    sequencerStep(*engine);
+    EXPECT_EQ(engine->playing.load(), 0u);
+}
+
+TEST(Sequencer, PatternOf256RowsPlaysThrough)
+{
+    auto engine = songEngine(48000, 1, 256);
+    ASSERT_TRUE(engine);
+    engine->rowsPerBeat = 32;
+    setSongTempo(*engine, 255);
+    put(*engine, 0, 255, 7, {72, 0, 99, kEmpty, kEmpty});
+    setPosition(*engine, 0, 254, 0);
+    startPlayback(*engine);
+    nextRow(*engine);
+    sequencerStep(*engine);
+    EXPECT_EQ(engine->row.load(), 255u);
+    EXPECT_EQ(engine->channels[7].note, 72);
+    nextRow(*engine);
+    EXPECT_EQ(engine->row.load(), 0u);
+    EXPECT_EQ(engine->loopCount, 1);
+}
+
+} // namespace
+} // namespace quorvel
