@@ -1,0 +1,96 @@
+// The desktop program: start-up in order, the frame loop, the global event handling, the
+// screens and panels, and shutdown. One instance runs on the user-interface thread.
+#pragma once
+
+#include "app/commands.h"
+#include "config/settings.h"
+#include "config/startup_open.h"
+#include "devices/live_notes.h"
+#include "editors/state.h"
+
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+struct AppContext;
+
+class Application final : public CommandHost,
+                          public ScreenShell,
+                          public StartupOpener,
+                          public LiveNoteHost {
+public:
+    Application();
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Runs the program: start-up, the frame loop until the window closes, shutdown. Returns the
+    // process exit status.
+    int run(int argc, char** argv);
+
+    // CommandHost
+    std::string runFileDialog(const FileDialogRequest& request) override;
+    int loadSong(const std::string& path) override;
+    int importMidi(const std::string& path) override;
+    bool saveSong(const std::string& path) override;
+    bool loadInstrument(int slot, const std::string& path) override;
+    NewSongDefaults newSongDefaults() override;
+    void showPopup(int kind) override;
+    void setWindowText(const std::string& title) override;
+    void closeWindow() override;
+    void addRecentSong(const std::string& path) override;
+    void removeRecentSong(const std::string& path) override;
+    void refreshAfterOpen() override;
+    void refreshAfterNewSong() override;
+    void setPlayIcon(bool playing) override;
+    void applyMuteSolo() override;
+    void goToPatternStart() override;
+    void holdInput(int frames) override;
+    void restartFrameClock() override;
+
+    // ScreenShell
+    FmEngine& engine() override;
+    UiInput& input() override;
+    DrawBatch& batch() override;
+    void flushBatch() override;
+    void handleNoteKeys(const ScreenEvent& event, bool allowNotes) override;
+    void setSongModified(bool modified) override;
+    ListBox& instrumentList() override;
+    void rebuildInstrumentList() override;
+
+    // LiveNoteHost
+    bool patternEditorCurrent() const override;
+    bool instrumentListFocused() const override;
+    bool channelRecordMarked(int channel) const override;
+    void enterNote(int note, int volume, int channel, bool fromMidi) override;
+    int selectedInstrument() const override;
+    void selectInstrument(int index) override;
+    int notePreviewReverb() const override;
+
+    // StartupOpener
+    void openFile(const std::string& path, bool startUp) override;
+    void showFirstStartPopup() override;
+
+private:
+    friend struct ApplicationEvents;
+
+    bool startUp(int argc, char** argv);
+    void applyWindowSize(int width, int height);
+    void switchScreen(int tab);
+    void rebuildRecentMenu();
+    void frame();
+    void handleInput();
+    void topBarHoverMenus();
+    void topBarClicks();
+    void instrumentListStep();
+    void fileDropped(const std::string& path);
+    void popupStep();
+    void openLink(int link);
+    void draw();
+    void shutDown();
+
+    std::unique_ptr<AppContext> m_app;
+};
+
+} // namespace quorvel

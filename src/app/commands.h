@@ -1,0 +1,153 @@
+// The application-wide commands: new song, open, save, save as, the transport, quitting and the
+// unsaved-changes confirmations, with the window title that shows the file and a trailing "*".
+//
+// The commands decide; the host carries them out on the window, the dialogs, the popup, the
+// files and the screens. The desktop program's host is the application itself; tests give their
+// own, so the whole decision logic runs without a window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+struct FmEngine;
+
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;
+    std::vector<std::string> patterns;  // "*.qrvs"
+    std::string description;
+    std::string startFolder;            // empty: the dialog's own choice
+};
+
+// What a new song starts with (the settings screen's values and gmlist.ini's fallback).
+struct NewSongDefaults {
+    int globalVolume = 60;
+    int patternRows = 128;
+    std::string instrumentPath;          // full path of the .qrvi the first slot loads
+    std::string fallbackInstrumentPath;  // tried when the first cannot be loaded
+};
+
+class CommandHost {
+public:
+    // Modal native dialog; the chosen path, or empty when it was cancelled.
+    virtual std::string runFileDialog(const FileDialogRequest& request) = 0;
+    // Song loader codes: 0 loaded, -1 unreadable, 2 too short, -3 newer version, -2 damaged
+    // (loaded as far as it goes). The MIDI importer reports the same codes.
+    virtual int loadSong(const std::string& path) = 0;
+    virtual int importMidi(const std::string& path) = 0;
+    // Writes the song; false when the file could not be written (the previous file survives).
+    virtual bool saveSong(const std::string& path) = 0;
+    virtual bool loadInstrument(int slot, const std::string& path) = 0;
+    virtual NewSongDefaults newSongDefaults() = 0;
+
+    virtual void showPopup(int kind) = 0;
+    virtual void setWindowText(const std::string& title) = 0;
+    virtual void closeWindow() = 0;
+    virtual void addRecentSong(const std::string& path) = 0;
+    virtual void removeRecentSong(const std::string& path) = 0;
+
+    // Screens re-read the song after it was replaced (instrument lists, editors, piano roll).
+    virtual void refreshAfterOpen() = 0;
+    virtual void refreshAfterNewSong() = 0;
+    virtual void setPlayIcon(bool playing) = 0;
+    // The pattern editor's parts of the transport: its mute and solo toggles applied to the
+    // channels before playback, and its cursor moved to row 0 of the current pattern.
+    virtual void applyMuteSolo() = 0;
+    virtual void goToPatternStart() = 0;
+    // Skips the input of the next frames and consumes this frame's left press, so the click that
+    // closed a dialog reaches no widget; restarting the frame clock keeps the dialog's time out
+    // of frameTime.
+    virtual void holdInput(int frames) = 0;
+    virtual void restartFrameClock() = 0;
+
+protected:
+    ~CommandHost() = default;
+};
+
+// Results of openFile besides the loader's own failure codes.
+enum OpenResult : int {
+    kOpened = 0,
+    kOpenFailed = -1,       // unreadable or too short: nothing changed
+    kOpenDamaged = -2,      // opened as far as the file goes, popup 19
+    kOpenNewer = -3,        // newer file version, popup 23
+    kOpenWaiting = 1,       // unsaved changes: popup 20 asks first
+    kOpenNotASong = 3,      // extension of no song or MIDI file: ignored
+};
+
+// Popup kinds the commands raise.
+enum PopupKind : int {
+    kPopupSaved = 0,
+    kPopupAbout = 2,
+    kPopupMidiExport = 9,
+    kPopupAudioExport = 15,
+    kPopupQuitUnsaved = 7,
+    kPopupNewUnsaved = 8,
+    kPopupSaveFailed = 10,
+    kPopupDamaged = 19,
+    kPopupFirstStart = 21,
+    kPopupOpenUnsaved = 20,
+    kPopupOpenFailed = 22,
+    kPopupNewerVersion = 23,
+};
+
+// Lower-case extension after the last ".", or empty when the name has none.
+std::string fileExtension(const std::string& path);
+// Directory part including the trailing "/", or empty.
+std::string directoryOf(const std::string& path);
+
+class Commands {
+public:
+    Commands(FmEngine& engine, CommandHost& host);
+
+    // Triggers
+    void newSongRequest();       // top-bar button 0
+    void openRequest();          // top-bar button 1, Ctrl+O
+    void quitRequest();          // the window's close button
+    int openFile(const std::string& path, bool startUp);
+    bool saveCommand();
+    bool saveAsCommand();
+    void newSongCommand();
+    // A click on button 0, 1 or 2 of popup kind 7, 8 or 20. Returns true when the popup should
+    // close, false when another popup replaced it (a failed save shows kind 10).
+    bool unsavedChangesAction(int kind, int button);
+
+    // Transport
+    void togglePlayback();
+    void pausePlayback();
+    void startPlay();
+    void stopPlayback();
+    void goToSongStart();
+
+    // The only way to change the unsaved-changes flag; adds or removes the title's "*".
+    void setSongModified(bool modified);
+    void setWindowTitle(const std::string& path);
+    bool songModified() const { return m_songModified; }
+    std::string windowTitle() const;
+
+    const std::string& lastFolder() const { return m_lastFolder; }
+    void setLastFolder(const std::string& folder) { m_lastFolder = folder; }
+    const std::string& savePath() const { return m_savePath; }
+    const std::string& currentSongPath() const { return m_currentSongPath; }
+    void setCurrentSongPath(const std::string& path) { m_currentSongPath = path; }
+    const std::string& pendingOpenPath() const { return m_pendingOpenPath; }
+
+private:
+    int openNow(const std::string& path, bool startUp);
+    bool unsavedChangesStep(int kind, int button);
+    void showPopup(int kind);
+    void rewind();
+
+    FmEngine& m_engine;
+    CommandHost& m_host;
+    bool m_songModified = false;
+    std::string m_titleBase = "Quorvel - New song";
+    std::string m_lastFolder;
+    std::string m_savePath;
+    std::string m_pendingOpenPath;
+    std::string m_currentSongPath;
+    int m_shownPopups = 0;
+};
+
+} // namespace quorvel

@@ -1,0 +1,71 @@
+#include "app/platform_bridge.h"
+
+#include "config/key_map.h"
+#include "platform/file_dialog.h"
+#include "platform/file_drop.h"
+#include "platform/web_open.h"
+#include "platform/x11_display.h"
+
+namespace quorvel {
+
+struct PlatformBridge::State {
+    NativeWindow window = 0;
+    FileDropTarget drops;
+};
+
+PlatformBridge::PlatformBridge() : m_state(std::make_unique<State>()) {}
+PlatformBridge::~PlatformBridge() = default;
+
+void PlatformBridge::attach(unsigned long nativeWindow)
+{
+    m_state->window = nativeWindow;
+    m_state->drops.attach(nativeWindow);
+}
+
+int PlatformBridge::screenDpi()
+{
+    return quorvel::screenDpi();
+}
+
+std::string PlatformBridge::keyboardLayout()
+{
+    const KeyboardLayouts layouts = keyboardLayouts();
+    return layoutCodeForGroup(layouts.layouts, layouts.group);
+}
+
+void PlatformBridge::maximize()
+{
+    maximiseWindow(m_state->window);
+}
+
+bool PlatformBridge::takeDroppedFile(std::string& path)
+{
+    std::optional<std::string> dropped = m_state->drops.poll();
+    if (!dropped)
+        return false;
+    path = std::move(*dropped);
+    return true;
+}
+
+std::string PlatformBridge::fileDialog(const FileDialogRequest& request)
+{
+    FileDialogOptions options;
+    options.save = request.save;
+    options.title = request.title;
+    options.patterns = request.patterns;
+    options.description = request.description;
+    options.startFolder = request.startFolder;
+    return runFileDialog(options).value_or(std::string());
+}
+
+void PlatformBridge::openWebAddress(const std::string& address)
+{
+    quorvel::openWebAddress(address);
+}
+
+void PlatformBridge::beep()
+{
+    quorvel::beep();
+}
+
+} // namespace quorvel

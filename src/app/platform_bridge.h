@@ -1,0 +1,38 @@
+// The shell's side of the desktop: the screen's dots per inch, the keyboard layout, maximising,
+// files dropped on the window, the native file dialogs, web links and the bell.
+#pragma once
+
+#include "app/commands.h"
+
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+class PlatformBridge {
+public:
+    PlatformBridge();
+    ~PlatformBridge();
+    PlatformBridge(const PlatformBridge&) = delete;
+    PlatformBridge& operator=(const PlatformBridge&) = delete;
+
+    // The native handle of the program's window (an X11 window id).
+    void attach(unsigned long nativeWindow);
+    int screenDpi();
+    // Layout code of the active keyboard group ("us", "fr"...), for the first start's preset.
+    std::string keyboardLayout();
+    void maximize();
+    // The path of the first file of a drop on the window, one drop per call.
+    bool takeDroppedFile(std::string& path);
+    // Modal open or save dialog; the chosen path, or empty when cancelled.
+    std::string fileDialog(const FileDialogRequest& request);
+    // Hands an http(s) address to the desktop's web browser.
+    void openWebAddress(const std::string& address);
+    void beep();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace quorvel

@@ -1,0 +1,64 @@
+// The shell's side of sound: the audio output stream and its level peaks, MIDI keyboard input,
+// the live notes of the computer keyboard, and the MIDI importer with the instrument library.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+struct FmEngine;
+struct Settings;
+struct SettingsFiles;
+class LiveNoteHost;
+
+class SoundBridge {
+public:
+    SoundBridge();
+    ~SoundBridge();
+    SoundBridge(const SoundBridge&) = delete;
+    SoundBridge& operator=(const SoundBridge&) = delete;
+
+    // Start-up steps 5 and 6: the MIDI library, then the audio library (its failure is written
+    // to standard error and the program runs silently).
+    void startMidi();
+    void startAudio(FmEngine& engine, Settings& settings);
+    // The settings screen's construction: the sound-device list and the MIDI input list (a sole
+    // MIDI input opens by itself).
+    void buildDeviceLists(const SettingsFiles& files);
+    // Start-up step 12.
+    void openConfiguredDevice(const SettingsFiles& files);
+    // Closes the stream, stops the audio library, then the MIDI library.
+    void shutDown();
+    bool audioAvailable() const;
+
+    // First step of every frame: at most a few MIDI events, played as live notes.
+    void pollMidi(FmEngine& engine, LiveNoteHost& host);
+
+    // Live notes of the computer keyboard.
+    void liveNoteOn(FmEngine& engine, LiveNoteHost& host, int instrument, int note, int volume);
+    void liveNoteOff(FmEngine& engine, LiveNoteHost& host, int note);
+    void releaseLiveNotes(FmEngine& engine);
+
+    // The master meter's peaks: read them, and hand back the decayed values (a peak the audio
+    // thread raised meanwhile is kept).
+    void takePeaks(int& left, int& right);
+    void putPeaks(int left, int right);
+
+    // The song's length in seconds, recomputed only when the row states were rebuilt.
+    double songSeconds(FmEngine& engine);
+    // The song was replaced or edited: its length is measured again.
+    void songChanged();
+
+    // Imports a Standard MIDI file: 0, -2 (damaged: what was read is loaded) or -1.
+    int importMidi(FmEngine& engine, const std::string& path, const SettingsFiles& files,
+                   const Settings& settings, const std::string& exeDir);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_seenLeft = 0;
+    int m_seenRight = 0;
+};
+
+} // namespace quorvel

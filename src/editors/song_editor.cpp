@@ -1,0 +1,48 @@
+#include "editors/song_editor.h"
+
+#include "engine/fm_engine.h"
+#include "engine/sequencer.h"
+
+namespace quorvel {
+
+SongEditor::SongEditor(ScreenShell& shell) : ScreenBase(shell, Colour::patternbg) {}
+
+void SongEditor::applyMuteSolo()
+{
+    bool anySolo = false;
+    for (bool s : solo)
+        anySolo = anySolo || s;
+    FmEngine& engine = m_shell.engine();
+    EngineLock guard(engine.lock);
+    for (int c = 0; c < kChannelCount; ++c)
+        engine.channels[c].muted = anySolo ? !solo[c] : mute[c];
+}
+
+void SongEditor::goToPatternStart()
+{
+    FmEngine& engine = m_shell.engine();
+    m_row = 0;
+    EngineLock guard(engine.lock);
+    if (engine.patternCount == 0)
+        return;
+    setPosition(engine, uint32_t(m_pattern), 0, 0);
+}
+
+void SongEditor::refreshSong()
+{
+    mute.fill(false);
+    solo.fill(false);
+    applyMuteSolo();
+    FmEngine& engine = m_shell.engine();
+    m_pattern = int(engine.pattern.load());
+    m_row = int(engine.row.load());
+}
+
+bool SongEditor::recordMarked(int channel) const
+{
+    return channel >= 0 && channel < kChannelCount && record[channel];
+}
+
+void SongEditor::enterNote(int, int, int, bool) {}
+
+} // namespace quorvel

@@ -1,0 +1,60 @@
+// The five screens' common interface, the window events they see, and the services the
+// application gives them.
+#pragma once
+
+namespace quorvel {
+
+struct FmEngine;
+struct UiInput;
+class DrawBatch;
+class ListBox;
+
+// A window event as the screens see it. Key codes are the window library's key numbers, the
+// codes the keyboard note map stores.
+struct ScreenEvent {
+    enum class Type { KeyPressed, KeyReleased, Other };
+    Type type = Type::Other;
+    int key = -1;
+    bool control = false;
+    bool shift = false;
+    bool alt = false;
+};
+
+// What the application offers every screen.
+class ScreenShell {
+public:
+    virtual FmEngine& engine() = 0;
+    virtual UiInput& input() = 0;
+    virtual DrawBatch& batch() = 0;
+    // Draws the batch into the main view and empties it.
+    virtual void flushBatch() = 0;
+    // Plays and releases notes from the computer keyboard; each screen's handleEvent ends with it.
+    virtual void handleNoteKeys(const ScreenEvent& event, bool allowNotes) = 0;
+    virtual void setSongModified(bool modified) = 0;
+    // The side panel's instrument list: its current item is the program's current instrument.
+    virtual ListBox& instrumentList() = 0;
+    // Rebuilds the instrument list's items from the song (names and numbers).
+    virtual void rebuildInstrumentList() = 0;
+
+protected:
+    ~ScreenShell() = default;
+};
+
+// A screen. Screens live for the whole run and are never deleted through this interface.
+class State {
+public:
+    // Every frame, right after the window is cleared: the whole screen area.
+    virtual void draw() = 0;
+    // Every frame while no popup is open and input is not held: widgets and model changes.
+    virtual void update() = 0;
+    // When the screen becomes current, and whenever the model changed under it: reloads the
+    // widgets from the song, the instrument or the settings.
+    virtual void activate() = 0;
+    // Once per window event while no popup is open; ends with the shell's handleNoteKeys.
+    virtual void handleEvent(const ScreenEvent& event) = 0;
+
+protected:
+    ~State() = default;
+};
+
+} // namespace quorvel

@@ -1,0 +1,358 @@
+#include "app/commands.h"
+
+#include "engine/fm_engine.h"
+#include "engine/song.h"
+#include "engine/voice.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace quorvel {
+namespace {
+
+// A host that records what the commands asked for. Songs "exist" as entries of `files` (path to
+// loader code); saving succeeds unless the path is in `unwritable`.
+struct FakeHost : CommandHost {
+    std::map<std::string, int> files;
+    std::set<std::string> unwritable;
+    std::vector<std::string> saved;
+    std::vector<int> popups;
+    std::vector<std::string> recent;
+    std::vector<FileDialogRequest> dialogs;
+    std::string dialogAnswer;
+    std::string title;
+    bool closed = false;
+    bool playIcon = false;
+    int refreshes = 0;
+    int patternStarts = 0;
+    int loadedInstruments = 0;
+    std::vector<std::string> instrumentTries;
+    std::set<std::string> instrumentFiles{"/lib/instruments/keyboards/piano.qrvi"};
+
+    std::string runFileDialog(const FileDialogRequest& request) override
+    {
+        dialogs.push_back(request);
+        return dialogAnswer;
+    }
+    int loadSong(const std::string& path) override
+    {
+        auto it = files.find(path);
+        return it == files.end() ? -1 : it->second;
+    }
+    int importMidi(const std::string& path) override { return loadSong(path); }
+    bool saveSong(const std::string& path) override
+    {
+        if (unwritable.count(path))
+            return false;
+        saved.push_back(path);
+        files[path] = 0;
+        return true;
+    }
+    bool loadInstrument(int, const std::string& path) override
+    {
+        instrumentTries.push_back(path);
+        return instrumentFiles.count(path) != 0;
+    }
+    NewSongDefaults newSongDefaults() override
+    {
+        return {150, 64, "/lib/instruments/missing.qrvi", "/lib/instruments/keyboards/piano.qrvi"};
+    }
+    void showPopup(int kind) override { popups.push_back(kind); }
+    void setWindowText(const std::string& t) override { title = t; }
+    void closeWindow() override { closed = true; }
+    void addRecentSong(const std::string& path) override
+    {
+        removeRecentSong(path);
+        recent.insert(recent.begin(), path);
+    }
+    void removeRecentSong(const std::string& path) override { std::erase(recent, path); }
+    void refreshAfterOpen() override { ++refreshes; }
+    void refreshAfterNewSong() override { ++refreshes; }
+    void setPlayIcon(bool playing) override { playIcon = playing; }
+    void applyMuteSolo() override {}
+    void goToPatternStart() override { ++patternStarts; }
+    void holdInput(int) override {}
+    void restartFrameClock() override {}
+};
+
+struct CommandsTest : ::testing::Test {
+    std::unique_ptr<FmEngine> engine = createEngine();
+    FakeHost host;
+    Commands commands{*engine, host};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine);
+        insertPattern(*engine, 16, 0);
+        setInstrumentCount(*engine, 1);
+    }
+    int lastPopup() const { return host.popups.empty() ? -1 : host.popups.back(); }
+};
+
+TEST_F(CommandsTest, OpenResultsAndTheirPopups)
+{
+    host.files = {{"/s/good.qrvs", 0}, {"/s/bad.qrvs", -2}, {"/s/new.qrvs", -3},
+                  {"/s/short.QRVS", 2}, {"/s/tune.MID", 0}};
+    host.recent = {"/s/new.qrvs", "/s/short.QRVS", "/s/gone.qrvs"};
+
+    EXPECT_EQ(commands.openFile("/s/good.qrvs", false), kOpened);
+    EXPECT_EQ(host.title, "Quorvel - /s/good.qrvs");
+    EXPECT_EQ(commands.savePath(), "/s/good.qrvs");
+    EXPECT_EQ(commands.currentSongPath(), "/s/good.qrvs");
+    EXPECT_EQ(host.recent.front(), "/s/good.qrvs");
+    EXPECT_TRUE(host.popups.empty());
+
+    // Damaged: popup 19, still opened, but a plain Save must not overwrite what was salvaged.
+    EXPECT_EQ(commands.openFile("/s/bad.qrvs", false), kOpenDamaged);
+    EXPECT_EQ(lastPopup(), kPopupDamaged);
+    EXPECT_EQ(host.title, "Quorvel - /s/bad.qrvs");
+    EXPECT_EQ(commands.savePath(), "");
+
+    // Newer version: popup 23, the song and title stay, the path leaves the recent songs.
+    EXPECT_EQ(commands.openFile("/s/new.qrvs", false), kOpenNewer);
+    EXPECT_EQ(lastPopup(), kPopupNewerVersion);
+    EXPECT_EQ(host.title, "Quorvel - /s/bad.qrvs");
+    EXPECT_EQ(std::count(host.recent.begin(), host.recent.end(), "/s/new.qrvs"), 0);
+
+    // Unreadable and too short: popup 22, except at start-up; the path leaves the list either way.
+    EXPECT_EQ(commands.openFile("/s/short.QRVS", false), kOpenFailed);
+    EXPECT_EQ(lastPopup(), kPopupOpenFailed);
+    const size_t popupsBefore = host.popups.size();
+    EXPECT_EQ(commands.openFile("/s/gone.qrvs", true), kOpenFailed);
+    EXPECT_EQ(host.popups.size(), popupsBefore);
+    EXPECT_TRUE(host.recent.size() == 2 && host.recent[0] == "/s/bad.qrvs");
+
+    // A MIDI import opens without a save path: saving it must ask for a name.
+    EXPECT_EQ(commands.openFile("/s/tune.MID", false), kOpened);
+    EXPECT_EQ(commands.savePath(), "");
+    EXPECT_EQ(commands.openFile("/s/notes.txt", false), kOpenNotASong);
+    EXPECT_EQ(host.title, "Quorvel - /s/tune.MID");
+}
+
+TEST_F(CommandsTest, StartUpOpenLeavesRecentSongsAndCurrentPathAlone)
+{
+    host.files = {{"/demo/Demo.qrvs", 0}};
+    EXPECT_EQ(commands.openFile("/demo/Demo.qrvs", true), kOpened);
+    EXPECT_EQ(host.title, "Quorvel - /demo/Demo.qrvs");
+    EXPECT_TRUE(host.recent.empty());
+    EXPECT_EQ(commands.currentSongPath(), "");
+}
+
+TEST_F(CommandsTest, SaveOnANewSongAsksANameAndAppendsTheExtension)
+{
+    host.dialogAnswer = "/home/u/songs/tune";
+    EXPECT_TRUE(commands.saveCommand());
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_TRUE(host.dialogs[0].save);
+    EXPECT_EQ(host.dialogs[0].title, "Save song");
+    EXPECT_EQ(host.dialogs[0].patterns, std::vector<std::string>{"*.qrvs"});
+    EXPECT_EQ(host.dialogs[0].description, "Quorvel song");
+    EXPECT_EQ(host.saved.back(), "/home/u/songs/tune.qrvs");
+    EXPECT_EQ(commands.lastFolder(), "/home/u/songs/");
+    EXPECT_EQ(host.title, "Quorvel - /home/u/songs/tune.qrvs");
+    EXPECT_EQ(host.recent.front(), "/home/u/songs/tune.qrvs");
+
+    host.dialogAnswer = "/home/u/songs/LOUD.QRVS";
+    EXPECT_TRUE(commands.saveAsCommand());
+    EXPECT_EQ(host.saved.back(), "/home/u/songs/LOUD.QRVS");
+    // The next Save writes to the chosen file without a dialog.
+    EXPECT_TRUE(commands.saveCommand());
+    EXPECT_EQ(host.dialogs.size(), 2u);
+    EXPECT_EQ(host.saved.back(), "/home/u/songs/LOUD.QRVS");
+
+    host.dialogAnswer = "";  // cancelled: nothing written
+    EXPECT_FALSE(commands.saveAsCommand());
+    EXPECT_EQ(host.saved.size(), 3u);
+}
+
+TEST_F(CommandsTest, TitleStarFollowsTheModifiedFlag)
+{
+    host.files = {{"/s/a.qrvs", 0}};
+    commands.openFile("/s/a.qrvs", false);
+    commands.setSongModified(true);
+    EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
+    EXPECT_TRUE(commands.saveCommand());
+    EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs");
+    EXPECT_TRUE(commands.saveCommand());  // Ctrl+S twice: saved twice, still no "*"
+    EXPECT_EQ(host.saved.size(), 2u);
+    EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs");
+    commands.setSongModified(true);  // an edit after saving brings it back
+    commands.setSongModified(true);
+    EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
+    EXPECT_EQ(commands.windowTitle(), "Quorvel - /s/a.qrvs*");
+}
+
+TEST_F(CommandsTest, SaveFailureShowsPopup10AndKeepsTheStar)
+{
+    host.files = {{"/ro/a.qrvs", 0}};
+    host.unwritable = {"/ro/a.qrvs"};
+    commands.openFile("/ro/a.qrvs", false);
+    commands.setSongModified(true);
+    EXPECT_FALSE(commands.saveCommand());
+    EXPECT_EQ(lastPopup(), kPopupSaveFailed);
+    EXPECT_TRUE(commands.songModified());
+    EXPECT_EQ(host.title, "Quorvel - /ro/a.qrvs*");
+}
+
+TEST_F(CommandsTest, UnsavedChangesAskBeforeQuitNewAndOpen)
+{
+    host.files = {{"/s/a.qrvs", 0}, {"/s/b.qrvs", 0}};
+    commands.openFile("/s/a.qrvs", false);
+    commands.setSongModified(true);
+
+    commands.quitRequest();
+    EXPECT_EQ(lastPopup(), kPopupQuitUnsaved);
+    EXPECT_TRUE(commands.unsavedChangesAction(kPopupQuitUnsaved, 1));  // Cancel
+    EXPECT_FALSE(host.closed);
+
+    commands.newSongRequest();
+    EXPECT_EQ(lastPopup(), kPopupNewUnsaved);
+
+    EXPECT_EQ(commands.openFile("/s/b.qrvs", false), kOpenWaiting);
+    EXPECT_EQ(lastPopup(), kPopupOpenUnsaved);
+    EXPECT_EQ(commands.pendingOpenPath(), "/s/b.qrvs");
+    EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
+    // "Save": the song is written, then the pending file opens.
+    EXPECT_TRUE(commands.unsavedChangesAction(kPopupOpenUnsaved, 2));
+    EXPECT_EQ(host.saved.back(), "/s/a.qrvs");
+    EXPECT_EQ(host.title, "Quorvel - /s/b.qrvs");
+    EXPECT_FALSE(commands.songModified());
+}
+
+TEST_F(CommandsTest, DiscardOpensThePendingFileAndAFailedOpenKeepsTheWorkMarked)
+{
+    host.files = {{"/s/a.qrvs", 0}, {"/s/b.qrvs", 0}};
+    commands.openFile("/s/a.qrvs", false);
+    commands.setSongModified(true);
+    commands.openFile("/s/missing.qrvs", false);
+    EXPECT_FALSE(commands.unsavedChangesAction(kPopupOpenUnsaved, 0));  // replaced by popup 22
+    EXPECT_EQ(lastPopup(), kPopupOpenFailed);
+    EXPECT_TRUE(commands.songModified());
+    EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
+
+    commands.openFile("/s/b.qrvs", false);
+    EXPECT_TRUE(commands.unsavedChangesAction(kPopupOpenUnsaved, 0));
+    EXPECT_EQ(host.title, "Quorvel - /s/b.qrvs");
+    EXPECT_FALSE(commands.songModified());
+    EXPECT_EQ(host.saved.size(), 0u);
+}
+
+TEST_F(CommandsTest, SaveInTheNewSongConfirmationWithAnUnwritableFileKeepsTheOldSong)
+{
+    host.files = {{"/ro/a.qrvs", 0}};
+    host.unwritable = {"/ro/a.qrvs"};
+    commands.openFile("/ro/a.qrvs", false);
+    commands.setSongModified(true);
+    const uint32_t patterns = engine->patternCount;
+    commands.newSongRequest();
+    EXPECT_FALSE(commands.unsavedChangesAction(kPopupNewUnsaved, 2));
+    EXPECT_EQ(lastPopup(), kPopupSaveFailed);
+    EXPECT_EQ(host.title, "Quorvel - /ro/a.qrvs*");
+    EXPECT_EQ(engine->patternCount, patterns);
+    EXPECT_EQ(host.refreshes, 1);  // only the open refreshed the screens
+}
+
+TEST_F(CommandsTest, SaveAndQuitThatFailsDoesNotQuit)
+{
+    host.unwritable = {"/ro/a.qrvs"};
+    host.dialogAnswer = "/ro/a.qrvs";
+    commands.setSongModified(true);
+    commands.quitRequest();
+    EXPECT_FALSE(commands.unsavedChangesAction(kPopupQuitUnsaved, 2));
+    EXPECT_EQ(lastPopup(), kPopupSaveFailed);
+    EXPECT_FALSE(host.closed);
+    host.unwritable.clear();
+    EXPECT_TRUE(commands.unsavedChangesAction(kPopupQuitUnsaved, 2));
+    EXPECT_TRUE(host.closed);
+}
+
+TEST_F(CommandsTest, QuitWithoutChangesClosesAtOnce)
+{
+    commands.quitRequest();
+    EXPECT_TRUE(host.closed);
+    EXPECT_TRUE(host.popups.empty());
+}
+
+TEST_F(CommandsTest, NewSongStartsFromTheSettingsDefaults)
+{
+    host.files = {{"/s/a.qrvs", 0}};
+    commands.openFile("/s/a.qrvs", false);
+    commands.setSongModified(true);
+    EXPECT_TRUE(commands.unsavedChangesAction(kPopupNewUnsaved, 0));  // Discard changes
+    EXPECT_EQ(host.title, "Quorvel - New song");
+    EXPECT_FALSE(commands.songModified());
+    EXPECT_EQ(commands.savePath(), "");
+    EXPECT_EQ(commands.currentSongPath(), "");
+    EXPECT_EQ(engine->patternCount, 1u);
+    EXPECT_EQ(patternRowCount(*engine, 0), 64u);
+    EXPECT_EQ(engine->globalVolume, 99);  // 150 clamped
+    EXPECT_EQ(engine->instrumentCount, 1);
+    // The settings' instrument is missing, so the gmlist default fills the slot.
+    EXPECT_EQ(host.instrumentTries, (std::vector<std::string>{
+                                        "/lib/instruments/missing.qrvi",
+                                        "/lib/instruments/keyboards/piano.qrvi"}));
+}
+
+TEST_F(CommandsTest, OpeningWhilePlayingStartsTheNewSongFromItsBeginning)
+{
+    host.files = {{"/s/a.qrvs", 0}};
+    commands.startPlay();
+    ASSERT_TRUE(engine->playing.load());
+    EXPECT_TRUE(host.playIcon);
+    engine->row = 5;
+    commands.openFile("/s/a.qrvs", false);
+    EXPECT_TRUE(engine->playing.load());
+    EXPECT_EQ(engine->pattern.load(), 0u);
+    EXPECT_EQ(engine->row.load(), 0u);
+    EXPECT_TRUE(host.playIcon);
+}
+
+TEST_F(CommandsTest, TransportTogglesAndRewinds)
+{
+    commands.togglePlayback();
+    EXPECT_TRUE(engine->playing.load());
+    commands.togglePlayback();
+    EXPECT_FALSE(engine->playing.load());
+    EXPECT_FALSE(host.playIcon);
+    engine->row = 7;
+    commands.goToSongStart();
+    EXPECT_EQ(engine->row.load(), 0u);
+    EXPECT_EQ(host.patternStarts, 1);
+    commands.startPlay();
+    commands.stopPlayback();
+    EXPECT_FALSE(engine->playing.load());
+    EXPECT_FALSE(host.playIcon);
+}
+
+TEST_F(CommandsTest, OpenDialogStartsInTheLastFolder)
+{
+    host.files = {{"/music/x/a.qrvs", 0}};
+    host.dialogAnswer = "/music/x/a.qrvs";
+    commands.openRequest();
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].title, "Open a file");
+    EXPECT_EQ(host.dialogs[0].patterns,
+              (std::vector<std::string>{"*.qrvs", "*.mid", "*.rmi", "*.smf"}));
+    EXPECT_EQ(host.dialogs[0].description, "Quorvel or MIDI files");
+    EXPECT_EQ(host.dialogs[0].startFolder, "");
+    EXPECT_EQ(commands.lastFolder(), "/music/x/");
+    commands.openRequest();
+    EXPECT_EQ(host.dialogs[1].startFolder, "/music/x/");
+    host.dialogAnswer = "";
+    commands.openRequest();  // cancelled: nothing changes
+    EXPECT_EQ(host.title, "Quorvel - /music/x/a.qrvs");
+}
+
+TEST(FilePaths, ExtensionAndDirectory)
+{
+    EXPECT_EQ(fileExtension("/a/b.QRVS"), "qrvs");
+    EXPECT_EQ(fileExtension("/a.d/file"), "");
+    EXPECT_EQ(fileExtension("noext"), "");
+    EXPECT_EQ(directoryOf("/a/b.qrvs"), "/a/");
+    EXPECT_EQ(directoryOf("b.qrvs"), "");
+}
+
+} // namespace
+} // namespace quorvel
