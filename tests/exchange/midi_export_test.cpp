@@ -1,0 +1,206 @@
+#include "exchange/midi_export.h"
+
+#include "exchange_fixtures.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+using test::TempDir;
+
+struct MidiEvent {
+    uint32_t delta;
+    std::vector<uint8_t> bytes;
+};
+
+// The events of the single track of a format-0 file (no running status is written).
+std::vector<MidiEvent> trackEvents(const std::vector<uint8_t>& f)
+{
+    std::vector<MidiEvent> events;
+    size_t at = 22;
+    while (at < f.size()) {
+        uint32_t delta = 0;
+        uint8_t b;
+        do {
+            b = f[at++];
+            delta = (delta << 7) | (b & 0x7F);
+        } while (b & 0x80);
+        MidiEvent e{delta, {}};
+        const uint8_t status = f[at];
+        size_t length;
+        if (status == 0xFF) {
+            length = 3 + f[at + 2];
+        } else {
+            const int kind = status & 0xF0;
+            length = (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+        }
+        e.bytes.assign(f.begin() + at, f.begin() + at + length);
+        at += length;
+        events.push_back(e);
+    }
+    return events;
+}
+
+std::unique_ptr<FmEngine> emptySong(int patterns, int rows)
+{
+    auto engine = test::makeSong(patterns, rows, {});
+    return engine;
+}
+
+// The events after the time signature and tempo.
+std::vector<MidiEvent> bodyEvents(const FmEngine& engine, const MidiExportTables& tables)
+{
+    std::vector<MidiEvent> events = trackEvents(buildMidiFile(engine, tables));
+    EXPECT_GE(events.size(), 3u);
+    return {events.begin() + 2, events.end() - 1};
+}
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(MidiExport, EmptySongIsTheFortyOneByteFile)
+{
+    auto engine = emptySong(2, 16);
+    const Bytes expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 32, 'M', 'T', 'r', 'k', 0, 0, 0, 19,
+                            0, 0xFF, 0x58, 4, 4, 2, 0x19, 8,
+                            0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,   // 120 BPM, 4 rows per beat: 500000 us
+                            0, 0xFF, 0x2F, 0};
+    EXPECT_EQ(buildMidiFile(*engine, {}), expected);
+}
+
+TEST(MidiExport, TextsFollowTheTempoInTitleAuthorCommentsOrder)
+{
+    auto engine = emptySong(1, 1);
+    std::strcpy(engine->title, "T");
+    std::strcpy(engine->comments, "cc");
+    const std::vector<MidiEvent> events = trackEvents(buildMidiFile(*engine, {}));
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[2].bytes, (Bytes{0xFF, 0x03, 1, 'T'}));
+    EXPECT_EQ(events[3].bytes, (Bytes{0xFF, 0x01, 2, 'c', 'c'}));
+}
+
+TEST(MidiExport, NotesOnRowsZeroAndFourGiveDeltasZeroThirtyTwoZero)
+{
+    auto engine = emptySong(1, 8);
+    cellAt(*engine, 0, 0, 0) = {60, 0, 99, kEmpty, kEmpty};
+    cellAt(*engine, 0, 4, 0) = {62, 0, 50, kEmpty, kEmpty};
+    const std::vector<MidiEvent> e = bodyEvents(*engine, {});
+    ASSERT_EQ(e.size(), 7u);
+    EXPECT_EQ(e[0].bytes, (Bytes{0xC0, 0}));
+    EXPECT_EQ(e[1].bytes, (Bytes{0xB0, 7, 126}));          // initial volume 99: 126.99 rounded down
+    EXPECT_EQ(e[2].bytes, (Bytes{0xB0, 10, 63}));          // initial pan 127, the centre
+    EXPECT_EQ(e[3].bytes, (Bytes{0x90, 60, 126}));         // volume 99: velocity 126
+    EXPECT_EQ(e[4].delta, 32u);
+    EXPECT_EQ(e[4].bytes, (Bytes{0x80, 60, 126}));
+    EXPECT_EQ(e[5].delta, 0u);
+    EXPECT_EQ(e[5].bytes, (Bytes{0x90, 62, 64}));          // volume 50: velocity 64
+    EXPECT_EQ(e[6].delta, 32u) << "cut at the pattern's end, 4 rows later";
+    EXPECT_EQ(e[6].bytes, (Bytes{0x80, 62, 64}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(e[i].delta, 0u);
+}
+
+TEST(MidiExport, VolumeSetBeforeAnyInstrumentWaitsForTheFirstNote)
+{
+    auto engine = emptySong(1, 8);
+    cellAt(*engine, 0, 0, 0) = {kNoteOff, kEmpty, kEmpty, 'M', 50};
+    cellAt(*engine, 0, 1, 0) = {kEmpty, kEmpty, kEmpty, 'X', 0};   // no note: not exported
+    cellAt(*engine, 0, 3, 0) = {60, 0, kEmpty, kEmpty, kEmpty};
+    const std::vector<MidiEvent> e = bodyEvents(*engine, {});
+    ASSERT_GE(e.size(), 4u);
+    EXPECT_EQ(e[0].delta, 24u);
+    EXPECT_EQ(e[0].bytes, (Bytes{0xC0, 0}));
+    EXPECT_EQ(e[1].bytes, (Bytes{0xB0, 7, 64}));
+    EXPECT_EQ(e[2].bytes, (Bytes{0xB0, 10, 63}));
+    EXPECT_EQ(e[3].bytes, (Bytes{0x90, 60, 127})) << "no volume yet: velocity 127";
+}
+
+TEST(MidiExport, DrumEntryThirteenPlaysNoteThirtySixOnChannelTen)
+{
+    auto engine = emptySong(1, 2);
+    cellAt(*engine, 0, 0, 3) = {70, 1, 99, kEmpty, kEmpty};
+    MidiExportTables tables;
+    tables.channel[1] = kMidiDrumChannel;
+    tables.program[1] = 13;
+    const std::vector<MidiEvent> e = bodyEvents(*engine, tables);
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[0].bytes, (Bytes{0xC9, 13}));
+    EXPECT_EQ(e[3].bytes, (Bytes{0x99, 36, 126}));
+    EXPECT_EQ(e[4].bytes, (Bytes{0x89, 36, 126}));
+}
+
+TEST(MidiExport, EffectsBecomeControllersBendsAndTempos)
+{
+    auto engine = emptySong(1, 4);
+    cellAt(*engine, 0, 0, 0) = {60, 0, 99, 'I', 200};
+    cellAt(*engine, 0, 1, 0) = {kNoteOff, kEmpty, kEmpty, 'T', 60};
+    cellAt(*engine, 0, 2, 1) = {kEmpty, kEmpty, kEmpty, 'T', 90};    // no note: skipped
+    MidiExportTables tables;
+    tables.channel[0] = 2;
+    const std::vector<MidiEvent> e = bodyEvents(*engine, tables);
+    ASSERT_EQ(e.size(), 7u);
+    EXPECT_EQ(e[4].bytes, (Bytes{0xE2, 0, 100}));
+    EXPECT_EQ(e[5].bytes, (Bytes{0x82, 60, 126}));
+    // 60 BPM at 4 rows per beat: one quarter note (4 rows) per second.
+    EXPECT_EQ(e[6].bytes, (Bytes{0xFF, 0x51, 3, 0x0F, 0x42, 0x40}));
+}
+
+TEST(MidiExport, TemposTooSlowForTheFormulaTakeTheSlowestTempo)
+{
+    // (1 x 3) / 4 is 0: no division by zero, and the 3-byte field holds its largest value.
+    auto engine = emptySong(1, 2);
+    engine->songTempo = 1;
+    engine->rowsPerBeat = 3;
+    cellAt(*engine, 0, 0, 0) = {60, 0, 99, 'T', 0};
+    const std::vector<MidiEvent> events = trackEvents(buildMidiFile(*engine, {}));
+    EXPECT_EQ(events[1].bytes, (Bytes{0xFF, 0x51, 3, 0xFF, 0xFF, 0xFF}));
+    bool sawTempoZero = false;
+    for (const MidiEvent& e : events)
+        sawTempoZero |= e.bytes.size() == 6 && e.bytes[1] == 0x51 && e.bytes[3] == 0xFF && &e != &events[1];
+    EXPECT_TRUE(sawTempoZero);
+}
+
+TEST(MidiExport, NoteWithoutAnyInstrumentPlaysOnInstrumentZerosChannelAndStops)
+{
+    auto engine = emptySong(1, 4);
+    cellAt(*engine, 0, 0, 0) = {64, kEmpty, 99, kEmpty, kEmpty};
+    MidiExportTables tables;
+    tables.channel[0] = 5;
+    const std::vector<MidiEvent> e = bodyEvents(*engine, tables);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].bytes, (Bytes{0xB5, 7, 126})) << "no program change is sent";
+    EXPECT_EQ(e[2].bytes, (Bytes{0x95, 64, 126}));
+    EXPECT_EQ(e[3].bytes, (Bytes{0x85, 64, 126}));
+}
+
+TEST(MidiExport, DefaultTablesCycleChannelsAndMatchNames)
+{
+    auto engine = emptySong(1, 1);
+    ASSERT_EQ(setInstrumentCount(*engine, 18), 1);
+    std::strcpy(engine->instruments[1].name, "Violin");
+    std::strcpy(engine->instruments[9].name, "Acoustic Snare");
+    std::strcpy(engine->instruments[17].name, "Church Organ");
+    const MidiExportTables t = defaultMidiExportTables(*engine);
+    EXPECT_EQ(t.channel[1], 1);
+    EXPECT_EQ(t.program[1], 40);
+    EXPECT_EQ(t.channel[9], kMidiDrumChannel);
+    EXPECT_EQ(t.program[9], 38 - 23);
+    EXPECT_EQ(t.channel[17], 1);
+    EXPECT_EQ(t.program[17], 19);
+    EXPECT_EQ(t.program[2], 0);
+}
+
+TEST(MidiExport, FileThatCannotBeWrittenIsReported)
+{
+    auto engine = emptySong(1, 1);
+    int error = 0;
+    EXPECT_EQ(exportMidiFile(*engine, "/nonexistent-folder/song.mid", {}, &error), 0);
+    EXPECT_EQ(error, ENOENT);
+    TempDir dir;
+    ASSERT_EQ(exportMidiFile(*engine, dir.file("song.mid"), {}), 1);
+    EXPECT_EQ(test::readBytes(dir.file("song.mid")), buildMidiFile(*engine, {}));
+}
+
+} // namespace
+} // namespace quorvel
