@@ -1,0 +1,307 @@
+#include "exchange/midi_import.h"
+
+#include "exchange/midi_export.h"
+#include "exchange_fixtures.h"
+#include "midi_fixtures.h"
+
+namespace quorvel {
+namespace {
+
+using test::FakeLibrary;
+using test::SmfTrack;
+using test::smf;
+
+struct Imported {
+    std::unique_ptr<FmEngine> engine = createEngine();
+    MidiImportReport report;
+    int code = -9;
+};
+
+Imported import(const std::vector<uint8_t>& bytes, MidiImportSettings settings = {},
+                const FakeLibrary& library = FakeLibrary{})
+{
+    Imported out;
+    out.code = importMidiBytes(*out.engine, bytes.data(), bytes.size(), settings, library, &out.report);
+    return out;
+}
+
+const PatternCell& cell(const FmEngine& e, uint32_t absoluteRow, int channel, uint32_t patternSize = 128)
+{
+    return const_cast<FmEngine&>(e).patternData[absoluteRow / patternSize][(absoluteRow % patternSize) * kChannelCount + channel];
+}
+
+std::string nameOf(const FmEngine& e, uint8_t instrument)
+{
+    return std::string(e.instruments[instrument].name, strnlen(e.instruments[instrument].name, 24));
+}
+
+// The rows of channel 0 that hold a note (below 128).
+std::vector<uint32_t> noteRows(const FmEngine& e, int channel = 0)
+{
+    std::vector<uint32_t> rows;
+    for (uint32_t r = 0; r < e.patternCount * 128; ++r)
+        if (cell(e, r, channel).note < kNoteOff)
+            rows.push_back(r);
+    return rows;
+}
+
+TEST(MidiImport, TicksBecomeRowsWithOrWithoutDelays)
+{
+    // 480 ticks per quarter, 8 rows per quarter: 60 ticks per row.
+    struct Case { uint32_t tick; bool preserve; uint32_t row; int delay; };
+    const Case cases[] = {
+        {240, false, 4, -1}, {240, true, 4, -1},
+        {270, false, 5, -1}, {270, true, 4, 4},
+        {250, false, 4, -1}, {250, true, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SmfTrack t;
+        t.event(c.tick, {0x90, 60, 100}).event(60, {0x80, 60, 0}).end();
+        MidiImportSettings settings;
+        settings.preserveUnquantizedNotes = c.preserve;
+        Imported im = import(smf(0, 480, {t}), settings);
+        ASSERT_EQ(im.code, 0);
+        EXPECT_FALSE(im.report.damaged);
+        EXPECT_EQ(noteRows(*im.engine), std::vector<uint32_t>{c.row}) << c.tick << " " << c.preserve;
+        const PatternCell& at = cell(*im.engine, c.row, 0);
+        EXPECT_EQ(at.note, 60);
+        if (c.delay < 0)
+            EXPECT_NE(at.effect, 'D') << c.tick;
+        else {
+            EXPECT_EQ(at.effect, 'D') << c.tick;
+            EXPECT_EQ(at.effectValue, c.delay) << c.tick;
+        }
+        EXPECT_EQ(im.engine->rowsPerBeat, 8);
+        EXPECT_EQ(im.engine->patternRows[0], 128u);
+    }
+}
+
+TEST(MidiImport, TempoAbove255HalvesTheTempoAndTheDeltas)
+{
+    SmfTrack t;
+    t.tempo(0, 200000);                           // 300 BPM
+    t.event(960, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end();
+    Imported im = import(smf(0, 480, {t}));
+    EXPECT_EQ(im.engine->songTempo, 150);
+    // Two quarter notes at 300 BPM last as long as one at 150: 8 rows.
+    EXPECT_EQ(noteRows(*im.engine), std::vector<uint32_t>{8});
+    EXPECT_EQ(cell(*im.engine, 12, 0).note, kNoteOff);
+}
+
+TEST(MidiImport, RmiFileImportsLikeTheMidiInside)
+{
+    SmfTrack t;
+    t.text(0, 0x03, "Song").event(0, {0xC0, 40}).event(0, {0x90, 64, 90}).event(240, {0x80, 64, 0}).end();
+    const std::vector<uint8_t> plain = smf(0, 480, {t});
+    Imported a = import(plain);
+    Imported b = import(test::rmid(plain));
+    ASSERT_EQ(a.engine->patternCount, b.engine->patternCount);
+    EXPECT_EQ(std::string(b.engine->title), "Song");
+    EXPECT_EQ(std::memcmp(a.engine->patternData[0].data(), b.engine->patternData[0].data(),
+                          a.engine->patternData[0].size() * sizeof(PatternCell)), 0);
+    EXPECT_EQ(nameOf(*b.engine, cell(*b.engine, 0, 0).instrument), "Violin");
+}
+
+TEST(MidiImport, DrumNoteBecomesNoteSixtyWithItsDrumInstrument)
+{
+    FakeLibrary library;
+    SmfTrack t;
+    t.event(0, {0x99, 38, 127}).event(120, {0x89, 38, 0}).end();
+    Imported im = import(smf(0, 480, {t}), {}, library);
+    const PatternCell& c = cell(*im.engine, 0, 0);
+    EXPECT_EQ(c.note, 60);
+    ASSERT_NE(c.instrument, kEmpty);
+    EXPECT_EQ(nameOf(*im.engine, c.instrument), "Acoustic Snare");
+    EXPECT_EQ(im.engine->instruments[c.instrument].volume, 77) << "loaded through gmlist";
+    EXPECT_EQ(library.lookups, std::vector<std::string>{"percussion/38"});
+    EXPECT_EQ(c.volume, 99);
+}
+
+TEST(MidiImport, SimultaneousNotesSpreadOverChannelsAndTheTwentyFifthIsDropped)
+{
+    SmfTrack t;
+    for (int n = 0; n < 25; ++n)
+        t.event(0, {static_cast<uint8_t>(0x90 + n % 3), static_cast<uint8_t>(40 + n), 100});
+    t.end(480);
+    Imported im = import(smf(0, 480, {t}));
+    int notes = 0;
+    for (int c = 0; c < kChannelCount; ++c) {
+        const PatternCell& at = cell(*im.engine, 0, c);
+        ASSERT_LT(at.note, kNoteOff) << "every song channel plays one of the notes, channel " << c;
+        EXPECT_EQ(at.note, 40 + c) << "in the order they came";
+        ++notes;
+    }
+    EXPECT_EQ(notes, 24);
+}
+
+TEST(MidiImport, LoopMarkersPutPatternAndRowJumpsOnTheRowBeforeTheEnd)
+{
+    // 8 rows per quarter at 480 ticks: row 16 is tick 960, row 80 tick 4800.
+    SmfTrack t;
+    t.event(0, {0x90, 60, 100}).text(960, 0x06, "loopStart").text(3840, 0x06, "loopEnd").end(480);
+    Imported im = import(smf(0, 480, {t}));
+    bool sawB = false, sawC = false;
+    int jumps = 0;
+    for (uint32_t r = 0; r < im.engine->patternCount * 128; ++r)
+        for (int c = 0; c < kChannelCount; ++c) {
+            const PatternCell& x = cell(*im.engine, r, c);
+            if (x.effect != 'B' && x.effect != 'C')
+                continue;
+            ++jumps;
+            EXPECT_EQ(r, 79u);
+            sawB |= x.effect == 'B' && x.effectValue == 0;
+            sawC |= x.effect == 'C' && x.effectValue == 16;
+        }
+    EXPECT_TRUE(sawB && sawC);
+    EXPECT_EQ(jumps, 2) << "a closed loop is not closed again at the song's end";
+}
+
+TEST(MidiImport, ChannelVolumeBecomesInitialVolumeOrM)
+{
+    SmfTrack t;
+    t.event(0, {0xB0, 7, 64}).event(0, {0x90, 60, 127});
+    t.event(120, {0xB0, 7, 127}).event(120, {0x80, 60, 0}).end();
+    Imported im = import(smf(0, 480, {t}));
+    EXPECT_EQ(im.engine->channels[0].initialVolume, 49) << "the first volume of a column";
+    EXPECT_EQ(cell(*im.engine, 2, 0).effect, 'M');
+    EXPECT_EQ(cell(*im.engine, 2, 0).effectValue, 99);
+    // Velocity 127 at channel volume 49: the effective volume is not the channel volume.
+    EXPECT_EQ(cell(*im.engine, 0, 0).volume, 99);
+}
+
+TEST(MidiImport, ChannelWithoutProgramChangeUsesProgramZero)
+{
+    SmfTrack t;
+    t.event(0, {0xC1, 40}).event(0, {0x91, 67, 100}).event(0, {0x90, 60, 100}).end(480);
+    Imported im = import(smf(0, 480, {t}));
+    EXPECT_EQ(nameOf(*im.engine, cell(*im.engine, 0, 0).instrument), "Violin");
+    EXPECT_EQ(nameOf(*im.engine, cell(*im.engine, 0, 1).instrument), "Acoustic Grand Piano");
+    EXPECT_EQ(im.engine->instrumentCount, 2);
+}
+
+TEST(MidiImport, LastTrackNameIsTheTitle)
+{
+    SmfTrack a, b;
+    a.text(0, 0x03, "Long Song Name").text(0, 0x02, "Someone").end();
+    b.text(0, 0x03, "Piano").event(0, {0x90, 60, 100}).end(480);
+    Imported im = import(smf(1, 96, {a, b}));
+    EXPECT_EQ(std::string(im.engine->title), "Piano");
+    EXPECT_EQ(std::string(im.engine->author), "Someone");
+}
+
+TEST(MidiImport, UnusedInstrumentsAreRemovedAndAnEmptyFileGetsThePiano)
+{
+    SmfTrack t;
+    t.event(0, {0xC0, 10}).event(0, {0xC0, 20}).event(0, {0x90, 60, 100}).end(480);
+    Imported im = import(smf(0, 480, {t}));
+    ASSERT_EQ(im.engine->instrumentCount, 1);
+    EXPECT_EQ(nameOf(*im.engine, 0), "Reed Organ");
+    EXPECT_EQ(cell(*im.engine, 0, 0).instrument, 0);
+
+    SmfTrack empty;
+    empty.end();
+    Imported none = import(smf(0, 480, {empty}));
+    ASSERT_EQ(none.engine->instrumentCount, 1);
+    EXPECT_EQ(nameOf(*none.engine, 0), "keyboards/piano");
+}
+
+TEST(MidiImport, DamagedAndHostileFilesKeepWhatWasRead)
+{
+    SmfTrack good;
+    good.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0});
+    std::vector<uint8_t> valid = smf(0, 480, {good});
+    struct Case { const char* name; std::vector<uint8_t> bytes; bool damaged; };
+    std::vector<Case> cases;
+    cases.push_back({"empty file", {}, true});
+    cases.push_back({"header only", {valid.begin(), valid.begin() + 14}, true});
+    cases.push_back({"truncated inside an event", {valid.begin(), valid.end() - 2}, true});
+    cases.push_back({"no end of track", valid, true});
+    {
+        std::vector<uint8_t> b = valid;
+        b[18] = 0x7F;    // track length far beyond the data
+        cases.push_back({"track length beyond the data", b, true});
+    }
+    {
+        SmfTrack t;
+        t.event(0, {0x40, 0x40});
+        cases.push_back({"running status without a status", smf(0, 480, {t}), true});
+    }
+    {
+        SmfTrack t;
+        t.event(0, {0x90, 60, 100}).end();
+        cases.push_back({"division 0", smf(0, 0, {t}), true});
+        cases.push_back({"SMPTE division", smf(0, 0xE728, {t}), false});
+        std::vector<uint8_t> b = smf(0, 480, {t});
+        b[11] = 50;    // 50 tracks announced, one present
+        cases.push_back({"fewer tracks than announced", b, true});
+    }
+    {
+        SmfTrack t;
+        for (int i = 0; i < 300; ++i)
+            t.event(0x0FFFFFFF, {0x90, 60, 100});
+        cases.push_back({"absurd deltas stop at 255 patterns", smf(0, 1, {t}), false});
+    }
+    {
+        SmfTrack t;
+        t.bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100};
+        cases.push_back({"five-byte delta", smf(0, 480, {t}), true});
+        t.bytes = {0x00, 0xFF, 0x03, 0x7F, 'a'};
+        cases.push_back({"meta longer than the track", smf(0, 480, {t}), true});
+        t.bytes = {0x00, 0xF0, 0x7F, 0x43};
+        cases.push_back({"sysex longer than the track", smf(0, 480, {t}), true});
+        t.bytes = {0x00, 0xF8, 0x00, 0x90, 60, 100};
+        cases.push_back({"real-time status byte", smf(0, 480, {t}), true});
+        t.bytes = {0x00, 0xFF, 0x51, 0x03, 0, 0, 0, 0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00};
+        cases.push_back({"tempo of 0 microseconds", smf(0, 480, {t}), false});
+    }
+    for (const Case& c : cases) {
+        Imported im = import(c.bytes);
+        EXPECT_EQ(im.code, 0) << c.name;
+        EXPECT_EQ(im.report.damaged, c.damaged) << c.name << ": " << im.report.problem;
+        EXPECT_LE(im.engine->patternCount, 255u) << c.name;
+        EXPECT_GE(im.engine->instrumentCount, 1) << c.name;
+    }
+    Imported limit = import(cases[9].bytes);
+    EXPECT_TRUE(limit.report.patternLimit);
+    EXPECT_EQ(limit.engine->patternCount, 255u);
+}
+
+TEST(MidiImport, UnreadableFileLeavesTheSongAlone)
+{
+    auto engine = test::makeSong(3, 4);
+    FakeLibrary library;
+    EXPECT_EQ(importMidiFile(*engine, "/nonexistent-folder/a.mid", {}, library), kMidiImportUnreadable);
+    EXPECT_EQ(engine->patternCount, 3u);
+}
+
+TEST(MidiImport, ExportedSongComesBackWithItsNotes)
+{
+    // A song within the format's limits: patterns of 128 rows, 4 rows per beat, one instrument
+    // per channel on its own MIDI channel.
+    auto song = test::makeSong(2, 128, {});
+    ASSERT_EQ(setInstrumentCount(*song, 3), 1);
+    struct Note { uint32_t row; int channel; uint8_t pitch; };
+    const Note notes[] = {{0, 0, 60}, {0, 1, 64}, {4, 2, 67}, {9, 0, 62}, {130, 1, 70}, {200, 2, 50}};
+    for (const Note& n : notes)
+        cellAt(*song, n.row / 128, n.row % 128, n.channel) = {n.pitch, static_cast<uint8_t>(n.channel), 80, kEmpty, kEmpty};
+    MidiExportTables tables;
+    for (int i = 0; i < 3; ++i) {
+        tables.channel[i] = static_cast<uint8_t>(i);
+        tables.program[i] = static_cast<uint8_t>(i * 10);
+    }
+    MidiImportSettings settings;
+    settings.rowsPerQuarterNote = 4;
+    Imported im = import(buildMidiFile(*song, tables), settings);
+    ASSERT_FALSE(im.report.damaged) << im.report.problem;
+    EXPECT_EQ(im.engine->songTempo, 120);
+    for (const Note& n : notes)
+        EXPECT_EQ(cell(*im.engine, n.row, n.channel).note, n.pitch) << "row " << n.row;
+    int found = 0;
+    for (uint32_t r = 0; r < im.engine->patternCount * 128; ++r)
+        for (int c = 0; c < kChannelCount; ++c)
+            found += cell(*im.engine, r, c).note < kNoteOff;
+    EXPECT_EQ(found, 6);
+}
+
+} // namespace
+} // namespace quorvel
