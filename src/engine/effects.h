@@ -13,6 +13,11 @@ extern const int kInstrumentControlCount;
 extern const char* const kOperatorControlNames[];
 extern const int kOperatorControlCount;
 
+// The row part of a cell's effect, run by the sequencer right after the cell's note; effects that
+// act over time set the channel's `effect` so applyTickEffect runs them on every tick of the row.
+// V sets the master gain (2 x volumeCurve[min(v, 99)]). K's operator parameter Muted silences the
+// operator on this channel for v > 0 (its envelope runs on) and restores the instrument's operator
+// volume for v = 0; a muted operator ignores K's operator volume until it is unmuted.
 void applyRowEffect(FmEngine& engine, int channel, const PatternCell& cell) noexcept;
 void applyTickEffect(FmEngine& engine, int channel) noexcept;
 

@@ -9,10 +9,16 @@ namespace quorvel {
 // One block of the sequencer while playing; called by render before the channels' block update.
 void sequencerStep(FmEngine& engine) noexcept;
 
+// Starts at the current position; while playing, restarts from the top of the song.
 void startPlayback(FmEngine& engine);
-// mode 1 releases every note first, mode 2 silences everything first.
+// Clamps the position into the song. mode 1 releases every note first, mode 2 silences everything
+// first. While playing, the row state of the new position is applied.
 void setPosition(FmEngine& engine, uint32_t pattern, int32_t row, int mode);
+// Tempo, channel volumes and pans, reverb and gain as they stand at the current row; stale row
+// states are rebuilt first (no allocation).
 void applyRowState(FmEngine& engine);
+// Rebuilds the states of the first `count` patterns from the cells (M, X and T), with the start
+// time of each row accumulated in double precision. Reads the cells atomically.
 void buildRowStates(FmEngine& engine, uint32_t count);
 
 // The transport's engine side: pause releases the notes and stops; stop silences first.

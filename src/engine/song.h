@@ -1,6 +1,7 @@
 // The song's pattern arrays and the editing operations on cells, rows, patterns and channels.
-// Operations that change memory or channel records take the engine lock themselves; setCell writes
-// single bytes atomically and needs no lock.
+// Called on the interface thread. Operations that change memory, channel records or the tempo take
+// the engine lock themselves and must be called without it; setCell and writeCell store single
+// bytes atomically and need no lock; the queries only read what the interface thread writes.
 #pragma once
 
 #include "engine/fm_engine.h"
@@ -43,18 +44,25 @@ int setCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel, 
 int writeCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel,
               const PatternCell& value);
 uint32_t patternRowCount(const FmEngine& engine, uint32_t pattern);
+// insertRows empties `count` new rows at `at`; removeRows closes the gap and returns `keep` when
+// asked to remove every row (a pattern keeps at least one).
 int insertRows(FmEngine& engine, uint32_t pattern, uint32_t at, uint32_t count);
 int removeRows(FmEngine& engine, int keep, uint32_t pattern, uint32_t at, uint32_t count);
 void movePattern(FmEngine& engine, uint32_t from, uint32_t to);
+// Moves a channel column in every pattern with its row-state bytes and its Channel record (song
+// settings and mute follow the column); silences everything first.
 void moveChannel(FmEngine& engine, int from, int to);
+// Limits the tempo to 1..255 and sets both the song tempo and the running tempo.
 void setSongTempo(FmEngine& engine, int tempo);
 // Seconds of straight playback (jumps not followed); rebuilds stale row states. Takes the lock.
 double songLength(FmEngine& engine);
 int instrumentUsed(const FmEngine& engine, int index);
 
 // Swaps the song part (strings, settings, channel song settings, instruments, patterns and row
-// states) of a staging engine into `engine` under the lock, then silences it. Loaders and the MIDI
-// importer build a song in a staging engine and adopt it, so the audio thread never waits long.
+// states) of a staging engine into `engine` under the lock, then stops and silences it: position
+// 0/0, running tempo, reverb and gain from the new song, no channel pointing at an instrument.
+// Loaders and the MIDI importer build a song in a staging engine and adopt it, so the audio thread
+// never waits for parsing; the staging engine is left with the old song for the caller to free.
 void adoptSong(FmEngine& engine, FmEngine& staging);
 
 } // namespace quorvel
