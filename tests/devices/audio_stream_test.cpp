@@ -2,6 +2,8 @@
 // is needed, and what the callback rendered can be compared with an offline render.
 #include "devices/audio_output.h"
 
+#include "devices/live_notes.h"
+
 #include "engine/render.h"
 #include "engine/voice.h"
 #include "fake_host.h"
@@ -142,6 +144,41 @@ TEST_F(AlsaFileDevice, ReconfirmingTheOpenStreamKeepsItAndAnImpossibleRateIsRefu
     EXPECT_EQ(audio.openedSampleRate(), rate);
     audio.shutdown();
     EXPECT_FALSE(audio.streaming());
+}
+
+// Live notes and meter reads on this thread while the callback renders on the audio thread: the
+// engine lock and the atomic peaks keep them apart (the thread sanitizer build checks it).
+TEST_F(AlsaFileDevice, LiveNotesPlayWhileTheStreamRenders)
+{
+    auto engine = makeEngine();
+    ASSERT_TRUE(engine);
+    auto backend = portaudioBackend();
+    Settings settings;
+    std::ostringstream err;
+    AudioOutput audio(*engine, *backend, settings, err);
+    ASSERT_TRUE(audio.start());
+    audio.openConfiguredAudioDevice(AudioStartSettings{});
+    ASSERT_TRUE(audio.streaming()) << audio.statusText() << ' ' << err.str();
+
+    LiveNotes live;
+    test::FakeHost host;
+    int32_t loudest = 0;
+    for (int round = 0; round < 50; ++round) {
+        liveNoteOn(live, *engine, host, 0, 48 + round % 24, 90, false);
+        liveBend(live, *engine, round * 5);
+        if (round % 7 == 6)
+            releaseLiveNotes(live, *engine);
+        const int32_t seen = audio.meters.masterLeft.read();
+        loudest = std::max(loudest, seen);
+        audio.meters.masterLeft.lower(seen, seen / 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    audio.shutdown();
+    EXPECT_GT(loudest, 0);
+    bool sound = false;
+    for (int16_t sample : writtenSamples())
+        sound = sound || sample != 0;
+    EXPECT_TRUE(sound);
 }
 
 } // namespace
