@@ -159,6 +159,9 @@ void TextInput::rebuild()
 
 void TextInput::wrap()
 {
+    // A single-line field never breaks: its text runs on past the edge up to the limit.
+    if (!m_multiLine)
+        return;
     // A character that would stand at or beyond the box's right edge - 8 starts a new line,
     // unless it already starts one (a box narrower than one character must not loop).
     const float limit = m_box.getPosition().x + m_box.getSize().x - 8.f;

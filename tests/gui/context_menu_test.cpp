@@ -1,0 +1,110 @@
+#include "gui/context_menu.h"
+
+#include "gui_test_support.h"
+
+namespace quorvel {
+namespace {
+
+using test::inputAt;
+using test::nextFrame;
+using test::testColour;
+
+class ContextMenuTest : public test::ToolkitTest {
+protected:
+    ContextMenu menu;
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        for (const char* item : {"Copy", "Paste", "Remove"})
+            menu.addItem(item);
+    }
+};
+
+TEST_F(ContextMenuTest, OpensBesideTheMouseOrMovedUpAtTheBottom)
+{
+    UiInput in = inputAt(300, 200);
+    in.rightPressed = in.leftPressed = true;
+    menu.openAt(in, 300, 200);
+    EXPECT_EQ(in.openMenu, &menu);
+    EXPECT_FALSE(in.rightPressed || in.leftPressed) << "the opening click is consumed";
+    EXPECT_EQ(menu.x(), 304);
+    EXPECT_EQ(menu.y(), 204);
+    EXPECT_EQ(menu.height(), 72);
+    EXPECT_GE(menu.width(), static_cast<int>(menu.item(2).getLocalBounds().width) + 8);
+    EXPECT_EQ(menu.item(1).getPosition(), sf::Vector2f(308, 204 + 24 + 1));
+
+    menu.close(in);
+    in = inputAt(300, 740);
+    menu.openAt(in, 300, 740);
+    EXPECT_EQ(menu.y(), 768 - 72) << "the last item stays inside the logical height";
+}
+
+TEST_F(ContextMenuTest, AMenuHoveredWhileOpenIsNotMoved)
+{
+    UiInput in = inputAt(300, 200);
+    menu.openAt(in, 300, 200);
+    nextFrame(in, 310, 210);
+    menu.openAt(in, 310, 210);
+    EXPECT_EQ(menu.x(), 304);
+    nextFrame(in, 900, 600);
+    menu.openAt(in, 900, 600);
+    EXPECT_EQ(menu.x(), 904) << "with the mouse elsewhere it moves";
+}
+
+TEST_F(ContextMenuTest, HoverAndChoiceByRelease)
+{
+    UiInput in = inputAt(300, 200);
+    menu.openAt(in, 300, 200);
+    nextFrame(in, 320, 204 + 24 + 5);
+    EXPECT_TRUE(menu.update(in));
+    EXPECT_EQ(menu.item(1).getFillColor(), testColour(Colour::contextmenutexthover));
+    EXPECT_EQ(menu.item(0).getFillColor(), testColour(Colour::contextmenutext));
+    EXPECT_EQ(menu.hoverBar().getPosition(), sf::Vector2f(304, 228));
+    EXPECT_EQ(menu.chosenItem(in), -1) << "no release yet";
+    in.rightReleased = true;
+    EXPECT_EQ(menu.chosenItem(in), 1);
+    EXPECT_EQ(in.openMenu, nullptr);
+    EXPECT_FALSE(in.rightReleased) << "the choosing release is consumed";
+}
+
+TEST_F(ContextMenuTest, PressOutsideCloses)
+{
+    UiInput in = inputAt(300, 200);
+    menu.openAt(in, 300, 200);
+    nextFrame(in, 100, 100);
+    EXPECT_FALSE(menu.update(in));
+    EXPECT_EQ(menu.chosenItem(in), -1);
+    EXPECT_EQ(in.openMenu, &menu) << "moving away alone keeps it open";
+    in.leftPressed = true;
+    EXPECT_EQ(menu.chosenItem(in), -1);
+    EXPECT_EQ(in.openMenu, nullptr);
+}
+
+TEST_F(ContextMenuTest, ReadsTheMouseInItsOwnView)
+{
+    // A window twice the logical size: pixel (608, 408) is logical (304, 204), the first item.
+    UiInput in = inputAt(0, 0);
+    in.windowSize = {2732, 1536};
+    menu.openAt(in, 300, 200);
+    in.mousePixel = {620, 420};
+    EXPECT_TRUE(menu.update(in));
+    in.leftReleased = true;
+    EXPECT_EQ(menu.chosenItem(in), 0);
+}
+
+TEST_F(ContextMenuTest, EditingItems)
+{
+    menu.insertFront("First");
+    menu.removeItem(2);
+    menu.setItem(0, "A far longer first item text");
+    ASSERT_EQ(menu.itemCount(), 3);
+    EXPECT_EQ(menu.itemText(0), "A far longer first item text");
+    EXPECT_EQ(menu.itemText(1), "Copy");
+    EXPECT_EQ(menu.itemText(2), "Remove");
+    EXPECT_GE(menu.width(), static_cast<int>(menu.item(0).getLocalBounds().width) + 8);
+    menu.removeItem(7);   // out of range: nothing
+    EXPECT_EQ(menu.itemCount(), 3);
+}
+
+} // namespace
+} // namespace quorvel

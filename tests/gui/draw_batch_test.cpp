@@ -1,0 +1,117 @@
+#include "gui/draw_batch.h"
+
+#include "gui/button.h"
+#include "gui/slider.h"
+#include "gui_test_support.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
+namespace quorvel {
+namespace {
+
+class DrawBatchTest : public test::ToolkitTest {
+protected:
+    sf::RenderTexture target;
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        ASSERT_TRUE(target.create(200, 100)) << "needs an X display (run under Xvfb)";
+    }
+    sf::Image render(DrawBatch& batch)
+    {
+        target.clear(sf::Color::Black);
+        batch.flush(target);
+        target.display();
+        return target.getTexture().copyToImage();
+    }
+    static int countPixels(const sf::Image& image, sf::IntRect area, sf::Color colour)
+    {
+        int n = 0;
+        for (int y = area.top; y < area.top + area.height; ++y)
+            for (int x = area.left; x < area.left + area.width; ++x)
+                n += image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) == colour ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(DrawBatchTest, TextsAndLinesDrawAboveQuadsWhateverTheOrderAdded)
+{
+    DrawBatch batch;
+    sf::Text text("MMM", uiResources().interfaceFont, 40);
+    text.setFillColor(sf::Color::White);
+    text.setPosition(10, 10);
+    batch.addText(text);
+    batch.addLine(0, 80.5f, 200, 80.5f, sf::Color::Green);
+    batch.addQuad(0, 0, 200, 100, sf::Color::Red);
+    const sf::Image image = render(batch);
+    EXPECT_GT(countPixels(image, {10, 10, 100, 50}, sf::Color::White), 50) << "the text is above the quad";
+    EXPECT_GT(countPixels(image, {0, 78, 200, 5}, sf::Color::Green), 150) << "the line is above the quad";
+    EXPECT_GT(countPixels(image, {150, 20, 40, 40}, sf::Color::Red), 1500);
+}
+
+TEST_F(DrawBatchTest, PicturesComeFromTheAtlasTinted)
+{
+    sf::Image pixels;
+    pixels.create(4, 4, sf::Color::Blue);
+    pixels.setPixel(2, 0, sf::Color::White);
+    sf::Texture atlas;
+    ASSERT_TRUE(atlas.loadFromImage(pixels));
+    DrawBatch batch;
+    batch.setAtlas(&atlas);
+    batch.addPicture(sf::IntRect(2, 0, 1, 1), 50, 50, 20, 20, sf::Color(255, 0, 0));
+    batch.addPicture(sf::IntRect(0, 0, 1, 1), 0, 0, 10, 10);
+    const sf::Image image = render(batch);
+    EXPECT_EQ(image.getPixel(60, 60), sf::Color::Red) << "white texel tinted red";
+    EXPECT_EQ(image.getPixel(5, 5), sf::Color::Blue);
+    EXPECT_EQ(batch.pictureCount(), 2u);
+}
+
+TEST_F(DrawBatchTest, RectOutlineIsOneUnitLargerQuadBeneath)
+{
+    DrawBatch batch;
+    sf::RectangleShape rect({30, 20});
+    rect.setPosition(10, 5);
+    rect.setFillColor(sf::Color::Blue);
+    rect.setOutlineColor(sf::Color::Yellow);
+    rect.setOutlineThickness(3);   // drawn as 1 unit
+    batch.addRect(rect);
+    rect.setOutlineThickness(0);
+    batch.addRect(rect);
+    ASSERT_EQ(batch.quadCount(), 3u);
+    const sf::Vertex* v = batch.quadVertices();
+    EXPECT_EQ(v[0].position, sf::Vector2f(9, 4));
+    EXPECT_EQ(v[2].position, sf::Vector2f(41, 26));
+    EXPECT_EQ(v[0].color, sf::Color::Yellow);
+    EXPECT_EQ(v[4].position, sf::Vector2f(10, 5));
+    EXPECT_EQ(v[4].color, sf::Color::Blue);
+}
+
+TEST_F(DrawBatchTest, WidgetAdditionsAndResetKeepCapacity)
+{
+    DrawBatch batch;
+    Button ok(10, 10, -1, 4, "OK");
+    Slider selected(0, 50, 10, 0, 5, 100, 0, "Gain");
+    selected.selected = true;
+    Slider hidden(0, 80, 10, 0, 5, 100, 0, "Hidden");
+    hidden.shown = false;
+    batch.addButton(ok);
+    batch.addSlider(selected);
+    batch.addSlider(hidden);
+    EXPECT_EQ(batch.quadCount(), 1u + 3u) << "button box; slider outline, background, bar";
+    EXPECT_EQ(batch.textCount(), 1u + 2u);
+    EXPECT_EQ(batch.text(0), &ok.label());
+    EXPECT_EQ(batch.quadVertices()[4].color, test::testColour(Colour::slideroutline));
+    EXPECT_EQ(batch.quadVertices()[12].color, test::testColour(Colour::sliderbarhover));
+    const sf::Vertex* before = batch.quadVertices();
+    batch.reset();
+    EXPECT_EQ(batch.quadCount(), 0u);
+    batch.addButton(ok);
+    EXPECT_EQ(batch.quadVertices(), before) << "the arrays are reused, not reallocated";
+}
+
+} // namespace
+} // namespace quorvel

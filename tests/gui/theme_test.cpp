@@ -1,0 +1,118 @@
+#include "gui/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+struct ColourCase {
+    const char* name;
+    const char* text;
+    sf::Color expected;
+};
+
+class ParseColour : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ParseColour, ReadsTheThemeForm)
+{
+    const ColourCase& c = GetParam();
+    EXPECT_EQ(parseColour(c.text), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseColour,
+    ::testing::Values(ColourCase{"green after the comma", "0,255", sf::Color(0, 255, 0, 255)},
+                      ColourCase{"no comma after red keeps only red", "10 20 30", sf::Color(10, 0, 0, 255)},
+                      ColourCase{"low 8 bits of each number", "300,0,0", sf::Color(44, 0, 0, 255)},
+                      ColourCase{"empty is opaque black", "", sf::Color(0, 0, 0, 255)},
+                      ColourCase{"separators only are opaque black", " ,.-", sf::Color(0, 0, 0, 255)},
+                      ColourCase{"red alone", "255", sf::Color(255, 0, 0, 255)},
+                      ColourCase{"spaced with alpha", "40, 40, 40, 128", sf::Color(40, 40, 40, 128)},
+                      ColourCase{"runs of mixed separators", "1,-2 .. 3--4", sf::Color(1, 2, 3, 4)},
+                      ColourCase{"numbers after the fourth ignored", "1,2,3,4,5", sf::Color(1, 2, 3, 4)},
+                      ColourCase{"missing red digits read as 0", ",9", sf::Color(0, 9, 0, 255)},
+                      ColourCase{"wrapping at 256", "256,257,511", sf::Color(0, 1, 255, 255)}));
+
+TEST(ThemeKeys, EveryKeyFindsItsColourWithoutRegardToCase)
+{
+    for (int i = 0; i < kColourCount; ++i) {
+        const std::string key(colourKey(static_cast<Colour>(i)));
+        EXPECT_EQ(colourIndex(key), i) << key;
+        std::string upper = key;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(colourIndex(upper), i) << upper;
+    }
+    EXPECT_EQ(colourKey(Colour::background), "background");
+    EXPECT_EQ(colourKey(Colour::subtitle), "subtitle");
+    EXPECT_EQ(colourKey(Colour::buttonbgA), "buttonbgA");
+    EXPECT_EQ(colourIndex("patternbgodd"), 58);
+    EXPECT_EQ(colourIndex("nosuchkey"), -1);
+}
+
+using Doc = std::map<std::string, std::string>;   // "section/key" -> value
+
+ThemeLookup lookupIn(const Doc& doc)
+{
+    return [&doc](std::string_view section, std::string_view key, std::string_view fallback) {
+        const auto it = doc.find(std::string(section) + "/" + std::string(key));
+        return it != doc.end() ? it->second : std::string(fallback);
+    };
+}
+
+TEST(ThemeLoad, FillsColoursAtlasNameAndPianoRollColours)
+{
+    const Doc doc = {{"theme/background", "12,34,56"},
+                     {"theme/listoutline", "1,2,3,4"},
+                     {"theme/iconset", "other.png"},
+                     {"pianoRollColors/colorCount", "2"},
+                     {"pianoRollColors/0", "255,0,0"}};
+    Theme t;
+    t.load(lookupIn(doc));
+    EXPECT_EQ(t[Colour::background], sf::Color(12, 34, 56));
+    EXPECT_EQ(t.colour("LISTOUTLINE"), sf::Color(1, 2, 3, 4));
+    EXPECT_EQ(t[Colour::focusoutline], sf::Color(0, 0, 0, 255)) << "a missing key reads 0,0,0";
+    EXPECT_EQ(t.iconset, "other.png");
+    ASSERT_EQ(t.pianoRollColours.size(), 2u);
+    EXPECT_EQ(t.pianoRollColours[0], sf::Color(255, 0, 0));
+    EXPECT_EQ(t.pianoRollColours[1], sf::Color(127, 127, 127)) << "a missing index reads 127,127,127";
+}
+
+TEST(ThemeLoad, WithoutPianoRollSectionGivesThirteenGreys)
+{
+    const Doc doc = {{"theme/background", "1,1,1"}};
+    Theme t;
+    t.load(lookupIn(doc));
+    ASSERT_EQ(t.pianoRollColours.size(), 13u);
+    for (const sf::Color& c : t.pianoRollColours)
+        EXPECT_EQ(c, sf::Color(127, 127, 127));
+    EXPECT_EQ(t.iconset, "ui.png");
+}
+
+TEST(ThemeLoad, DamagedColourCountStaysBounded)
+{
+    for (const char* count : {"-5", "999999999", "lots"}) {
+        const Doc doc = {{"pianoRollColors/colorCount", count}};
+        Theme t;
+        t.load(lookupIn(doc));
+        EXPECT_LE(t.pianoRollColours.size(), 256u) << count;
+    }
+}
+
+TEST(ThemeLoad, DefaultsOfAMissingFileAreOpaqueBlack)
+{
+    Theme t;
+    t.colours.fill(sf::Color::Red);
+    t.iconset = "x.png";
+    t.setDefaults();
+    for (const sf::Color& c : t.colours)
+        EXPECT_EQ(c, sf::Color(0, 0, 0, 255));
+    EXPECT_EQ(t.iconset, "ui.png");
+    EXPECT_EQ(t.pianoRollColours.size(), 13u);
+}
+
+} // namespace
+} // namespace quorvel
