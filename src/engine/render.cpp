@@ -272,6 +272,10 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
 
 BlockRenderer blockRendererFor(RenderPath path) noexcept
 {
+#if defined(__x86_64__)
+    if (path == RenderPath::kAvx2)
+        return renderBlockAvx2;
+#endif
     (void)path;
     return renderBlockScalar;
 }
@@ -282,7 +286,11 @@ bool renderPathAvailable(RenderPath path) noexcept
     case RenderPath::kScalar:
         return true;
     case RenderPath::kAvx2:
+#if defined(__x86_64__)
+        return __builtin_cpu_supports("avx2");
+#else
         return false;
+#endif
     }
     return false;
 }

@@ -414,12 +414,17 @@ void buildBusyScene(FmEngine& engine)
 }
 
 // Renders the scene through one path, with notes and changes between calls of varied sizes.
-std::vector<float> renderScene(RenderPath path)
+// With `shared`, every channel plays instrument 0 (one routing for every lane of a group).
+std::vector<float> renderScene(RenderPath path, bool shared)
 {
     const auto engine = engineWith(1);
     if (!engine)
         return {};
     buildBusyScene(*engine);
+    if (shared) {
+        for (int c = 0; c < kChannelCount; ++c)
+            playNote(*engine, 0, static_cast<uint8_t>(30 + c * 3), c, 99);
+    }
     ScopedDenormalFlush flush;
     std::vector<float> all;
     std::vector<float> out(4096);
@@ -432,8 +437,8 @@ std::vector<float> renderScene(RenderPath path)
         if (round % 3 == 0)
             releaseNote(*engine, c);
         else
-            playNote(*engine, static_cast<uint8_t>((c + round) % 24), static_cast<uint8_t>(40 + round),
-                     c, 255);
+            playNote(*engine, static_cast<uint8_t>(shared ? 0 : (c + round) % 24),
+                     static_cast<uint8_t>(40 + round), c, 255);
         if (round == 11)
             playNote(*engine, 255, 90, (c + 3) % kChannelCount, 20);
         if (round == 13)
@@ -442,12 +447,20 @@ std::vector<float> renderScene(RenderPath path)
     return all;
 }
 
+void expectSameRender(const std::vector<float>& scalar, const std::vector<float>& vector);
+
 TEST(Render, VectorPathMatchesTheScalarReferenceToTheBit)
 {
     if (!renderPathAvailable(RenderPath::kAvx2))
         GTEST_SKIP() << "this CPU has no AVX2";
-    const std::vector<float> scalar = renderScene(RenderPath::kScalar);
-    const std::vector<float> vector = renderScene(RenderPath::kAvx2);
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "one routing for all channels" : "a routing per channel");
+        expectSameRender(renderScene(RenderPath::kScalar, shared), renderScene(RenderPath::kAvx2, shared));
+    }
+}
+
+void expectSameRender(const std::vector<float>& scalar, const std::vector<float>& vector)
+{
     ASSERT_EQ(scalar.size(), vector.size());
     ASSERT_GT(scalar.size(), 10000u);
     size_t differing = 0, first = scalar.size();

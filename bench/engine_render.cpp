@@ -1,0 +1,124 @@
+// Rendering speed of the synthesizer: 24 channels of sustained six-operator notes at 48000 Hz with
+// the reverb on, for three kinds of routing, through the scalar reference and the vector path.
+// Counters: `realtime` is seconds of audio per second of rendering; `op_sample` is the time of one
+// operator for one frame (channels x 6 x frames).
+#include "engine/conversions.h"
+#include "engine/render.h"
+#include "engine/voice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+enum class Routing { kChain, kPairs, kCarriers };
+
+constexpr int kFramesPerCall = 1024;  // a typical audio callback
+
+// Every operator sounds at full level until note-off; the routing decides who modulates whom.
+void setUpInstrument(Instrument& instrument, Routing routing)
+{
+    for (int k = 0; k < kOperatorCount; ++k) {
+        InstrumentOperator& op = instrument.operators[k];
+        op.multiplier = static_cast<uint8_t>(1 + k % 3);
+        op.volume = routing == Routing::kCarriers ? 99 : 70;
+        op.envAttack = 99;
+        op.envSustain = 99;
+        op.envRelease = 60;
+        op.mixSource = -1;
+        op.modulatorA = -1;
+        op.modulatorB = -1;
+    }
+    InstrumentOperator* ops = instrument.operators;
+    switch (routing) {
+    case Routing::kChain:  // 1 -> 2 -> ... -> 6, operator 1 fed back into itself
+        for (int k = 1; k < kOperatorCount; ++k)
+            ops[k].modulatorA = static_cast<int8_t>(k - 1);
+        ops[5].mixSource = 5;
+        instrument.feedbackSource = 0;
+        instrument.feedback = 60;
+        break;
+    case Routing::kPairs:  // 1 -> 2, 3 -> 4, 5 -> 6
+        for (int k = 1; k < kOperatorCount; k += 2) {
+            ops[k].modulatorA = static_cast<int8_t>(k - 1);
+            ops[k].mixSource = static_cast<int8_t>(k);
+        }
+        break;
+    case Routing::kCarriers:
+        for (int k = 0; k < kOperatorCount; ++k)
+            ops[k].mixSource = static_cast<int8_t>(k);
+        break;
+    }
+}
+
+std::unique_ptr<FmEngine> sustainedEngine(Routing routing)
+{
+    std::unique_ptr<FmEngine> engine = createEngine();
+    if (!engine || !setSampleRate(*engine, 48000) || !setInstrumentCount(*engine, 1))
+        return nullptr;
+    setUpInstrument(engine->instruments[0], routing);
+    for (int c = 0; c < kChannelCount; ++c) {
+        engine->channels[c].reverbSend = 0.4f;
+        engine->channels[c].pan = engine->channels[c].panTarget = static_cast<float>(c * 11);
+        playNote(*engine, 0, static_cast<uint8_t>(36 + c * 2), c, 99);
+    }
+    return engine;
+}
+
+void setCounters(benchmark::State& state)
+{
+    const double frames = static_cast<double>(state.iterations()) * kFramesPerCall;
+    state.counters["realtime"] = benchmark::Counter(frames / 48000.0, benchmark::Counter::kIsRate);
+    state.counters["op_sample"] = benchmark::Counter(
+        frames * kChannelCount * kOperatorCount,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void renderFloats(benchmark::State& state, Routing routing, RenderPath path)
+{
+    const std::unique_ptr<FmEngine> engine = sustainedEngine(routing);
+    if (!engine || !renderPathAvailable(path)) {
+        state.SkipWithError("engine or render path unavailable");
+        return;
+    }
+    std::vector<float> out(2 * kFramesPerCall);
+    ScopedDenormalFlush flush;
+    for (auto _ : state) {
+        EngineLock hold(engine->lock);
+        renderUsing(*engine, out.data(), out.size(), path);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setCounters(state);
+}
+
+// What the audio callback does: render, then convert to 16-bit, through the path render picks.
+void renderSixteenBit(benchmark::State& state, Routing routing)
+{
+    const std::unique_ptr<FmEngine> engine = sustainedEngine(routing);
+    if (!engine) {
+        state.SkipWithError("engine unavailable");
+        return;
+    }
+    std::vector<int16_t> out(2 * kFramesPerCall);
+    ScopedDenormalFlush flush;
+    for (auto _ : state) {
+        EngineLock hold(engine->lock);
+        renderConverted(*engine, out.data(), out.size(), kFormat16);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setCounters(state);
+}
+
+BENCHMARK_CAPTURE(renderFloats, chain_scalar, Routing::kChain, RenderPath::kScalar);
+BENCHMARK_CAPTURE(renderFloats, chain_avx2, Routing::kChain, RenderPath::kAvx2);
+BENCHMARK_CAPTURE(renderFloats, pairs_scalar, Routing::kPairs, RenderPath::kScalar);
+BENCHMARK_CAPTURE(renderFloats, pairs_avx2, Routing::kPairs, RenderPath::kAvx2);
+BENCHMARK_CAPTURE(renderFloats, carriers_scalar, Routing::kCarriers, RenderPath::kScalar);
+BENCHMARK_CAPTURE(renderFloats, carriers_avx2, Routing::kCarriers, RenderPath::kAvx2);
+BENCHMARK_CAPTURE(renderSixteenBit, chain_16bit, Routing::kChain);
+BENCHMARK_CAPTURE(renderSixteenBit, carriers_16bit, Routing::kCarriers);
+
+} // namespace
+} // namespace quorvel
