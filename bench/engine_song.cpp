@@ -17,7 +17,7 @@
 namespace quorvel {
 namespace {
 
-constexpr int kFrames = 1024;  // a typical audio callback
+constexpr int kFrames = 1024; // a typical audio callback
 constexpr uint32_t kPatterns = 4;
 constexpr uint32_t kRows = 64;
 
@@ -40,7 +40,7 @@ void setUpInstrument(Instrument& instrument, uint8_t multiplier)
     instrument.operators[1].mixSource = 1;
     instrument.operators[3].modulatorA = 2;
     instrument.operators[3].mixSource = 3;
-    instrument.controlTarget = 1 * 32 + 3;  // K changes operator 1's multiplier
+    instrument.controlTarget = 1 * 32 + 3; // K changes operator 1's multiplier
 }
 
 // Even rows carry notes (every fourth a note-off), odd rows effects that work on every tick or
@@ -57,19 +57,20 @@ PatternCell cellFor(uint32_t pattern, uint32_t row, int channel)
     struct Effect {
         uint8_t letter, value;
     };
-    static constexpr Effect effects[] = {{'A', 0x47}, {'E', 20}, {'F', 20}, {'G', 30}, {'N', 120},
-                                         {'P', 140},  {'Q', 3},  {'H', 0x53}, {'M', 80}, {'X', 60},
-                                         {'I', 140},  {'K', 2},  {'D', 3},  {'J', 0x42}};
+    static constexpr Effect effects[] = {
+        {'A', 0x47}, {'E', 20}, {'F', 20}, {'G', 30},  {'N', 120}, {'P', 140}, {'Q', 3},
+        {'H', 0x53}, {'M', 80}, {'X', 60}, {'I', 140}, {'K', 2},   {'D', 3},   {'J', 0x42}};
     const Effect& e = effects[n % (sizeof effects / sizeof effects[0])];
-    const uint8_t note = e.letter == 'G' || e.letter == 'D' ? static_cast<uint8_t>(48 + n % 24) : kEmpty;
+    const uint8_t note =
+        e.letter == 'G' || e.letter == 'D' ? static_cast<uint8_t>(48 + n % 24) : kEmpty;
     return {note, kEmpty, kEmpty, e.letter, e.value};
 }
 
 std::unique_ptr<FmEngine> songEngine()
 {
     std::unique_ptr<FmEngine> engine = createEngine();
-    if (!engine || !setSampleRate(*engine, 48000) || !setInstrumentCount(*engine, 2)
-        || !setPatternCount(*engine, kPatterns))
+    if (!engine || !setSampleRate(*engine, 48000) || !setInstrumentCount(*engine, 2) ||
+        !setPatternCount(*engine, kPatterns))
         return nullptr;
     setUpInstrument(engine->instruments[0], 2);
     setUpInstrument(engine->instruments[1], 3);
@@ -138,9 +139,8 @@ void songSequencerShare(benchmark::State& state)
         renderTime += t1 - t0;
         sequencerTime += t2 - t1;
     }
-    state.counters["sequencer_pct"] =
-        100.0 * std::chrono::duration<double>(sequencerTime).count()
-        / std::chrono::duration<double>(renderTime).count();
+    state.counters["sequencer_pct"] = 100.0 * std::chrono::duration<double>(sequencerTime).count() /
+                                      std::chrono::duration<double>(renderTime).count();
 }
 
 BENCHMARK(songRender)->Name("song_render");

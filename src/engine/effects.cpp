@@ -18,6 +18,7 @@ namespace quorvel {
 
 // ---- Names --------------------------------------------------------------------------------------
 
+// clang-format off
 const char* effectName(uint8_t letter)
 {
     switch (letter) {
@@ -49,17 +50,18 @@ const char* effectName(uint8_t letter)
 
 // Indexed by the low five bits of an instrument's control target; unused indices are empty.
 const char* const kInstrumentControlNames[32] = {
-    "Volume",    "Transpose",  "Tuning",       "LFO Speed", "LFO Delay", "LFO Attack", "LFO Waveform",
-    "LFO Offset", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", ""};
+    "Volume", "Transpose", "Tuning", "LFO Speed", "LFO Delay", "LFO Attack", "LFO Waveform",
+    "LFO Offset",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""};
 const int kInstrumentControlCount = 32;
 
 const char* const kOperatorControlNames[32] = {
-    "Volume",      "Muted",    "Waveform",    "Multiplier",       "Frequency",  "Quartertones",
-    "Fine tuning", "Env Delay", "Env Initial Level", "Env Attack", "Env Hold",   "Env Decay",
-    "Env Sustain", "Env Release", "Env Loop",  "LFO FM",           "LFO AM",     "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", ""};
+    "Volume", "Muted", "Waveform", "Multiplier", "Frequency", "Quartertones", "Fine tuning",
+    "Env Delay", "Env Initial Level", "Env Attack", "Env Hold", "Env Decay", "Env Sustain",
+    "Env Release", "Env Loop", "LFO FM", "LFO AM",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""};
 const int kOperatorControlCount = 32;
+// clang-format on
 
 // ---- Effect K -----------------------------------------------------------------------------------
 
@@ -111,7 +113,9 @@ void instrumentParameter(FmEngine& engine, int c, int parameter, uint8_t v)
     Channel& channel = engine.channels[c];
     const float r = engine.rateRatio;
     switch (parameter) {
-    case 0: channel.instrumentVolume = volumeAt(atMost(v, 99)); break;
+    case 0:
+        channel.instrumentVolume = volumeAt(atMost(v, 99));
+        break;
     case 1:
         channel.transpose = static_cast<int8_t>(signedClamp(v, -12, 12));
         repitch(engine, c);
@@ -130,13 +134,18 @@ void instrumentParameter(FmEngine& engine, int c, int parameter, uint8_t v)
         channel.lfoDelay = static_cast<uint32_t>(roundToInt(delay * delay * 200000 * r));
         break;
     }
-    case 5: channel.lfoAttack = timeAt(atMost(v, 99)) * r; break;
+    case 5:
+        channel.lfoAttack = timeAt(atMost(v, 99)) * r;
+        break;
     case 6:
         channel.lfoMask = gLfoMaskTable[atMost(v, kLfoWaveCount - 1)];
         channel.lfoTable = gLfoWaveTable[atMost(v, kLfoWaveCount - 1)];
         break;
-    case 7: channel.lfoOffset = atMost(v, 31) * 2048 / 32; break;
-    default: break;
+    case 7:
+        channel.lfoOffset = atMost(v, 31) * 2048 / 32;
+        break;
+    default:
+        break;
     }
 }
 
@@ -158,7 +167,9 @@ void operatorParameter(FmEngine& engine, int c, int k, int parameter, uint8_t v)
         op.volume = op.operatorMuted ? 0 : atMost(channel.instrument->operators[k].volume, 99);
         computeOperatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
         break;
-    case 2: op.wave = waveTable(atMost(v, kWaveCount - 1)); break;
+    case 2:
+        op.wave = waveTable(atMost(v, kWaveCount - 1));
+        break;
     case 3:
         op.multiplier = atMost(v, 40);
         recomputeIncrement(engine, channel, op, false);
@@ -175,27 +186,43 @@ void operatorParameter(FmEngine& engine, int c, int k, int parameter, uint8_t v)
         op.fineTune = static_cast<int8_t>(signedClamp(v, -100, 100));
         recomputeIncrement(engine, channel, op, false);
         break;
-    case 7: op.delay = static_cast<uint32_t>(std::max(0, roundToInt(timeAt(v) * 3000000 / r))); break;
-    case 8: op.initialLevel = volumeAt(v); break;
-    case 9: op.attack = atMost(v, 99); break;
-    case 10: op.hold = timeAt(atMost(v, 80)) * 700000 / r; break;
-    case 11: op.decay = atMost(v, 99); break;
-    case 12: op.sustainLevel = volumeAt(atMost(v, 99)); break;
+    case 7:
+        op.delay = static_cast<uint32_t>(std::max(0, roundToInt(timeAt(v) * 3000000 / r)));
+        break;
+    case 8:
+        op.initialLevel = volumeAt(v);
+        break;
+    case 9:
+        op.attack = atMost(v, 99);
+        break;
+    case 10:
+        op.hold = timeAt(atMost(v, 80)) * 700000 / r;
+        break;
+    case 11:
+        op.decay = atMost(v, 99);
+        break;
+    case 12:
+        op.sustainLevel = volumeAt(atMost(v, 99));
+        break;
     case 13: {
         const int release = signedClamp(v, -99, 99);
-        op.releaseFactor = release >= 0
-                               ? std::exp(-timeAt(static_cast<uint8_t>(release)) * r)
-                               : 2 - std::exp(-timeAt(static_cast<uint8_t>(-release)) * r);
+        op.releaseFactor = release >= 0 ? std::exp(-timeAt(static_cast<uint8_t>(release)) * r)
+                                        : 2 - std::exp(-timeAt(static_cast<uint8_t>(-release)) * r);
         break;
     }
-    case 14: op.envelopeLoop = atMost(v, 1); break;
+    case 14:
+        op.envelopeLoop = atMost(v, 1);
+        break;
     case 15: {
         const float fm = volumeAt(atMost(v, 99));
         op.lfoFm = fm * fm;
         break;
     }
-    case 16: op.lfoAm = volumeAt(atMost(v, 99)); break;
-    default: break;
+    case 16:
+        op.lfoAm = volumeAt(atMost(v, 99));
+        break;
+    default:
+        break;
     }
 }
 
@@ -238,9 +265,15 @@ void applyRowEffect(FmEngine& engine, int c, const PatternCell& cell) noexcept
     case 'F':
     case 'N':
     case 'P':
-    case 'W': startTicks(channel, cell.effect); break;
-    case 'B': engine.pendingPattern = v; break;
-    case 'C': engine.pendingRow = v; break;
+    case 'W':
+        startTicks(channel, cell.effect);
+        break;
+    case 'B':
+        engine.pendingPattern = v;
+        break;
+    case 'C':
+        engine.pendingRow = v;
+        break;
     case 'G':
         // The glide aims at the pitch the cell's note would have; without a note the previous
         // targets stay. On a silent channel the row already started the note, so the target is
@@ -269,8 +302,12 @@ void applyRowEffect(FmEngine& engine, int c, const PatternCell& cell) noexcept
         for (ChannelOperator& op : channel.operators)
             op.lfoAm = lo * 0.0625f;
         break;
-    case 'K': instrumentControl(engine, c, v); break;
-    case 'M': channel.volume = volumeAt(v); break;
+    case 'K':
+        instrumentControl(engine, c, v);
+        break;
+    case 'M':
+        channel.volume = volumeAt(v);
+        break;
     case 'Q':
         // The counter starts full, so the first retrigger comes on the row's first tick.
         if (v > 0) {
@@ -279,17 +316,26 @@ void applyRowEffect(FmEngine& engine, int c, const PatternCell& cell) noexcept
             channel.effect = 'Q';
         }
         break;
-    case 'R': channel.reverbSend = volumeAt(v); break;
+    case 'R':
+        channel.reverbSend = volumeAt(v);
+        break;
     case 'S':
         if (v <= 40)
             engine.reverbFeedback = v * 0.0125f + 0.5f;
         else
             setRoomSizeLocked(engine, std::clamp(v - 40, 1, 40) * 0.025f);
         break;
-    case 'T': engine.tempo = v ? v : 1; break;
-    case 'V': engine.masterGain = 2 * volumeCurve[atMost(v, 99)]; break;
-    case 'X': channel.panTarget = v; break;
-    default: break;  // Y is a marker for other programs; L, O, U and 255 do nothing
+    case 'T':
+        engine.tempo = v ? v : 1;
+        break;
+    case 'V':
+        engine.masterGain = 2 * volumeCurve[atMost(v, 99)];
+        break;
+    case 'X':
+        channel.panTarget = v;
+        break;
+    default:
+        break; // Y is a marker for other programs; L, O, U and 255 do nothing
     }
 }
 
@@ -307,7 +353,9 @@ void applyTickEffect(FmEngine& engine, int c) noexcept
         if (channel.effectTicks >= 8) {
             channel.effectTicks -= 8;
             channel.effectStep = (channel.effectStep + 1) % 3;
-            const int offset = channel.effectStep == 1 ? (v & 15) : channel.effectStep == 2 ? v >> 4 : 0;
+            const int offset = channel.effectStep == 1   ? (v & 15)
+                               : channel.effectStep == 2 ? v >> 4
+                                                         : 0;
             const int note = channel.rowNote + offset;
             if (note < 128)
                 playNote(engine, kEmpty, static_cast<uint8_t>(note), c, kEmpty);
@@ -315,12 +363,14 @@ void applyTickEffect(FmEngine& engine, int c) noexcept
         break;
     }
     case 'D': {
-        // Eighths of the row elapsed; the delayed cell is read now, so an edit made meanwhile plays.
+        // Eighths of the row elapsed; the delayed cell is read now, so an edit made meanwhile
+        // plays.
         const double eighth = rowLengthSamples(engine) * 0.125;
         if (roundToInt64(engine.samplesInRow / eighth) >= v) {
             const uint32_t pattern = engine.pattern.load(std::memory_order_relaxed);
             const uint32_t row = engine.row.load(std::memory_order_relaxed);
-            const PatternCell cell = loadCell(cellAt(engine, pattern, row, static_cast<uint32_t>(c)));
+            const PatternCell cell =
+                loadCell(cellAt(engine, pattern, row, static_cast<uint32_t>(c)));
             if (cell.note < 128) {
                 playNote(engine, cell.instrument, cell.note, c, cell.volume);
                 channel.rowNote = cell.note;
@@ -343,7 +393,9 @@ void applyTickEffect(FmEngine& engine, int c) noexcept
         for (ChannelOperator& op : channel.operators)
             op.increment += (op.glideTarget - op.increment) * v * 0.001f;
         break;
-    case 'N': channel.volume = std::clamp(channel.volume + (v - 127) * 0.0001f, 0.0f, 1.0f); break;
+    case 'N':
+        channel.volume = std::clamp(channel.volume + (v - 127) * 0.0001f, 0.0f, 1.0f);
+        break;
     case 'P':
         channel.panTarget = std::clamp(channel.panTarget - (127 - v) * 0.05f, 0.0f, 255.0f);
         break;
@@ -362,7 +414,8 @@ void applyTickEffect(FmEngine& engine, int c) noexcept
     case 'W':
         engine.masterGain = std::clamp(engine.masterGain + (v - 127) * 0.0001f, 0.0f, 1.0f);
         break;
-    default: break;  // I has no tick part
+    default:
+        break; // I has no tick part
     }
 }
 

@@ -1,4 +1,5 @@
-// Pattern effects A..Y: the row part run when a row starts and the per-tick part of running effects.
+// Pattern effects A..Y: the row part run when a row starts and the per-tick part of running
+// effects.
 #pragma once
 
 #include "engine/fm_engine.h"

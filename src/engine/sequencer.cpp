@@ -61,9 +61,9 @@ void processRow(FmEngine& engine, uint32_t pattern, uint32_t row) noexcept
             // A volume without a note changes the sounding note's level without restarting it.
             if (cell.volume < 100 && channel.instrument) {
                 channel.noteVolume = cell.volume;
-                const uint8_t note = channel.note < 128 ? channel.note
-                                                        : transposedNote(engine, channel,
-                                                                         channel.requestedNote);
+                const uint8_t note = channel.note < 128
+                                         ? channel.note
+                                         : transposedNote(engine, channel, channel.requestedNote);
                 for (ChannelOperator& op : channel.operators)
                     computeOperatorLevel(op, note, cell.volume);
             }
@@ -160,13 +160,14 @@ void buildRowStates(FmEngine& engine, uint32_t count)
         state.pan[c] = engine.channels[c].initialPan;
     }
     const int rowsPerBeat = std::max<int>(engine.rowsPerBeat, 1);
-    double time = 0;  // accumulated in double, stored in the single-precision field
+    double time = 0; // accumulated in double, stored in the single-precision field
     for (uint32_t p = 0; p < count; ++p) {
         const PatternCell* cells = engine.patternData[p].data();
         for (uint32_t r = 0; r < engine.patternRows[p]; ++r) {
             state.time = static_cast<float>(time);
             for (int c = 0; c < kChannelCount; ++c) {
-                const PatternCell cell = loadCell(cells[static_cast<size_t>(r) * kChannelCount + c]);
+                const PatternCell cell =
+                    loadCell(cells[static_cast<size_t>(r) * kChannelCount + c]);
                 if (cell.effect == 'M')
                     state.volume[c] = cell.effectValue;
                 else if (cell.effect == 'X')

@@ -117,14 +117,14 @@ int resizePatternLocked(FmEngine& engine, uint32_t pattern, uint32_t rows, bool 
             for (uint32_t i = 1; i < old; ++i)
                 copyRow(engine, pattern, i, static_cast<uint32_t>(roundHalfAwayToInt(i * 0.5)));
         }
-        cells.resize(static_cast<size_t>(rows) * kChannelCount);  // shrinking never allocates
+        cells.resize(static_cast<size_t>(rows) * kChannelCount); // shrinking never allocates
         states.resize(rows);
     } else if (rows > old) {
         try {
             cells.reserve(static_cast<size_t>(rows) * kChannelCount);
             states.reserve(rows);
         } catch (const std::bad_alloc&) {
-            return 0;  // both arrays keep their old size
+            return 0; // both arrays keep their old size
         }
         cells.resize(static_cast<size_t>(rows) * kChannelCount, PatternCell{});
         states.resize(rows, emptyRowState());
@@ -272,8 +272,8 @@ void newSong(FmEngine& engine)
 int setCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel, uint32_t packed,
             uint8_t effectValue)
 {
-    if (pattern >= engine.patternCount || row >= engine.patternRows[pattern]
-        || channel >= kChannelCount)
+    if (pattern >= engine.patternCount || row >= engine.patternRows[pattern] ||
+        channel >= kChannelCount)
         return 0;
     PatternCell& cell = cellAt(engine, pattern, row, channel);
     const uint8_t note = static_cast<uint8_t>(packed);
@@ -298,8 +298,8 @@ int setCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel, 
 int writeCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel,
               const PatternCell& value)
 {
-    if (pattern >= engine.patternCount || row >= engine.patternRows[pattern]
-        || channel >= kChannelCount)
+    if (pattern >= engine.patternCount || row >= engine.patternRows[pattern] ||
+        channel >= kChannelCount)
         return 0;
     PatternCell& cell = cellAt(engine, pattern, row, channel);
     const bool effectChanged = cell.effect != value.effect || cell.effectValue != value.effectValue;
@@ -342,7 +342,7 @@ int removeRows(FmEngine& engine, int keep, uint32_t pattern, uint32_t at, uint32
     if (static_cast<uint64_t>(at) + count > old)
         return 0;
     if (count == old)
-        return keep;  // a pattern keeps at least one row
+        return keep; // a pattern keeps at least one row
     for (uint32_t r = at + count; r < old; ++r)
         copyRow(engine, pattern, r, r - count);
     return resizePatternLocked(engine, pattern, old - count, false);

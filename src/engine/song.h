@@ -25,9 +25,9 @@ inline PatternCell& cellAt(FmEngine& engine, uint32_t pattern, uint32_t row, uin
     return engine.patternData[pattern][row * kChannelCount + channel];
 }
 
-// Pattern arrays. setPatternCount limits the count to kMaxPatterns; new patterns have one empty row.
-// resizePattern limits rows to 256; with `stretch` it halves or stretches the content (the halve
-// and double commands). insertPattern refuses a pattern beyond kMaxPatterns.
+// Pattern arrays. setPatternCount limits the count to kMaxPatterns; new patterns have one empty
+// row. resizePattern limits rows to 256; with `stretch` it halves or stretches the content (the
+// halve and double commands). insertPattern refuses a pattern beyond kMaxPatterns.
 int setPatternCount(FmEngine& engine, uint32_t count);
 int resizePattern(FmEngine& engine, uint32_t pattern, uint32_t rows, bool stretch);
 int clearRows(FmEngine& engine, uint32_t pattern, uint32_t firstRow, uint32_t count);

@@ -1,6 +1,5 @@
-#include "engine/effects.h"
-
 #include "engine/conversions.h"
+#include "engine/effects.h"
 #include "engine/render.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
@@ -24,8 +23,8 @@ constexpr int kRowBlocks = 750;
 std::unique_ptr<FmEngine> songEngine(uint32_t rows = 4)
 {
     std::unique_ptr<FmEngine> engine = createEngine();
-    if (!engine || !setSampleRate(*engine, 48000) || !setInstrumentCount(*engine, 2)
-        || !setPatternCount(*engine, 1) || !resizePattern(*engine, 0, rows, false))
+    if (!engine || !setSampleRate(*engine, 48000) || !setInstrumentCount(*engine, 2) ||
+        !setPatternCount(*engine, 1) || !resizePattern(*engine, 0, rows, false))
         return nullptr;
     return engine;
 }
@@ -108,9 +107,9 @@ TEST(Effects, DelayPlaysHalfWayAndAboveEightNever)
     ASSERT_TRUE(writeCell(*engine, 0, 0, 1, effect('D', 9, 62)));
     startRow(*engine);
     EXPECT_EQ(engine->channels[0].note, 255) << "the row itself does not play a delayed note";
-    runTicks(*engine, 10);  // 40 % of the row
+    runTicks(*engine, 10); // 40 % of the row
     EXPECT_EQ(engine->channels[0].note, 255);
-    runTicks(*engine, 3);  // 52 %
+    runTicks(*engine, 3); // 52 %
     EXPECT_EQ(engine->channels[0].note, 60);
     EXPECT_EQ(engine->channels[0].effect, 0);
     while (engine->row.load() == 0)
@@ -128,7 +127,7 @@ TEST(Effects, RetriggerOnTicksOneAndTwelve)
     EXPECT_EQ(engine->channels[1].effect, 0) << "Q 0 does nothing";
     std::vector<int> retriggers;
     for (int tick = 1; tick <= 24; ++tick) {
-        engine->channels[0].operators[0].stageCounter = 12345;  // a note-on resets it
+        engine->channels[0].operators[0].stageCounter = 12345; // a note-on resets it
         runTicks(*engine, 1);
         if (engine->channels[0].operators[0].stageCounter == 0)
             retriggers.push_back(tick);
@@ -145,7 +144,7 @@ TEST(Effects, GlissandoSlidesOnASoundingChannelAndStartsOnASilentOne)
     playNote(*engine, 0, 60, 0, 99);
     ChannelOperator& sliding = engine->channels[0].operators[0];
     const float start = sliding.increment;
-    sliding.stageCounter = 12345;  // a new note would reset it
+    sliding.stageCounter = 12345; // a new note would reset it
     startRow(*engine);
     EXPECT_EQ(sliding.stageCounter, 12345u) << "no new note on the sounding channel";
     EXPECT_EQ(engine->channels[0].note, 60);
@@ -196,40 +195,76 @@ TEST_P(EffectRow, SetsTheValue)
     EXPECT_NEAR(c.read(*engine), c.expected, 1e-5) << c.name;
 }
 
-float bend(const FmEngine& e) { return e.channels[2].pitchBend; }
-float volume(const FmEngine& e) { return e.channels[2].volume; }
-float panTarget(const FmEngine& e) { return e.channels[2].panTarget; }
-float send(const FmEngine& e) { return e.channels[2].reverbSend; }
-float gain(const FmEngine& e) { return e.masterGain; }
-float feedback(const FmEngine& e) { return e.reverbFeedback; }
-float tempo(const FmEngine& e) { return e.tempo; }
-float lfoStep(const FmEngine& e) { return static_cast<float>(e.channels[2].lfoIncrement); }
-float lfoFm(const FmEngine& e) { return e.channels[2].operators[3].lfoFm; }
-float lfoAm(const FmEngine& e) { return e.channels[2].operators[3].lfoAm; }
-float pendingPattern(const FmEngine& e) { return static_cast<float>(e.pendingPattern); }
+float bend(const FmEngine& e)
+{
+    return e.channels[2].pitchBend;
+}
+float volume(const FmEngine& e)
+{
+    return e.channels[2].volume;
+}
+float panTarget(const FmEngine& e)
+{
+    return e.channels[2].panTarget;
+}
+float send(const FmEngine& e)
+{
+    return e.channels[2].reverbSend;
+}
+float gain(const FmEngine& e)
+{
+    return e.masterGain;
+}
+float feedback(const FmEngine& e)
+{
+    return e.reverbFeedback;
+}
+float tempo(const FmEngine& e)
+{
+    return e.tempo;
+}
+float lfoStep(const FmEngine& e)
+{
+    return static_cast<float>(e.channels[2].lfoIncrement);
+}
+float lfoFm(const FmEngine& e)
+{
+    return e.channels[2].operators[3].lfoFm;
+}
+float lfoAm(const FmEngine& e)
+{
+    return e.channels[2].operators[3].lfoAm;
+}
+float pendingPattern(const FmEngine& e)
+{
+    return static_cast<float>(e.pendingPattern);
+}
 
-INSTANTIATE_TEST_SUITE_P(Table, EffectRow, ::testing::Values(
-    RowCase{"I 128 leaves the pitch", effect('I', 128, 60), bend, 1.0f},
-    RowCase{"I 0 bends about two semitones down", effect('I', 0, 60), bend, 0.881149f},
-    RowCase{"I 255 bends up", effect('I', 255, 60), bend, 1.1179225f},
-    RowCase{"M 50", effect('M', 50), volume, static_cast<float>(std::pow(0.51, std::log(10.0) / 2))},
-    RowCase{"M above 99 is silent", effect('M', 150), volume, 0.0f},
-    RowCase{"X pans", effect('X', 10), panTarget, 10.0f},
-    RowCase{"R sends to the reverb", effect('R', 99), send, 1.0f},
-    RowCase{"S 40 gives full feedback", effect('S', 40), feedback, 1.0f},
-    RowCase{"S 0 gives half", effect('S', 0), feedback, 0.5f},
-    RowCase{"T 0 is tempo 1", effect('T', 0), tempo, 1.0f},
-    RowCase{"T 200", effect('T', 200), tempo, 200.0f},
-    RowCase{"V 99 is full gain", effect('V', 99), gain, 2.0f},
-    RowCase{"V 60 is the default gain", effect('V', 60), gain, 1.1320919f},
-    RowCase{"V above 99 counts as 99", effect('V', 200), gain, 2.0f},
-    RowCase{"V 0 silences", effect('V', 0), gain, 0.0f},
-    RowCase{"H speed", effect('H', 0x35), lfoStep, 768.0f},
-    RowCase{"H depth", effect('H', 0x35), lfoFm, 0.015f},
-    RowCase{"J depth", effect('J', 0x24), lfoAm, 0.25f},
-    RowCase{"B requests the pattern", effect('B', 3), pendingPattern, 3.0f},
-    RowCase{"Y does nothing", effect('Y', 7), gain, 1.1320919f},
-    RowCase{"L does nothing", effect('L', 7), volume, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, EffectRow,
+    ::testing::Values(RowCase{"I 128 leaves the pitch", effect('I', 128, 60), bend, 1.0f},
+                      RowCase{"I 0 bends about two semitones down", effect('I', 0, 60), bend,
+                              0.881149f},
+                      RowCase{"I 255 bends up", effect('I', 255, 60), bend, 1.1179225f},
+                      RowCase{"M 50", effect('M', 50), volume,
+                              static_cast<float>(std::pow(0.51, std::log(10.0) / 2))},
+                      RowCase{"M above 99 is silent", effect('M', 150), volume, 0.0f},
+                      RowCase{"X pans", effect('X', 10), panTarget, 10.0f},
+                      RowCase{"R sends to the reverb", effect('R', 99), send, 1.0f},
+                      RowCase{"S 40 gives full feedback", effect('S', 40), feedback, 1.0f},
+                      RowCase{"S 0 gives half", effect('S', 0), feedback, 0.5f},
+                      RowCase{"T 0 is tempo 1", effect('T', 0), tempo, 1.0f},
+                      RowCase{"T 200", effect('T', 200), tempo, 200.0f},
+                      RowCase{"V 99 is full gain", effect('V', 99), gain, 2.0f},
+                      RowCase{"V 60 is the default gain", effect('V', 60), gain, 1.1320919f},
+                      RowCase{"V above 99 counts as 99", effect('V', 200), gain, 2.0f},
+                      RowCase{"V 0 silences", effect('V', 0), gain, 0.0f},
+                      RowCase{"H speed", effect('H', 0x35), lfoStep, 768.0f},
+                      RowCase{"H depth", effect('H', 0x35), lfoFm, 0.015f},
+                      RowCase{"J depth", effect('J', 0x24), lfoAm, 0.25f},
+                      RowCase{"B requests the pattern", effect('B', 3), pendingPattern, 3.0f},
+                      RowCase{"Y does nothing", effect('Y', 7), gain, 1.1320919f},
+                      RowCase{"L does nothing", effect('L', 7), volume, 1.0f}));
 
 TEST(Effects, ReverbRoomSizeFromS)
 {
@@ -299,7 +334,7 @@ void runToNextRow(FmEngine& engine)
 
 TEST(Effects, InstrumentControlTransposeAndTuning)
 {
-    auto engine = controlEngine(1, 0xF4);  // transpose, -12
+    auto engine = controlEngine(1, 0xF4); // transpose, -12
     ASSERT_TRUE(engine);
     const float before = engine->channels[0].operators[0].increment;
     runToNextRow(*engine);
@@ -307,12 +342,12 @@ TEST(Effects, InstrumentControlTransposeAndTuning)
     EXPECT_EQ(engine->channels[0].note, 48);
     EXPECT_NEAR(engine->channels[0].operators[0].increment / before, 0.5, 1e-5);
 
-    engine = controlEngine(1, 40);  // transpose is limited to +12
+    engine = controlEngine(1, 40); // transpose is limited to +12
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
     EXPECT_EQ(engine->channels[0].note, 72);
 
-    engine = controlEngine(2, 0x9C);  // tuning -100
+    engine = controlEngine(2, 0x9C); // tuning -100
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
     EXPECT_NEAR(engine->channels[0].operators[0].increment / before, 1 - 0.06, 1e-5);
@@ -357,7 +392,7 @@ TEST(Effects, MutedOperatorIsSilentInTheRenderedSound)
     };
     EXPECT_GT(peakOver(kRowBlocks - 1), 1000.0f);
     ASSERT_EQ(engine->samplesInRow, 0u);
-    peakOver(2);  // the row with K: the amplitude ramps to 0 over one block
+    peakOver(2); // the row with K: the amplitude ramps to 0 over one block
     EXPECT_LT(peakOver(200), 0.5f);
     const ChannelOperator& op = engine->channels[0].operators[0];
     EXPECT_NE(op.envelopeStage, kStageOff);
@@ -369,7 +404,7 @@ TEST(Effects, InstrumentControlOperatorPitchAndEnvelope)
     struct Case {
         const char* name;
         uint8_t parameter, v;
-        double incrementRatio;  // operator 1's increment after / before
+        double incrementRatio; // operator 1's increment after / before
     };
     const Case cases[] = {
         {"multiplier 2 doubles", 3, 2, 2.0},
@@ -397,7 +432,7 @@ TEST(Effects, InstrumentControlOperatorPitchAndEnvelope)
     runToNextRow(*engine);
     EXPECT_EQ(engine->channels[0].operators[0].sustainLevel, 1.0f);
 
-    engine = controlEngine(32 + 13, 0xFF);  // release -1: rises after note-off
+    engine = controlEngine(32 + 13, 0xFF); // release -1: rises after note-off
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
     EXPECT_GT(engine->channels[0].operators[0].releaseFactor, 1.0f);
@@ -420,18 +455,18 @@ TEST(Effects, InstrumentControlFixedFrequency)
 
 TEST(Effects, InstrumentControlLfo)
 {
-    auto engine = controlEngine(6, 40);  // LFO waveform, limited to 19
+    auto engine = controlEngine(6, 40); // LFO waveform, limited to 19
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
     EXPECT_EQ(engine->channels[0].lfoMask, gLfoMaskTable[19]);
     EXPECT_EQ(engine->channels[0].lfoTable, gLfoWaveTable[19]);
 
-    engine = controlEngine(7, 16);  // LFO offset: half a cycle
+    engine = controlEngine(7, 16); // LFO offset: half a cycle
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
     EXPECT_EQ(engine->channels[0].lfoOffset, 1024);
 
-    engine = controlEngine(0, 60);  // instrument volume
+    engine = controlEngine(0, 60); // instrument volume
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
     EXPECT_EQ(engine->channels[0].instrumentVolume, volumeCurve[60]);

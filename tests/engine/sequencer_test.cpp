@@ -1,5 +1,4 @@
 #include "engine/sequencer.h"
-
 #include "engine/song.h"
 #include "engine/tables.h"
 #include "engine/voice.h"
@@ -16,8 +15,8 @@ namespace {
 std::unique_ptr<FmEngine> songEngine(int rate, uint32_t patterns, uint32_t rows)
 {
     std::unique_ptr<FmEngine> engine = createEngine();
-    if (!engine || !setSampleRate(*engine, rate) || !setInstrumentCount(*engine, 1)
-        || !setPatternCount(*engine, patterns))
+    if (!engine || !setSampleRate(*engine, rate) || !setInstrumentCount(*engine, 1) ||
+        !setPatternCount(*engine, patterns))
         return nullptr;
     for (uint32_t p = 0; p < patterns; ++p) {
         if (!resizePattern(*engine, p, rows, false))
@@ -62,7 +61,7 @@ TEST(Sequencer, RowAndTickLengthsInDoublePrecision)
         // would come one block late.
         {48000, 120, 4, 6000.0, 30.0},
         {48000, 240, 8, 1500.0, 7.5},
-        {44100, 0, 0, 2646000.0, 13230.0},  // 0 counts as 1, never a division by zero
+        {44100, 0, 0, 2646000.0, 13230.0}, // 0 counts as 1, never a division by zero
     };
     for (const Case& c : cases) {
         auto engine = songEngine(c.rate, 1, 1);
@@ -92,7 +91,7 @@ TEST(Sequencer, TicksComeEvery30BlocksAt48000)
 {
     auto engine = songEngine(48000, 1, 2);
     ASSERT_TRUE(engine);
-    put(*engine, 0, 0, 0, {kEmpty, kEmpty, kEmpty, 'N', 27});  // volume -0.01 per tick
+    put(*engine, 0, 0, 0, {kEmpty, kEmpty, kEmpty, 'N', 27}); // volume -0.01 per tick
     put(*engine, 0, 1, 0, {kEmpty, kEmpty, kEmpty, 'N', 27});
     startPlayback(*engine);
     std::vector<int> tickBlocks;
@@ -130,10 +129,10 @@ TEST(Sequencer, LoopLimitStopsPlayback)
     startPlayback(*engine);
     engine->loopLimit = 1;
     nextRow(*engine);
-    nextRow(*engine);  // first wrap: loop 1
+    nextRow(*engine); // first wrap: loop 1
     EXPECT_EQ(engine->playing.load(), 1u);
     nextRow(*engine);
-    nextRow(*engine);  // second wrap exceeds the limit
+    nextRow(*engine); // second wrap exceeds the limit
     EXPECT_EQ(engine->playing.load(), 0u);
 }
 
@@ -142,20 +141,54 @@ TEST(Sequencer, JumpsLandWhereTheyShould)
     struct Case {
         const char* name;
         uint32_t fromPattern, fromRow;
-        std::vector<PatternCell> effects;  // on channels 0, 1, ... of the starting row
+        std::vector<PatternCell> effects; // on channels 0, 1, ... of the starting row
         Position expected;
         int loops;
     };
     const Case cases[] = {
-        {"B continues at the next row of the target", 0, 5, {{kEmpty, kEmpty, kEmpty, 'B', 2}}, {2, 6}, 1},
+        {"B continues at the next row of the target",
+         0,
+         5,
+         {{kEmpty, kEmpty, kEmpty, 'B', 2}},
+         {2, 6},
+         1},
         {"C jumps within the pattern", 0, 5, {{kEmpty, kEmpty, kEmpty, 'C', 2}}, {0, 2}, 1},
-        {"B and C on one row", 0, 5,
-         {{kEmpty, kEmpty, kEmpty, 'B', 2}, {kEmpty, kEmpty, kEmpty, 'C', 3}}, {2, 3}, 1},
-        {"B beyond the last pattern lands on the last", 0, 5, {{kEmpty, kEmpty, kEmpty, 'B', 99}}, {2, 6}, 1},
-        {"C beyond the last row lands on the last", 1, 2, {{kEmpty, kEmpty, kEmpty, 'C', 200}}, {1, 7}, 1},
-        {"C on the last row goes to the next pattern", 0, 7, {{kEmpty, kEmpty, kEmpty, 'C', 4}}, {1, 4}, 1},
-        {"C on the song's last row wraps, then jumps", 2, 7, {{kEmpty, kEmpty, kEmpty, 'C', 4}}, {0, 4}, 2},
-        {"B on the last row of the last pattern", 2, 7, {{kEmpty, kEmpty, kEmpty, 'B', 1}}, {1, 0}, 1},
+        {"B and C on one row",
+         0,
+         5,
+         {{kEmpty, kEmpty, kEmpty, 'B', 2}, {kEmpty, kEmpty, kEmpty, 'C', 3}},
+         {2, 3},
+         1},
+        {"B beyond the last pattern lands on the last",
+         0,
+         5,
+         {{kEmpty, kEmpty, kEmpty, 'B', 99}},
+         {2, 6},
+         1},
+        {"C beyond the last row lands on the last",
+         1,
+         2,
+         {{kEmpty, kEmpty, kEmpty, 'C', 200}},
+         {1, 7},
+         1},
+        {"C on the last row goes to the next pattern",
+         0,
+         7,
+         {{kEmpty, kEmpty, kEmpty, 'C', 4}},
+         {1, 4},
+         1},
+        {"C on the song's last row wraps, then jumps",
+         2,
+         7,
+         {{kEmpty, kEmpty, kEmpty, 'C', 4}},
+         {0, 4},
+         2},
+        {"B on the last row of the last pattern",
+         2,
+         7,
+         {{kEmpty, kEmpty, kEmpty, 'B', 1}},
+         {1, 0},
+         1},
     };
     for (const Case& c : cases) {
         auto engine = songEngine(48000, 3, 8);
@@ -224,7 +257,7 @@ TEST(Sequencer, RowPlaysNotesReleasesAndHonoursDelay)
     put(*engine, 0, 0, 0, {60, 0, 99, kEmpty, kEmpty});
     put(*engine, 0, 0, 1, {64, 0, 99, kEmpty, kEmpty});
     put(*engine, 0, 1, 0, {kNoteOff, kEmpty, kEmpty, kEmpty, kEmpty});
-    put(*engine, 0, 1, 1, {kNoteOff, kEmpty, kEmpty, 'D', 4});  // released later by the delay
+    put(*engine, 0, 1, 1, {kNoteOff, kEmpty, kEmpty, 'D', 4}); // released later by the delay
     startPlayback(*engine);
     sequencerStep(*engine);
     EXPECT_EQ(engine->channels[0].note, 60);
@@ -244,12 +277,12 @@ TEST(Sequencer, VolumeOnlyCellChangesTheLevelWithoutRestarting)
     ASSERT_TRUE(engine);
     put(*engine, 0, 0, 0, {60, 0, 99, kEmpty, kEmpty});
     put(*engine, 0, 1, 0, {kEmpty, kEmpty, 40, kEmpty, kEmpty});
-    engine->instruments[0].operators[0].velocitySensitivity = 99;  // level follows the volume
+    engine->instruments[0].operators[0].velocitySensitivity = 99; // level follows the volume
     startPlayback(*engine);
     nextRow(*engine);
     ChannelOperator& op = engine->channels[0].operators[0];
     const float fullLevel = op.level;
-    op.stageCounter = 777;  // a restart would reset it
+    op.stageCounter = 777; // a restart would reset it
     op.envelopeStage = kStageSustain;
     sequencerStep(*engine);
     EXPECT_EQ(op.stageCounter, 777u);

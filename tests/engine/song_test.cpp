@@ -1,8 +1,7 @@
-#include "engine/song.h"
-
 #include "engine/conversions.h"
 #include "engine/render.h"
 #include "engine/sequencer.h"
+#include "engine/song.h"
 #include "engine/voice.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +31,8 @@ std::unique_ptr<FmEngine> songEngine(uint32_t patterns, uint32_t rows)
 void markRows(FmEngine& engine, uint32_t pattern)
 {
     for (uint32_t r = 0; r < engine.patternRows[pattern]; ++r)
-        writeCell(engine, pattern, r, 0, {static_cast<uint8_t>(r), static_cast<uint8_t>(pattern), 1, 2, 3});
+        writeCell(engine, pattern, r, 0,
+                  {static_cast<uint8_t>(r), static_cast<uint8_t>(pattern), 1, 2, 3});
 }
 
 bool rowEmpty(FmEngine& engine, uint32_t pattern, uint32_t row)
@@ -48,13 +48,14 @@ bool rowEmpty(FmEngine& engine, uint32_t pattern, uint32_t row)
 
 bool invariantsHold(const FmEngine& engine)
 {
-    if (engine.patternData.size() != engine.patternCount || engine.rowStates.size() != engine.patternCount
-        || engine.patternRows.size() != engine.patternCount)
+    if (engine.patternData.size() != engine.patternCount ||
+        engine.rowStates.size() != engine.patternCount ||
+        engine.patternRows.size() != engine.patternCount)
         return false;
     for (uint32_t p = 0; p < engine.patternCount; ++p) {
         const uint32_t rows = engine.patternRows[p];
-        if (rows < 1 || rows > 256 || engine.patternData[p].size() != rows * 24u
-            || engine.rowStates[p].size() != rows)
+        if (rows < 1 || rows > 256 || engine.patternData[p].size() != rows * 24u ||
+            engine.rowStates[p].size() != rows)
             return false;
     }
     return true;
@@ -167,7 +168,7 @@ TEST(Song, MovePattern)
     movePattern(*engine, 2, 0);
     for (uint32_t p = 0; p < 4; ++p)
         EXPECT_EQ(cellAt(*engine, p, 0, 0).instrument, p);
-    movePattern(*engine, 0, 4);  // ignored
+    movePattern(*engine, 0, 4); // ignored
     EXPECT_EQ(cellAt(*engine, 0, 0, 0).instrument, 0);
     EXPECT_TRUE(invariantsHold(*engine));
 }
@@ -287,7 +288,8 @@ TEST(Song, MoveChannelCarriesCellsStatesAndSettings)
     for (uint32_t p = 0; p < 2; ++p) {
         for (uint32_t r = 0; r < 3; ++r) {
             for (uint32_t c = 0; c < 4; ++c)
-                writeCell(*engine, p, r, c, {static_cast<uint8_t>(c), kEmpty, kEmpty, kEmpty, kEmpty});
+                writeCell(*engine, p, r, c,
+                          {static_cast<uint8_t>(c), kEmpty, kEmpty, kEmpty, kEmpty});
         }
     }
     engine->channels[0].initialPan = 10;
@@ -321,7 +323,7 @@ TEST(Song, MoveChannelCarriesCellsStatesAndSettings)
     moveChannel(*engine, 3, 0);
     EXPECT_EQ(cellAt(*engine, 1, 1, 0).note, 0);
     EXPECT_EQ(engine->channels[0].initialPan, 10);
-    moveChannel(*engine, 0, 24);  // ignored
+    moveChannel(*engine, 0, 24); // ignored
     moveChannel(*engine, -1, 2);
     EXPECT_EQ(cellAt(*engine, 1, 1, 0).note, 0);
 }
@@ -461,8 +463,8 @@ TEST(Song, CellEditsWhileRenderingAreRaceFree)
     for (int i = 0; i < 4000 || rowsSeen.load() < 20; ++i) {
         const uint32_t p = i & 1, r = (i >> 1) & 3, c = (i * 7) % kChannelCount;
         EXPECT_TRUE(setCell(*engine, p, r, c,
-                            packCell(static_cast<uint8_t>(48 + i % 24), 0, static_cast<uint8_t>(i % 100),
-                                     effects[i % 8]),
+                            packCell(static_cast<uint8_t>(48 + i % 24), 0,
+                                     static_cast<uint8_t>(i % 100), effects[i % 8]),
                             static_cast<uint8_t>(i)));
         if (i % 64 == 0)
             writeCell(*engine, p, r, c, PatternCell{});
