@@ -1,5 +1,9 @@
 #include "cli/song_input.h"
 
+#ifdef QUORVEL_CLI_CONVERT
+#include "cli/midi_input.h"
+#endif
+
 #include "files/file_io.h"
 #include "files/song_file.h"
 
@@ -10,6 +14,11 @@ namespace quorvel {
 OpenedSong openSongForCommand(CliContext& context, const std::string& path,
                               const std::string& damagedNote)
 {
+#ifdef QUORVEL_CLI_CONVERT
+    // MIDI files open through the import, with the settings' defaults.
+    if (isMidiPath(path))
+        return openMidiForCommand(context, path, MidiImportSettings{}, "", damagedNote);
+#endif
     OpenedSong result;
     result.exitCode = kExitFailure;
     int error = 0;
