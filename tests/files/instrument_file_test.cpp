@@ -1,12 +1,15 @@
 #include "files/instrument_file.h"
 
+#include "engine/render.h"
 #include "engine/voice.h"
 #include "files/file_io.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -133,6 +136,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   packedLengthBeyondFile},
                       RefusedCase{"slot 255", 255, kLoadNoSlot, unchanged},
                       RefusedCase{"negative slot", -1, kLoadNoSlot, unchanged}));
+
+// Loading into a slot a sounding note uses, and growing the array, while the audio thread renders
+// (the TSan build checks that the record is written under the lock).
+TEST(InstrumentFile, LoadsWhileTheAudioThreadPlaysTheInstrument)
+{
+    auto engine = twoInstruments();
+    const std::vector<uint8_t> file = instrumentFile(*engine, 0);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> out(2 * 128);
+        for (int n = 0; !done.load(); ++n) {
+            EngineLock hold(engine->lock);
+            playNote(*engine, 1, uint8_t(48 + n % 24), n % kChannelCount, 99);
+            render(*engine, out.data(), out.size() / 2);
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(loadInstrument(*engine, file, 1), kLoadOk);
+        ASSERT_EQ(loadInstrument(*engine, file, 2 + i), kLoadOk);
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(engine->instrumentCount, 102);
+}
 
 } // namespace
 } // namespace quorvel

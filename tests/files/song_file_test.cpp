@@ -1,5 +1,7 @@
 #include "files/song_file.h"
 
+#include "engine/render.h"
+#include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/voice.h"
 #include "files/block.h"
@@ -7,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -325,6 +329,39 @@ TEST(SongFile, SaveRefusesSongsTheFormatCannotHoldAndKeepsTheOldFile)
     EXPECT_EQ(dir.entries().size(), 1u);
     song->patternRows[0] = 4;
     EXPECT_EQ(saveSong(*song, dir.file("missing/song.qrvs")), 0);
+}
+
+// Loading swaps the song in under the lock and saving copies it under the lock, so a song can be
+// opened and saved while the audio thread plays (the TSan build checks that nothing races).
+TEST(SongFile, LoadsAndSavesWhileTheAudioThreadPlays)
+{
+    auto song = smallSong();
+    const std::vector<uint8_t> bytes = saved(*song);
+    auto engine = smallSong();
+    {
+        EngineLock hold(engine->lock);
+        startPlayback(*engine);
+    }
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> out(2 * 256);
+        while (!done.load()) {
+            EngineLock hold(engine->lock);
+            render(*engine, out.data(), out.size() / 2);
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(loadSongFromBytes(*engine, bytes), kLoadOk);
+        {
+            EngineLock hold(engine->lock);
+            startPlayback(*engine);
+        }
+        std::vector<uint8_t> again;
+        ASSERT_EQ(saveSongToBytes(*engine, again), 1);
+        ASSERT_EQ(again, bytes);
+    }
+    done = true;
+    audio.join();
 }
 
 } // namespace
