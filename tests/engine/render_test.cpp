@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvel {
@@ -337,6 +339,40 @@ TEST(Render, TinyRoomStillRuns)
     EXPECT_GT(*std::max_element(out.begin(), out.end()), 100.0f);
     for (float x : out)
         ASSERT_TRUE(std::isfinite(x));
+}
+
+// The audio thread holds the engine lock for each render call; live notes from the interface
+// thread take it for each call as well. TSan runs this to check that the two never race.
+TEST(Render, LiveNotesFromAnotherThreadUnderTheLock)
+{
+    const auto engine = engineWith(2);
+    ASSERT_TRUE(engine);
+    std::atomic<bool> done{false};
+    std::atomic<int> sounding{0};
+    std::thread audio([&] {
+        ScopedDenormalFlush flush;
+        float out[512];
+        while (!done.load()) {
+            EngineLock hold(engine->lock);
+            render(*engine, out, 512);
+            for (float x : out)
+                sounding += x != 0.0f;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        EngineLock hold(engine->lock);
+        const int c = i % kChannelCount;
+        if (i % 2 == 0)
+            playNote(*engine, static_cast<uint8_t>(i % 2), static_cast<uint8_t>(40 + i % 40), c, 90);
+        else
+            releaseNote(*engine, c);
+    }
+    // Let the last notes reach the output before stopping.
+    while (sounding.load() == 0)
+        std::this_thread::yield();
+    done = true;
+    audio.join();
+    EXPECT_GT(sounding.load(), 0);
 }
 
 // ---- The vector path against the scalar reference ----------------------------------------------
