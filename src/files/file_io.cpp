@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quorvel {
 
@@ -45,14 +47,13 @@ std::string resolveTarget(const std::string& path)
     return path;
 }
 
-std::string folderOf(const std::string& path)
+// "dir/name" -> ("dir", "name"); a bare name lives in ".".
+std::pair<std::string, std::string> splitPath(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t size)
@@ -124,10 +125,7 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int* 
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes, int* error)
 {
     const std::string target = resolveTarget(path);
-    const std::string folder = folderOf(target);
-    const std::string name = target.substr(target.rfind('/') == std::string::npos
-                                               ? 0
-                                               : target.rfind('/') + 1);
+    const auto [folder, name] = splitPath(target);
     if (name.empty()) {
         setError(error, EISDIR);
         return false;
