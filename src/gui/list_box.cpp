@@ -245,13 +245,17 @@ bool ListBox::update(UiInput& input)
         }
     }
 
+    bool scrolled = false;
     if (count() > m_rows) {
         m_scroll.update(input);
-        if (m_scroll.dragging || m_scroll.changed())
-            m_first = std::clamp(static_cast<int>(std::lround((count() - m_rows) * m_scroll.value() * 0.01)), 0,
-                                 count() - m_rows);
-        else
+        if (m_scroll.dragging || m_scroll.changed()) {
+            const int first = std::clamp(
+                static_cast<int>(std::lround((count() - m_rows) * m_scroll.value() * 0.01)), 0, count() - m_rows);
+            scrolled = first != m_first;
+            m_first = first;
+        } else {
             m_scroll.setValue(static_cast<float>(m_first) / static_cast<float>(count() - m_rows) * 100.f);
+        }
         placeItems();
     }
 
@@ -280,7 +284,7 @@ bool ListBox::update(UiInput& input)
         if (input.leftPressed || input.rightPressed)
             focused = false;
     }
-    return false;
+    return scrolled;
 }
 
 } // namespace quorvel

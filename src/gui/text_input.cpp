@@ -291,8 +291,12 @@ bool TextInput::update(UiInput& input)
     } else if (!m_pressed) {
         m_box.setOutlineColor(t[Colour::textinputoutline]);
         m_box.setFillColor(t[Colour::textinput]);
-        if (input.leftPressed && !over && m_focused)
+        if (input.leftPressed && !over && m_focused) {
             unfocus();
+            // Keys go back to the screen (Space plays again) unless the press gave them elsewhere.
+            if (input.keyboardFocus == this)
+                input.keyboardFocus = nullptr;
+        }
     }
     if (m_focused) {
         m_box.setFillColor(t[Colour::textinputbgfocus]);
@@ -306,12 +310,14 @@ bool TextInput::update(UiInput& input)
         const int size = static_cast<int>(m_text.size());
 
         if (input.key(UiKey::Delete)) {
-            if (m_anchor != m_caret)
+            if (m_anchor != m_caret) {
                 eraseSelection();
-            else if (m_caret < size)
+                changed = true;
+            } else if (m_caret < size) {
                 erase(m_caret, 1);
+                changed = true;
+            }
             m_anchor = m_caret;
-            changed = true;
         }
 
         if (input.typedCount > 0) {

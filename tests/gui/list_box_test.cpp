@@ -103,6 +103,30 @@ TEST_F(ListBoxTest, WheelScrollsFiveItemsPerStepWithinBounds)
     EXPECT_EQ(list.item(5).getPosition(), sf::Vector2f(104, 50)) << "first shown item at the top row";
 }
 
+TEST_F(ListBoxTest, DraggingTheScrollBarScrollsTheItems)
+{
+    ListBox list(100, 50, 10, 200, 4, false);
+    fill(list, 30);
+    ASSERT_TRUE(list.scrollBarShown());
+    const int barX = 100 + 200 - 8 + 2;
+    UiInput in = inputAt(barX, 50 + 170 - 1);   // the bottom of the track
+    in.leftPressed = in.leftHeld = true;
+    EXPECT_TRUE(list.update(in));
+    EXPECT_EQ(list.first(), 20) << "the last page";
+    EXPECT_EQ(list.current(), 0) << "a press on the bar selects nothing";
+    nextFrame(in, barX, 50);
+    in.leftHeld = true;
+    EXPECT_TRUE(list.update(in));
+    EXPECT_EQ(list.first(), 0);
+    nextFrame(in, barX, 50);
+    in.leftHeld = false;
+    list.update(in);
+    list.setFirst(7);
+    nextFrame(in, 0, 0);
+    EXPECT_FALSE(list.update(in));
+    EXPECT_NEAR(list.scrollBar().value(), 35, 0.01) << "the bar follows the list: 7 of 20";
+}
+
 TEST_F(ListBoxTest, ClickOnARowSelectsFirstPlusRowAndClampsToLast)
 {
     ListBox list(100, 50, 10, 200, 4, false);

@@ -102,6 +102,7 @@ TEST_F(TextInputTest, ClickFocusesAndTyping)
     in.leftPressed = in.leftHeld = true;
     field.update(in);
     EXPECT_FALSE(field.focused()) << "a press outside unfocuses";
+    EXPECT_EQ(in.keyboardFocus, nullptr) << "and gives the keys back to the screen";
     EXPECT_FALSE(field.caretVisible());
     EXPECT_FALSE(type(field, U"x"));
 }
