@@ -475,5 +475,51 @@ TEST(Song, CellEditsWhileRenderingAreRaceFree)
     EXPECT_TRUE(engine->playing.load());
 }
 
+// The structural operations take the lock themselves: rows, patterns, channels and the tempo change
+// under a playing song without a race (under ThreadSanitizer) and without a read outside the arrays
+// (under AddressSanitizer).
+TEST(Song, StructuralEditsWhileRenderingAreSafe)
+{
+    auto engine = songEngine(3, 4);
+    ASSERT_TRUE(engine);
+    engine->rowsPerBeat = 32;
+    setSongTempo(*engine, 255);
+    for (uint32_t p = 0; p < 3; ++p) {
+        for (uint32_t r = 0; r < 4; ++r)
+            writeCell(*engine, p, r, r, {static_cast<uint8_t>(60 + r), 0, 80, 'C', 1});
+    }
+    {
+        EngineLock hold(engine->lock);
+        startPlayback(*engine);
+    }
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        ScopedDenormalFlush flush;
+        float out[128];
+        while (!done.load()) {
+            EngineLock hold(engine->lock);
+            render(*engine, out, 128);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t p = static_cast<uint32_t>(i) % engine->patternCount;
+        EXPECT_TRUE(insertRows(*engine, p, 0, 3));
+        EXPECT_TRUE(removeRows(*engine, 0, p, 1, 3));
+        moveChannel(*engine, i % 4, (i + 3) % 24);
+        setSongTempo(*engine, 200 + i % 55);
+        if (i % 3 == 0) {
+            EXPECT_TRUE(insertPattern(*engine, 2 + i % 5, p));
+        } else if (engine->patternCount > 1) {
+            EXPECT_TRUE(removePattern(*engine, p));
+        }
+        EXPECT_GT(songLength(*engine), 0.0);
+    }
+    done = true;
+    audio.join();
+    EXPECT_TRUE(invariantsHold(*engine));
+    EXPECT_LT(engine->pattern.load(), engine->patternCount);
+    EXPECT_LT(engine->row.load(), engine->patternRows[engine->pattern.load()]);
+}
+
 } // namespace
 } // namespace quorvel
