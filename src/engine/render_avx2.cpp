@@ -153,82 +153,112 @@ QUORVEL_AVX2 inline __m256 readInput(const float* signals, const int32_t* index)
         return _mm256_i32gather_ps(signals, _mm256_load_si256(reinterpret_cast<const __m256i*>(index)), 4);
 }
 
-template <bool Shared>
-QUORVEL_AVX2 void synthesizeGroup(LaneGroup& g, int frames) noexcept
+// Synthesises the frames of G groups together: their operator chains are independent, so
+// interleaving them lets one group's table reads overlap another's, instead of each operator
+// waiting for the one before it.
+template <bool Shared, int G>
+QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
 {
-    float* signals = &g.signals[0][0];
     const __m256i mask = _mm256_set1_epi32(0x7FF);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 fadeEnd = _mm256_set1_ps(kFadeEnd);
-    const __m256 feedbackGain = _mm256_load_ps(g.feedback);
-    const __m256 volume = _mm256_load_ps(g.volume);
-    const __m256 instrumentVolume = _mm256_load_ps(g.instrumentVolume);
-    const __m256 fadeSlope = _mm256_load_ps(g.fadeSlope);
-    const __m256 fadeDecay = _mm256_load_ps(g.fadeDecay);
 
-    __m256i phase[kOperatorCount], step[kOperatorCount], waveBase[kOperatorCount];
-    __m256 amplitude[kOperatorCount], amplitudeStep[kOperatorCount];
-    for (int k = 0; k < kOperatorCount; ++k) {
-        phase[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.phase[k]));
-        step[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step[k]));
-        waveBase[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k]));
-        amplitude[k] = _mm256_load_ps(g.amplitude[k]);
-        amplitudeStep[k] = _mm256_load_ps(g.amplitudeStep[k]);
+    __m256i phase[G][kOperatorCount], step[G][kOperatorCount], waveBase[G][kOperatorCount];
+    __m256 amplitude[G][kOperatorCount], amplitudeStep[G][kOperatorCount];
+    __m256 output[G], previousOutput[G], fadeWeight[G], fadeHeld[G];
+    for (int i = 0; i < G; ++i) {
+        const LaneGroup& g = groups[i];
+        for (int k = 0; k < kOperatorCount; ++k) {
+            phase[i][k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.phase[k]));
+            step[i][k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step[k]));
+            waveBase[i][k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k]));
+            amplitude[i][k] = _mm256_load_ps(g.amplitude[k]);
+            amplitudeStep[i][k] = _mm256_load_ps(g.amplitudeStep[k]);
+        }
+        output[i] = _mm256_load_ps(g.output);
+        previousOutput[i] = _mm256_load_ps(g.previousOutput);
+        fadeWeight[i] = _mm256_load_ps(g.fadeWeight);
+        fadeHeld[i] = _mm256_load_ps(g.fadeHeld);
     }
-    __m256 output = _mm256_load_ps(g.output);
-    __m256 previousOutput = _mm256_load_ps(g.previousOutput);
-    __m256 fadeWeight = _mm256_load_ps(g.fadeWeight);
-    __m256 fadeHeld = _mm256_load_ps(g.fadeHeld);
 
     for (int f = 0; f < frames; ++f) {
-        const __m256i feedback = _mm256_cvtps_epi32(
-            _mm256_mul_ps(readInput<Shared>(signals, g.feedbackSource), feedbackGain));
-        for (int k = 0; k < kOperatorCount; ++k) {
-            amplitude[k] = _mm256_add_ps(amplitude[k], amplitudeStep[k]);
-            phase[k] = _mm256_add_epi32(phase[k], step[k]);
-            __m256i index = _mm256_add_epi32(
-                _mm256_srli_epi32(phase[k], 10),
-                _mm256_add_epi32(_mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorA[k])),
-                                 _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorB[k]))));
-            if (k == 0)
-                index = _mm256_add_epi32(index, feedback);
-            index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase[k]);
-            const __m256 wave = _mm256_i32gather_ps(gWaveTables, index, 4);
-            _mm256_store_ps(signals + k * kLanes, _mm256_mul_ps(wave, amplitude[k]));
+        __m256i feedback[G];
+        for (int i = 0; i < G; ++i) {
+            const LaneGroup& g = groups[i];
+            feedback[i] = _mm256_cvtps_epi32(_mm256_mul_ps(
+                readInput<Shared>(&g.signals[0][0], g.feedbackSource), _mm256_load_ps(g.feedback)));
         }
-        const __m256 bus = _mm256_add_ps(
-            _mm256_add_ps(_mm256_add_ps(readInput<Shared>(signals, g.busSource[0]),
-                                        readInput<Shared>(signals, g.busSource[1])),
-                          readInput<Shared>(signals, g.busSource[2])),
-            readInput<Shared>(signals, g.busSource[3]));
-        _mm256_store_ps(signals + kSignalBus * kLanes, bus);
+        for (int k = 0; k < kOperatorCount; ++k) {
+            for (int i = 0; i < G; ++i) {
+                LaneGroup& g = groups[i];
+                float* signals = &g.signals[0][0];
+                amplitude[i][k] = _mm256_add_ps(amplitude[i][k], amplitudeStep[i][k]);
+                phase[i][k] = _mm256_add_epi32(phase[i][k], step[i][k]);
+                // Integer adds wrap; the independent terms go first, the modulator last.
+                __m256i index = _mm256_add_epi32(
+                    _mm256_srli_epi32(phase[i][k], 10),
+                    _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorB[k])));
+                if (k == 0)
+                    index = _mm256_add_epi32(index, feedback[i]);
+                index = _mm256_add_epi32(index,
+                                         _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorA[k])));
+                index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase[i][k]);
+                const __m256 wave = _mm256_i32gather_ps(gWaveTables, index, 4);
+                _mm256_store_ps(signals + k * kLanes, _mm256_mul_ps(wave, amplitude[i][k]));
+            }
+        }
+        for (int i = 0; i < G; ++i) {
+            LaneGroup& g = groups[i];
+            float* signals = &g.signals[0][0];
+            const __m256 bus = _mm256_add_ps(
+                _mm256_add_ps(_mm256_add_ps(readInput<Shared>(signals, g.busSource[0]),
+                                            readInput<Shared>(signals, g.busSource[1])),
+                              readInput<Shared>(signals, g.busSource[2])),
+                readInput<Shared>(signals, g.busSource[3]));
+            _mm256_store_ps(signals + kSignalBus * kLanes, bus);
 
-        __m256 sum = _mm256_add_ps(readInput<Shared>(signals, g.mixSource[0]),
-                                   readInput<Shared>(signals, g.mixSource[1]));
-        for (int k = 2; k < kOperatorCount; ++k)
-            sum = _mm256_add_ps(sum, readInput<Shared>(signals, g.mixSource[k]));
-        const __m256 mix = _mm256_mul_ps(_mm256_mul_ps(sum, volume), instrumentVolume);
-        previousOutput = output;
-        output = mix;
+            __m256 sum = _mm256_add_ps(readInput<Shared>(signals, g.mixSource[0]),
+                                       readInput<Shared>(signals, g.mixSource[1]));
+            for (int k = 2; k < kOperatorCount; ++k)
+                sum = _mm256_add_ps(sum, readInput<Shared>(signals, g.mixSource[k]));
+            const __m256 mix = _mm256_mul_ps(_mm256_mul_ps(sum, _mm256_load_ps(g.volume)),
+                                             _mm256_load_ps(g.instrumentVolume));
+            previousOutput[i] = output[i];
+            output[i] = mix;
 
-        // The crossfade of a smooth transition, in the lanes whose weight is still above the end.
-        const __m256 fading = _mm256_cmp_ps(fadeWeight, fadeEnd, _CMP_GT_OQ);
-        const __m256 w = fadeWeight;
-        const __m256 blended =
-            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), mix), _mm256_mul_ps(w, fadeHeld));
-        fadeHeld = _mm256_blendv_ps(fadeHeld, _mm256_add_ps(fadeHeld, _mm256_mul_ps(fadeSlope, w)), fading);
-        fadeWeight = _mm256_blendv_ps(fadeWeight, _mm256_mul_ps(fadeDecay, w), fading);
-        _mm256_store_ps(g.samples[f], _mm256_blendv_ps(mix, blended, fading));
+            // The crossfade of a smooth transition, in the lanes whose weight is still above the end.
+            const __m256 fading = _mm256_cmp_ps(fadeWeight[i], fadeEnd, _CMP_GT_OQ);
+            const __m256 w = fadeWeight[i];
+            const __m256 blended = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), mix),
+                                                 _mm256_mul_ps(w, fadeHeld[i]));
+            const __m256 held = _mm256_add_ps(fadeHeld[i], _mm256_mul_ps(_mm256_load_ps(g.fadeSlope), w));
+            fadeHeld[i] = _mm256_blendv_ps(fadeHeld[i], held, fading);
+            fadeWeight[i] = _mm256_blendv_ps(w, _mm256_mul_ps(_mm256_load_ps(g.fadeDecay), w), fading);
+            _mm256_store_ps(g.samples[f], _mm256_blendv_ps(mix, blended, fading));
+        }
     }
 
-    for (int k = 0; k < kOperatorCount; ++k) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(g.phase[k]), phase[k]);
-        _mm256_store_ps(g.amplitude[k], amplitude[k]);
+    for (int i = 0; i < G; ++i) {
+        LaneGroup& g = groups[i];
+        for (int k = 0; k < kOperatorCount; ++k) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(g.phase[k]), phase[i][k]);
+            _mm256_store_ps(g.amplitude[k], amplitude[i][k]);
+        }
+        _mm256_store_ps(g.output, output[i]);
+        _mm256_store_ps(g.previousOutput, previousOutput[i]);
+        _mm256_store_ps(g.fadeWeight, fadeWeight[i]);
+        _mm256_store_ps(g.fadeHeld, fadeHeld[i]);
     }
-    _mm256_store_ps(g.output, output);
-    _mm256_store_ps(g.previousOutput, previousOutput);
-    _mm256_store_ps(g.fadeWeight, fadeWeight);
-    _mm256_store_ps(g.fadeHeld, fadeHeld);
+}
+
+template <bool Shared>
+QUORVEL_AVX2 void synthesizeAll(LaneGroup* groups, int count, int frames) noexcept
+{
+    switch (count) {
+    case 1: synthesizeGroups<Shared, 1>(groups, frames); break;
+    case 2: synthesizeGroups<Shared, 2>(groups, frames); break;
+    default: synthesizeGroups<Shared, 3>(groups, frames); break;
+    }
 }
 
 // The four frame sums of the block over the synthesised channels, in channel order; lane f of each
@@ -271,18 +301,30 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
     }
 
     alignas(32) float samples[kChannelCount][kBlockFrames];
-    LaneGroup group;
-    for (int first = 0; first < count; first += kLanes) {
+    constexpr int kMaxGroups = (kChannelCount + kLanes - 1) / kLanes;
+    LaneGroup groups[kMaxGroups];
+    const int groupCount = (count + kLanes - 1) / kLanes;
+    bool shared = true;
+    for (int i = 0; i < groupCount; ++i) {
+        const int first = i * kLanes;
         const int lanes = count - first < kLanes ? count - first : kLanes;
-        loadGroup(group, synthesised + first, lanes);
-        if (sameRouting(group, lanes))
-            synthesizeGroup<true>(group, frames);
+        loadGroup(groups[i], synthesised + first, lanes);
+        shared = shared && sameRouting(groups[i], lanes);
+    }
+    if (groupCount > 0) {
+        if (shared)
+            synthesizeAll<true>(groups, groupCount, frames);
         else
-            synthesizeGroup<false>(group, frames);
-        storeGroup(group, synthesised + first, lanes);
+            synthesizeAll<false>(groups, groupCount, frames);
+    }
+    for (int i = 0; i < groupCount; ++i) {
+        const int first = i * kLanes;
+        const int lanes = count - first < kLanes ? count - first : kLanes;
+        storeGroup(groups[i], synthesised + first, lanes);
+        // Frames past the end of a short block are not mixed; they stay silent.
         for (int l = 0; l < lanes; ++l) {
             for (int f = 0; f < kBlockFrames; ++f)
-                samples[order[first + l]][f] = group.samples[f][l];
+                samples[order[first + l]][f] = f < frames ? groups[i].samples[f][l] : 0.0f;
         }
     }
 
