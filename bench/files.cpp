@@ -1,7 +1,7 @@
 // Saving and loading the largest song the format holds: 255 patterns of 256 rows, every cell of
-// every row filled. The bytes counted are the song's raw cell and instrument bytes, so MB/s compares
-// with the memory the song takes; the time per run is in milliseconds. Loading must stay below
-// 50 ms: opening a song is a pause the user waits through.
+// every row filled. The bytes counted are the song's raw cell and instrument bytes, so MB/s
+// compares with the memory the song takes; the time per run is in milliseconds. Loading must stay
+// below 50 ms: opening a song is a pause the user waits through.
 #include "engine/song.h"
 #include "engine/voice.h"
 #include "files/file_io.h"
@@ -76,9 +76,9 @@ void BM_LoadSongFromMemory(benchmark::State& state)
 void BM_SaveAndLoadSongFile(benchmark::State& state)
 {
     std::unique_ptr<FmEngine> song = fullSong();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("quorvel-bench-" + std::to_string(getpid()) + ".qrvs"))
-            .string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("quorvel-bench-" + std::to_string(getpid()) + ".qrvs"))
+                                 .string();
     const bool save = state.range(0) == 0;
     if (!saveSong(*song, path)) {
         state.SkipWithError("save failed");

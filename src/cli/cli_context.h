@@ -9,9 +9,9 @@ namespace quorvel {
 
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // a file cannot be opened or written, or is refused
-inline constexpr int kExitUsage = 2;    // the command line itself is wrong
-inline constexpr int kExitDamaged = 3;  // a damaged song: the command went on with what it read
+inline constexpr int kExitFailure = 1; // a file cannot be opened or written, or is refused
+inline constexpr int kExitUsage = 2;   // the command line itself is wrong
+inline constexpr int kExitDamaged = 3; // a damaged song: the command went on with what it read
 
 struct CliContext {
     CliContext(std::ostream& output, std::ostream& errors) : out(output), err(errors) {}

@@ -41,7 +41,8 @@ std::string patternRows(const FmEngine& engine)
     std::ostringstream text;
     for (uint32_t p = 0; p < engine.patternCount;) {
         uint32_t run = 1;
-        while (p + run < engine.patternCount && engine.patternRows[p + run] == engine.patternRows[p])
+        while (p + run < engine.patternCount &&
+               engine.patternRows[p + run] == engine.patternRows[p])
             ++run;
         if (p > 0)
             text << ", ";
@@ -67,13 +68,15 @@ Json effectJson(uint8_t effect)
 std::string formatSongInfoText(FmEngine& engine)
 {
     std::ostringstream text;
-    auto line = [&](const char* label, const auto& value) {
-        text << label << std::string(16 - std::strlen(label), ' ') << value << '\n';
+    // Labels in a column of 24 characters, values after them.
+    auto line = [&](const std::string& label, const auto& value) {
+        text << label << std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') << value
+             << '\n';
     };
     line("Title:", field(engine.title, sizeof engine.title));
     line("Author:", field(engine.author, sizeof engine.author));
     line("Tempo:", std::to_string(engine.songTempo) + " BPM");
-    line("Rows per beat:", int(engine.rowsPerBeat));
+    line("Rows per quarter note:", int(engine.rowsPerBeat));
     line("Global volume:", int(engine.globalVolume));
     line("Transpose:", int(engine.transpose));
     line("Length:", minutesSeconds(songLength(engine)));

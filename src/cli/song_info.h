@@ -7,8 +7,8 @@
 
 namespace quorvel {
 
-// Title, author, tempo, rows per beat, global volume, transpose, length, the patterns with their
-// row counts and the instruments, one field per line.
+// Title, author, tempo, rows per quarter note, global volume, transpose, length, the patterns with
+// their row counts and the instruments, one field per line.
 std::string formatSongInfoText(FmEngine& engine);
 
 // One JSON object (keys: title, author, comments, tempo, rowsPerBeat, globalVolume, transpose,

@@ -10,9 +10,9 @@
 namespace quorvel {
 
 struct OpenedSong {
-    std::unique_ptr<FmEngine> engine;  // null when the command cannot go on
-    int loadCode = 0;                  // the loader's code (load_result.h)
-    int exitCode = kExitOk;            // kExitOk, kExitDamaged, or kExitFailure without an engine
+    std::unique_ptr<FmEngine> engine; // null when the command cannot go on
+    int loadCode = 0;                 // the loader's code (load_result.h)
+    int exitCode = kExitOk;           // kExitOk, kExitDamaged, or kExitFailure without an engine
 };
 
 // Creates an engine and loads the song into it. Failures print one line naming the file and the

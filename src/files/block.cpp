@@ -10,7 +10,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kCompressionLevel = 9;  // 256 match attempts per position
+constexpr int kCompressionLevel = 9; // 256 match attempts per position
 
 // The coder's working state (a few hundred kilobytes) is made once per thread instead of once per
 // block: a large song writes hundreds of blocks.
@@ -46,9 +46,9 @@ int writeBlock(const void* data, size_t length, std::vector<uint8_t>& out)
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    const int packed = LZ4_compress_HC_extStateHC(state, static_cast<const char*>(data),
-                                                  reinterpret_cast<char*>(out.data() + start + 4),
-                                                  static_cast<int>(length), bound, kCompressionLevel);
+    const int packed = LZ4_compress_HC_extStateHC(
+        state, static_cast<const char*>(data), reinterpret_cast<char*>(out.data() + start + 4),
+        static_cast<int>(length), bound, kCompressionLevel);
     if (packed <= 0 || size_t(packed) > kMaxBlockLength) {
         out.resize(start);
         return 0;

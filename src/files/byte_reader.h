@@ -11,8 +11,10 @@
 namespace quorvel {
 
 class ByteReader {
-public:
-    explicit ByteReader(std::span<const uint8_t> bytes) : m_data(bytes.data()), m_size(bytes.size()) {}
+  public:
+    explicit ByteReader(std::span<const uint8_t> bytes) : m_data(bytes.data()), m_size(bytes.size())
+    {
+    }
 
     size_t position() const { return m_position; }
     size_t size() const { return m_size; }
@@ -49,7 +51,8 @@ public:
         if (remaining() < 4)
             return false;
         const uint8_t* p = m_data + m_position;
-        out = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+        out = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+              (uint32_t(p[3]) << 24);
         m_position += 4;
         return true;
     }
@@ -82,7 +85,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     size_t m_position = 0;

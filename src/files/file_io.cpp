@@ -1,11 +1,12 @@
 #include "files/file_io.h"
 
+#include <climits>
+
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <new>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -132,7 +133,8 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     }
 
     // A hidden name beside the target, unique per process and call; O_EXCL refuses to reuse or
-    // follow anything already there. Creating it with 0666 lets the umask apply as for any new file.
+    // follow anything already there. Creating it with 0666 lets the umask apply as for any new
+    // file.
     static std::atomic<uint32_t> counter{0};
     std::string temporary;
     FileDescriptor file;

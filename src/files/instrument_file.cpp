@@ -12,7 +12,7 @@ namespace quorvel {
 namespace {
 
 constexpr size_t kHeaderBytes = 6;
-constexpr size_t kBodyBytes = sizeof(Instrument) - kHeaderBytes;  // 240
+constexpr size_t kBodyBytes = sizeof(Instrument) - kHeaderBytes; // 240
 constexpr uint8_t kFormatVersion = 1;
 
 } // namespace
@@ -22,13 +22,15 @@ int saveInstrumentToBytes(FmEngine& engine, int index, std::vector<uint8_t>& out
     Instrument record;
     {
         EngineLock guard(engine.lock);
-        if (index < 0 || index >= engine.instrumentCount || size_t(index) >= engine.instruments.size())
+        if (index < 0 || index >= engine.instrumentCount ||
+            size_t(index) >= engine.instruments.size())
             return 0;
         record = engine.instruments[size_t(index)];
     }
     try {
         out.assign({'Q', 'R', 'V', 'I', 0, kFormatVersion});
-        return writeBlock(reinterpret_cast<const uint8_t*>(&record) + kHeaderBytes, kBodyBytes, out);
+        return writeBlock(reinterpret_cast<const uint8_t*>(&record) + kHeaderBytes, kBodyBytes,
+                          out);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -20,9 +20,10 @@ namespace quorvel {
 
 // Loads a file image (see readWholeFile) into slot `index`, growing the array with default
 // instruments when the slot lies beyond it. kLoadOk; kLoadNewerVersion for a version of 2 or more;
-// kLoadDamaged when the header or the block is broken; kLoadNoSlot for an index outside 0..254 (kMaxInstruments) or
-// when the array cannot grow. The file is decoded first: on any failure the array and the record
-// are exactly as before. The magic is not examined. Call without the engine lock.
+// kLoadDamaged when the header or the block is broken; kLoadNoSlot for an index outside 0..254
+// (kMaxInstruments) or when the array cannot grow. The file is decoded first: on any failure the
+// array and the record are exactly as before. The magic is not examined. Call without the engine
+// lock.
 [[nodiscard]] int loadInstrument(FmEngine& engine, std::span<const uint8_t> data, int index);
 
 } // namespace quorvel

@@ -1,8 +1,8 @@
 #include "files/song_file.h"
 
 #include "engine/conversions.h"
-#include "engine/song.h"
 #include "engine/sequencer.h"
+#include "engine/song.h"
 #include "engine/tables.h"
 #include "engine/voice.h"
 #include "files/block.h"
@@ -19,13 +19,13 @@ namespace quorvel {
 namespace {
 
 constexpr uint8_t kFormatVersion = 1;
-constexpr size_t kRowBytes = kChannelCount * sizeof(PatternCell);  // 120
+constexpr size_t kRowBytes = kChannelCount * sizeof(PatternCell); // 120
 // Reverb feedback and room size are stored in steps of 1/160.
 constexpr double kReverbSteps = 160;
 constexpr float kReverbStep = 0.00625f;
 
 struct SongSnapshot {
-    std::vector<uint8_t> header;  // every byte before the pattern count
+    std::vector<uint8_t> header; // every byte before the pattern count
     std::vector<uint32_t> rows;
     std::vector<std::vector<PatternCell>> cells;
     std::vector<Instrument> instruments;
@@ -49,7 +49,8 @@ uint8_t reverbByte(float value)
 // Runs under the engine lock: plain copies only, the compression happens after it is released.
 bool takeSnapshot(const FmEngine& engine, SongSnapshot& s)
 {
-    if (engine.patternCount > uint32_t(kMaxPatterns) || engine.patternRows.size() < engine.patternCount ||
+    if (engine.patternCount > uint32_t(kMaxPatterns) ||
+        engine.patternRows.size() < engine.patternCount ||
         engine.patternData.size() < engine.patternCount ||
         engine.instruments.size() < engine.instrumentCount)
         return false;
@@ -167,8 +168,8 @@ bool readPatterns(FmEngine& s, ByteReader& reader)
         if (!resizePattern(s, p, rows, false) || s.patternRows[p] != rows)
             return false;
         std::vector<PatternCell>& cells = s.patternData[p];
-        if (!readBlock(reader, cells.data(), std::min(cells.size(), size_t(rows) * kChannelCount) *
-                                                 sizeof(PatternCell)))
+        if (!readBlock(reader, cells.data(),
+                       std::min(cells.size(), size_t(rows) * kChannelCount) * sizeof(PatternCell)))
             return false;
     }
     return true;
@@ -196,8 +197,7 @@ bool readInstruments(FmEngine& s, ByteReader& reader)
         }
         return true;
     }
-    if (!setInstrumentCount(s, count) || s.instrumentCount != count ||
-        s.instruments.size() < count)
+    if (!setInstrumentCount(s, count) || s.instrumentCount != count || s.instruments.size() < count)
         return false;
     return readBlock(reader, s.instruments.data(), size_t(count) * sizeof(Instrument));
 }

@@ -1,11 +1,11 @@
-#include "cli/cli.h"
-
-#include "engine/song.h"
-#include "files/song_file.h"
 #include "../files/temp_dir.h"
 
-#include <nlohmann/json.hpp>
+#include "cli/cli.h"
+#include "engine/song.h"
+#include "files/song_file.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <sstream>
@@ -39,7 +39,7 @@ CliRun run(std::vector<std::string> args)
 }
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         std::unique_ptr<FmEngine> engine = createEngine();
@@ -90,9 +90,11 @@ TEST_F(Cli, VersionAndHelpSucceed)
 
 TEST_F(Cli, UsageErrorsExitWith2OnOneLine)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"a.qrvs", "b.qrvs"}, {"--bogus"}, {"info"},
-          {"info", "--cells", "x.qrvs"}, {"info", "x.qrvs", "y.qrvs"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a.qrvs", "b.qrvs"},
+                                                 {"--bogus"},
+                                                 {"info"},
+                                                 {"info", "--cells", "x.qrvs"},
+                                                 {"info", "x.qrvs", "y.qrvs"}}) {
         const CliRun r = run(args);
         EXPECT_EQ(r.code, 2) << args[0];
         EXPECT_FALSE(r.desktop);
@@ -105,12 +107,13 @@ TEST_F(Cli, InfoPrintsTheSummary)
 {
     CliRun r = run({"info", good});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("Title:          Tiny\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Title:                  Tiny\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
     r = run({"info", good, "--json", "--cells"});
     EXPECT_EQ(r.code, 0);
     const nlohmann::json info = nlohmann::json::parse(r.out);
-    EXPECT_EQ(info["patterns"][0]["cells"], nlohmann::json::parse(R"([[0, 3, 64, 0, 50, "T", 90]])"));
+    EXPECT_EQ(info["patterns"][0]["cells"],
+              nlohmann::json::parse(R"([[0, 3, 64, 0, 50, "T", 90]])"));
 }
 
 TEST_F(Cli, FileErrorsNameTheFileAndTheReason)
@@ -130,7 +133,8 @@ TEST_F(Cli, FileErrorsNameTheFileAndTheReason)
         {missing, 1, "quorvel: can't open '" + missing + "': No such file or directory\n", false},
         {dir.path(), 1, "quorvel: can't open '" + dir.path() + "': Is a directory\n", false},
         {write("newer.qrvs", newer), 1,
-         "quorvel: '" + dir.file("newer.qrvs") + "': created with a newer version of Quorvel\n", false},
+         "quorvel: '" + dir.file("newer.qrvs") + "': created with a newer version of Quorvel\n",
+         false},
         {write("short.qrvs", std::vector<uint8_t>(77, 1)), 1,
          "quorvel: '" + dir.file("short.qrvs") + "': not a Quorvel song (the file is too short)\n",
          false},

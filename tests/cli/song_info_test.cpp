@@ -1,10 +1,9 @@
 #include "cli/song_info.h"
-
 #include "engine/song.h"
 #include "engine/voice.h"
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 
@@ -37,7 +36,7 @@ std::unique_ptr<FmEngine> ninetySixSeconds()
     e.instruments[1].volume = 80;
     cellAt(e, 1, 31, 23) = {kNoteOff, kEmpty, kEmpty, kEmpty, kEmpty};
     cellAt(e, 0, 2, 5) = {60, 1, 99, 'M', 40};
-    cellAt(e, 0, 0, 0) = {kEmpty, kEmpty, kEmpty, kEmpty, 0};  // only the value byte is set
+    cellAt(e, 0, 0, 0) = {kEmpty, kEmpty, kEmpty, kEmpty, 0}; // only the value byte is set
     return engine;
 }
 
@@ -63,8 +62,7 @@ TEST(SongInfoJson, HoldsTheSongSettingsChannelsInstrumentsAndCells)
     EXPECT_EQ(info["patterns"][0]["rows"], 64);
     EXPECT_EQ(info["patterns"][0]["cells"],
               json::parse(R"([[0, 0, 255, 255, 255, null, 0], [2, 5, 60, 1, 99, "M", 40]])"));
-    EXPECT_EQ(info["patterns"][1]["cells"],
-              json::parse(R"([[31, 23, 128, 255, 255, null, 255]])"));
+    EXPECT_EQ(info["patterns"][1]["cells"], json::parse(R"([[31, 23, 128, 255, 255, null, 255]])"));
 
     const json plain = json::parse(formatSongInfoJson(*song, false));
     EXPECT_FALSE(plain["patterns"][0].contains("cells"));
@@ -76,7 +74,7 @@ TEST(SongInfoJson, StaysValidForBytesThatAreNotTextOrLetters)
 {
     auto song = ninetySixSeconds();
     std::strcpy(song->title, "Caf\xE9");
-    std::memset(song->instruments[0].name, 'n', sizeof song->instruments[0].name);  // no NUL
+    std::memset(song->instruments[0].name, 'n', sizeof song->instruments[0].name); // no NUL
     cellAt(*song, 0, 1, 1) = {1, 2, 3, 7, 4};
     const json info = json::parse(formatSongInfoJson(*song, true));
     EXPECT_EQ(info["title"], "Caf\xEF\xBF\xBD");
@@ -87,13 +85,14 @@ TEST(SongInfoJson, StaysValidForBytesThatAreNotTextOrLetters)
 TEST(SongInfoText, ListsTheSummaryWithLengthAndPatternRuns)
 {
     auto song = ninetySixSeconds();
-    ASSERT_TRUE(setPatternCount(*song, 3));  // a third pattern of one row adds one second
+    ASSERT_TRUE(setPatternCount(*song, 3)); // a third pattern of one row adds one second
     const std::string text = formatSongInfoText(*song);
-    for (const char* line : {"Title:          Night drive\n", "Author:         Ada\n",
-                             "Tempo:          60 BPM\n", "Rows per beat:  1\n",
-                             "Global volume:  70\n", "Transpose:      -3\n", "Length:         1:37\n",
-                             "Patterns:       3 (64 rows, 32 rows, 1 row)\n", "Instruments:    2\n",
-                             "    1  Bass                      volume 80\n"})
+    for (const char* line :
+         {"Title:                  Night drive\n", "Author:                 Ada\n",
+          "Tempo:                  60 BPM\n", "Rows per quarter note:  1\n",
+          "Global volume:          70\n", "Transpose:              -3\n",
+          "Length:                 1:37\n", "Patterns:               3 (64 rows, 32 rows, 1 row)\n",
+          "Instruments:            2\n", "    1  Bass                      volume 80\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
 
     ASSERT_TRUE(resizePattern(*song, 2, 32, false));

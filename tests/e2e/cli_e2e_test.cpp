@@ -1,11 +1,12 @@
 // The built `quorvel` program run as a user runs it: arguments, standard streams, exit codes.
+#include "../files/temp_dir.h"
+
 #include "engine/song.h"
 #include "engine/voice.h"
 #include "files/song_file.h"
-#include "../files/temp_dir.h"
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <fcntl.h>
@@ -68,7 +69,7 @@ Result runQuorvel(const test::TempDir& dir, const std::vector<std::string>& args
 }
 
 class QuorvelProgram : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         std::unique_ptr<FmEngine> engine = createEngine();
@@ -106,7 +107,8 @@ TEST_F(QuorvelProgram, InfoJsonWithCellsDescribesTheSavedSong)
     ASSERT_EQ(info["patterns"].size(), 2u);
     EXPECT_EQ(info["patterns"][0]["rows"], 256);
     EXPECT_EQ(info["patterns"][0]["cells"],
-              nlohmann::json::parse(R"([[0, 0, 48, 1, 64, "A", 71], [255, 23, 128, 255, 255, null, 255]])"));
+              nlohmann::json::parse(
+                  R"([[0, 0, 48, 1, 64, "A", 71], [255, 23, 128, 255, 255, null, 255]])"));
     EXPECT_EQ(info["patterns"][1]["cells"],
               nlohmann::json::parse(R"([[15, 12, 255, 255, 10, null, 255]])"));
     // 272 rows at 150 BPM and 4 rows per beat.
@@ -114,7 +116,7 @@ TEST_F(QuorvelProgram, InfoJsonWithCellsDescribesTheSavedSong)
 
     const Result text = runQuorvel(dir, {"info", song});
     EXPECT_EQ(text.code, 0);
-    EXPECT_NE(text.out.find("Length:         0:27\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Length:                 0:27\n"), std::string::npos) << text.out;
 }
 
 TEST_F(QuorvelProgram, ErrorsHaveOneLineAndTheirExitCodes)
@@ -149,7 +151,7 @@ TEST_F(QuorvelProgram, ErrorsHaveOneLineAndTheirExitCodes)
     }
 }
 
-TEST_F(QuorvelProgram, VersionHelpAndTheDesktopProgram)
+TEST_F(QuorvelProgram, VersionAndHelp)
 {
     Result r = runQuorvel(dir, {"--version"});
     EXPECT_EQ(r.code, 0);
@@ -157,10 +159,15 @@ TEST_F(QuorvelProgram, VersionHelpAndTheDesktopProgram)
     r = runQuorvel(dir, {"--help"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Usage: quorvel"), std::string::npos);
+    EXPECT_NE(r.out.find("info"), std::string::npos);
+}
+
+TEST_F(QuorvelProgram, WithoutACommandSaysWhenTheDesktopProgramIsMissing)
+{
 #ifdef QUORVEL_WITH_DESKTOP
     GTEST_SKIP() << "this build starts the desktop program, which the desktop tests cover";
 #else
-    r = runQuorvel(dir, {});
+    Result r = runQuorvel(dir, {});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "quorvel: the desktop program is not part of this build\n");
     EXPECT_EQ(runQuorvel(dir, {song}).code, 0);

@@ -38,10 +38,10 @@ TEST(Block, RoundTripsCompressibleAndRandomDataUpToTheLengthLimit)
     for (size_t length : {size_t(1), size_t(240), size_t(30720), size_t(62730), kMaxBlockLength}) {
         for (bool random : {false, true}) {
             if (random && length == kMaxBlockLength)
-                continue;  // cannot fit, see below
+                continue; // cannot fit, see below
             const std::vector<uint8_t> data =
                 random ? randomBytes(length, uint32_t(length)) : std::vector<uint8_t>(length, 255);
-            std::vector<uint8_t> file = {0xAA};  // a block is appended after what is there
+            std::vector<uint8_t> file = {0xAA}; // a block is appended after what is there
             ASSERT_EQ(writeBlock(data.data(), data.size(), file), 1) << length;
             EXPECT_EQ(file[0], 0xAA);
             EXPECT_EQ(file[1] | (file[2] << 8), int(length));
@@ -55,7 +55,7 @@ TEST(Block, RoundTripsCompressibleAndRandomDataUpToTheLengthLimit)
             EXPECT_EQ(decoded, length);
             EXPECT_EQ(reader.remaining(), 0u);
             EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
-            EXPECT_EQ(back[length], 0x11);  // nothing written past the raw length
+            EXPECT_EQ(back[length], 0x11); // nothing written past the raw length
         }
     }
 }
@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBlock{"packed length 0", {0x10, 0x00, 0x00, 0x00}, 16},
         BadBlock{"packed bytes beyond the file", {0x10, 0x00, 0x09, 0x00, 0x10, 0x00}, 16},
         BadBlock{"raw length beyond the destination", blockOf(241), 240},
-        BadBlock{"decodes to fewer bytes than its raw length", withRawLength(blockOf(100), 101), 240},
+        BadBlock{"decodes to fewer bytes than its raw length", withRawLength(blockOf(100), 101),
+                 240},
         BadBlock{"decodes to more bytes than its raw length", withRawLength(blockOf(100), 99), 240},
         BadBlock{"not LZ4 data", {0x10, 0x00, 0x03, 0x00, 0xF0, 0xFF, 0xFF}, 16}),
     [](const auto& testInfo) {

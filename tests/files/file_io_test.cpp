@@ -1,6 +1,6 @@
-#include "files/file_io.h"
-
 #include "temp_dir.h"
+
+#include "files/file_io.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +55,15 @@ TEST(WriteFileAtomically, ReplacesContentKeepsPermissionsAndFollowsLinks)
     EXPECT_EQ(test::readFile(path), (std::vector<uint8_t>{9}));
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(dir.entries().size(), 2u);  // no temporary file left
+    EXPECT_EQ(dir.entries().size(), 2u); // no temporary file left
 }
 
 TEST(WriteFileAtomically, FailsWithoutLeavingATemporaryFile)
 {
     TempDir dir;
     int error = 0;
-    EXPECT_FALSE(writeFileAtomically(dir.file("no/such/folder.qrvs"), std::vector<uint8_t>{1}, &error));
+    EXPECT_FALSE(
+        writeFileAtomically(dir.file("no/such/folder.qrvs"), std::vector<uint8_t>{1}, &error));
     EXPECT_EQ(error, ENOENT);
 
     // A non-empty folder in the way: the rename fails after the data was written.

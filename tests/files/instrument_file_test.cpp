@@ -1,9 +1,9 @@
-#include "files/instrument_file.h"
+#include "temp_dir.h"
 
 #include "engine/render.h"
 #include "engine/voice.h"
 #include "files/file_io.h"
-#include "temp_dir.h"
+#include "files/instrument_file.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(InstrumentFile, SavedSlotLoadsIntoAnotherSlotByteForByte)
 
     ASSERT_EQ(loadInstrument(*engine, *file, 1), kLoadOk);
     EXPECT_EQ(std::memcmp(&engine->instruments[0], &engine->instruments[1], sizeof(Instrument)), 0);
-    EXPECT_EQ(saveInstrument(*engine, path, 2), 0);  // no such instrument
+    EXPECT_EQ(saveInstrument(*engine, path, 2), 0); // no such instrument
 }
 
 TEST(InstrumentFile, LoadsAnyMagicAndGrowsTheArrayToTheSlot)
@@ -64,12 +64,12 @@ TEST(InstrumentFile, LoadsAnyMagicAndGrowsTheArrayToTheSlot)
     auto engine = twoInstruments();
     std::vector<uint8_t> file = instrumentFile(*engine, 0);
     std::memcpy(file.data(), "ABCD", 4);
-    ASSERT_EQ(loadInstrument(*engine, file, 2), kLoadOk);  // appends
+    ASSERT_EQ(loadInstrument(*engine, file, 2), kLoadOk); // appends
     EXPECT_EQ(engine->instrumentCount, 3);
     EXPECT_EQ(std::memcmp(engine->instruments[2].magic, "ABCD", 4), 0);
     EXPECT_STREQ(engine->instruments[2].name, "Bell");
 
-    ASSERT_EQ(loadInstrument(*engine, file, 254), kLoadOk);  // the last slot there is
+    ASSERT_EQ(loadInstrument(*engine, file, 254), kLoadOk); // the last slot there is
     EXPECT_EQ(engine->instrumentCount, 255);
     EXPECT_STREQ(engine->instruments[100].name, "Default");
     EXPECT_STREQ(engine->instruments[254].name, "Bell");
@@ -98,7 +98,10 @@ TEST_P(InstrumentRefused, LeavesTheArrayUntouched)
         << c.name;
 }
 
-std::vector<uint8_t> unchanged(std::vector<uint8_t> f) { return f; }
+std::vector<uint8_t> unchanged(std::vector<uint8_t> f)
+{
+    return f;
+}
 std::vector<uint8_t> newer(std::vector<uint8_t> f)
 {
     f[5] = 2;

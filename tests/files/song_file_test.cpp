@@ -1,11 +1,11 @@
-#include "files/song_file.h"
+#include "temp_dir.h"
 
 #include "engine/render.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/voice.h"
 #include "files/block.h"
-#include "temp_dir.h"
+#include "files/song_file.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,7 @@ TEST(SongFile, RoundTripsEverythingTheEngineHolds)
     auto loaded = newEngine();
     ASSERT_EQ(loadSong(*loaded, path), kLoadOk);
     expectSameSong(e, *loaded);
-    EXPECT_EQ(saved(*loaded), test::readFile(path));  // and it saves back to the same bytes
+    EXPECT_EQ(saved(*loaded), test::readFile(path)); // and it saves back to the same bytes
 
     // The fixed part of the layout, as other programs reading the file expect it.
     const std::vector<uint8_t> file = test::readFile(path);
@@ -229,10 +229,10 @@ TEST(SongFile, ClampsSettingsOutsideTheirRange)
 {
     auto song = smallSong();
     std::vector<uint8_t> bytes = saved(*song);
-    const uint8_t settings[] = {0, 200, 250, 0xF4, 0, 0};  // tempo, rows/beat, volume, transpose
+    const uint8_t settings[] = {0, 200, 250, 0xF4, 0, 0}; // tempo, rows/beat, volume, transpose
     std::copy(std::begin(settings), std::end(settings), bytes.begin() + 9);
-    bytes[15 + 1] = 100;  // channel 0 volume
-    bytes[15 + 2] = 255;  // channel 0 reverb
+    bytes[15 + 1] = 100; // channel 0 volume
+    bytes[15 + 2] = 255; // channel 0 reverb
     fixChecksum(bytes);
     auto loaded = newEngine();
     ASSERT_EQ(loadSongFromBytes(*loaded, bytes), kLoadOk);
@@ -250,7 +250,7 @@ TEST(SongFile, RefusedFilesLeaveTheEngineUnchanged)
     auto engine = smallSong();
     std::strcpy(engine->title, "Keep me");
     std::vector<uint8_t> newer = saved(*engine);
-    std::memcpy(newer.data(), "ABCD", 4);  // the magic does not matter
+    std::memcpy(newer.data(), "ABCD", 4); // the magic does not matter
     newer[5] = 2;
     auto other = newEngine();
     EXPECT_EQ(loadSongFromBytes(*other, newer), kLoadNewerVersion);
@@ -274,7 +274,7 @@ TEST(SongFile, ValidatesInstrumentsOnlyOfDamagedFiles)
 {
     auto song = smallSong();
     song->instruments[0].volume = 120;
-    song->instruments[0].operators[2].modulatorA = 2;  // modulates itself
+    song->instruments[0].operators[2].modulatorA = 2; // modulates itself
     std::vector<uint8_t> bytes = saved(*song);
     auto loaded = newEngine();
     ASSERT_EQ(loadSongFromBytes(*loaded, bytes), kLoadOk);
@@ -283,7 +283,7 @@ TEST(SongFile, ValidatesInstrumentsOnlyOfDamagedFiles)
     ASSERT_EQ(loadSongFromBytes(*loaded, bytes), kLoadDamaged);
     EXPECT_EQ(loaded->instruments[0].volume, 99);
     EXPECT_EQ(loaded->instruments[0].operators[2].modulatorA, -1);
-    EXPECT_EQ(cellAt(*loaded, 0, 0, 0).note, 60);  // what could be read is there
+    EXPECT_EQ(cellAt(*loaded, 0, 0, 0).note, 60); // what could be read is there
 }
 
 // Every truncation and every changed byte of a saved song gives its code, never a crash (the
@@ -323,7 +323,7 @@ TEST(SongFile, SaveRefusesSongsTheFormatCannotHoldAndKeepsTheOldFile)
     ASSERT_EQ(saveSong(*song, path), 1);
     const std::vector<uint8_t> before = test::readFile(path);
 
-    song->patternRows[0] = 300;  // what no pattern operation produces
+    song->patternRows[0] = 300; // what no pattern operation produces
     EXPECT_EQ(saveSong(*song, path), 0);
     EXPECT_EQ(test::readFile(path), before);
     EXPECT_EQ(dir.entries().size(), 1u);

@@ -11,10 +11,11 @@
 namespace quorvel::test {
 
 class TempDir {
-public:
+  public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
@@ -38,7 +39,7 @@ public:
         return names;
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
