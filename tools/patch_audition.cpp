@@ -48,11 +48,12 @@ std::vector<double> hann(size_t n)
     return w;
 }
 
-// Best frequency and its magnitude within +-50 cents of hz, coarse then fine.
-std::pair<double, double> searchPeak(const std::vector<float>& x, const std::vector<double>& w, double hz)
+// Best frequency and its magnitude within +-span cents of hz, coarse then fine.
+std::pair<double, double> searchPeak(const std::vector<float>& x, const std::vector<double>& w, double hz,
+                                     double span = 50)
 {
     double best = hz, bestMag = -1;
-    for (double c = -50; c <= 50; c += 2) {
+    for (double c = -span; c <= span; c += 2) {
         const double f = hz * std::pow(2.0, c / 1200);
         const double m = magnitudeAt(x, w, f);
         if (m > bestMag)
@@ -159,10 +160,10 @@ float peakLevelRelative(const Take& take, float hz, int from, int to)
     if (x.size() < 64)
         return -200;
     const std::vector<double> w = hann(x.size());
-    const double fundamental = searchPeak(x, w, hz).second;
+    const double fundamental = searchPeak(x, w, hz, 10).second;
     double strongest = fundamental;
-    for (int k = 2; k <= 16 && k * hz < 8000; ++k)
-        strongest = std::max(strongest, searchPeak(x, w, k * double(hz)).second);
+    for (int k = 2; k <= 10 && k * hz < 8000; ++k)
+        strongest = std::max(strongest, searchPeak(x, w, k * double(hz), 10).second);
     return float(20 * std::log10(std::max(fundamental, 1e-12) / std::max(strongest, 1e-12)));
 }
 

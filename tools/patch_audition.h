@@ -33,7 +33,7 @@ float loudnessDb(const Take& take, float windowSeconds = 0.1f);
 // Frequency of the strongest spectral peak within +-50 cents of `hz`, over [from, to), searched
 // in 0.25-cent steps on a Hann window; 0 when the window is silent.
 float peakFrequencyNear(const Take& take, float hz, int from, int to);
-// Level (dB) of that peak relative to the strongest component found anywhere below 8 kHz.
+// Level (dB) of the fundamental relative to the strongest of the first ten harmonics below 8 kHz.
 float peakLevelRelative(const Take& take, float hz, int from, int to);
 // Largest sample-to-sample step of the mono sum over [from, to).
 float maxStep(const Take& take, int from, int to);
