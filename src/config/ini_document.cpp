@@ -9,6 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,10 +37,96 @@ void configure(CSimpleIniA& ini)
     ini.SetSpaces(true);
 }
 
+// The library reads a section name up to the next "]" even across line ends, so a line that opens
+// a section and never closes it would swallow the lines after it into a name with line breaks,
+// and every save would write those lines again. Such a line is kept as a comment instead. A NUL
+// byte would end the library's reading early and becomes a space; comments start in column 1.
+std::string withUnclosedSectionsAsComments(std::string_view raw)
+{
+    std::string text(raw);
+    for (char& c : text)
+        if (c == '\0')
+            c = ' ';
+    std::string out;
+    out.reserve(text.size() + 16);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '[' &&
+            line.find(']', first) == std::string_view::npos)
+            out += ';';
+        // The library reads a comment's continuation lines only from the first column.
+        if (first != std::string_view::npos && (line[first] == ';' || line[first] == '#'))
+            out.append(line.substr(first));
+        else
+            out.append(line);
+        while (end < text.size() && (text[end] == '\r' || text[end] == '\n'))
+            out += text[end++];
+        start = end;
+    }
+    return out;
+}
+
+enum class LineKind { Blank, Comment, Entry, Other };
+
+// How the library reads a line: a comment, a section header or a key with a value (an entry), or
+// something it skips.
+LineKind lineKind(std::string_view line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return LineKind::Blank;
+    const char c = line[first];
+    if (c == ';' || c == '#')
+        return LineKind::Comment;
+    if (c == '[')
+        return line.find(']', first) != std::string_view::npos ? LineKind::Entry : LineKind::Other;
+    const size_t equals = line.find('=', first);
+    return equals != std::string_view::npos && equals > first ? LineKind::Entry : LineKind::Other;
+}
+
+// The library keeps a comment only with the entry that follows it (or at the very top of the
+// file), so comments after the last entry would be lost on the next save. They are kept here
+// and written after everything else.
+std::string trailingComments(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    size_t from = 0;
+    while (from < lines.size() && lineKind(lines[from]) == LineKind::Comment)
+        ++from;  // the file's own comment
+    for (size_t i = lines.size(); i > from; --i)
+        if (lineKind(lines[i - 1]) == LineKind::Entry) {
+            from = i;
+            break;
+        }
+    std::string trailer;
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lineKind(lines[i]) == LineKind::Comment) {
+            trailer.append(lines[i]);
+            trailer += "\r\n";
+        }
+    return trailer;
+}
+
 } // namespace
 
 struct IniDocument::Impl {
     CSimpleIniA ini;
+    std::string trailer;  // comment lines after the last entry, CR LF ended
     Impl() { configure(ini); }
 };
 
@@ -49,6 +138,7 @@ IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
 void IniDocument::clear()
 {
     m_impl->ini.Reset();
+    m_impl->trailer.clear();
 }
 
 IniResult IniDocument::loadText(std::string_view text)
@@ -56,11 +146,13 @@ IniResult IniDocument::loadText(std::string_view text)
     clear();
     if (text.empty())
         return {true, {}};
-    const SI_Error rc = m_impl->ini.LoadData(text.data(), text.size());
+    const std::string safe = withUnclosedSectionsAsComments(text);
+    const SI_Error rc = m_impl->ini.LoadData(safe.data(), safe.size());
     if (rc < 0) {
         clear();
         return {false, rc == SI_NOMEM ? "out of memory" : "not an ini file"};
     }
+    m_impl->trailer = trailingComments(safe);
     return {true, {}};
 }
 
@@ -130,7 +222,7 @@ std::string IniDocument::text() const
             out += c;
         }
     }
-    return out;
+    return out + m_impl->trailer;
 }
 
 IniResult IniDocument::saveFile(const std::string& path) const

@@ -100,6 +100,14 @@ Settings readSettings(const SettingsFiles& files, std::string_view keyboardLayou
     return s;
 }
 
+int sampleRateIndex(int sampleRate)
+{
+    for (int i = 0; i < 6; ++i)
+        if (kOfferedSampleRates[i] == sampleRate)
+            return i;
+    return 3;
+}
+
 AudioStartSettings readAudioStartSettings(const IniDocument& ini)
 {
     AudioStartSettings a;

@@ -62,6 +62,11 @@ struct Settings {
     RecentSongs recentSongs;
 };
 
+// The rates the settings screen offers, by slider index.
+inline constexpr int kOfferedSampleRates[6] = {24000, 32000, 44100, 48000, 88200, 96000};
+// The slider index of a stored rate; 3 (48000 Hz) for a rate that is not offered.
+int sampleRateIndex(int sampleRate);
+
 // The stream the audio output opens at start-up: these keys have other defaults for the device
 // open than for the settings screen ("-1": the default device, its rate, its latency).
 struct AudioStartSettings {

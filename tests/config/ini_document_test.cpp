@@ -36,6 +36,23 @@ TEST(IniDocument, CrLfInputLoadsLikeLfAndIsNotDoubled)
     EXPECT_EQ(ini.text(), "; a\r\n; b\r\n\r\n\r\n[s]\r\nk = v\r\n");
 }
 
+TEST(IniDocument, CommentsAfterTheLastKeyAndBrokenSectionLinesSurvive)
+{
+    IniDocument ini;
+    ASSERT_TRUE(ini.loadText("[config]\ntheme = x\n; about the next start\n# another\n").ok);
+    ini.setValue("config", "added", "1");
+    EXPECT_EQ(ini.text(), "[config]\r\ntheme = x\r\nadded = 1\r\n; about the next start\r\n"
+                          "# another\r\n");
+
+    // A section line without "]" must not take the next lines into a section name.
+    ASSERT_TRUE(ini.loadText("[keyboardMap\nAZERTY = 0,25\n[s]\nk = v\n").ok);
+    EXPECT_EQ(ini.value("s", "k", ""), "v");
+    IniDocument back;
+    ASSERT_TRUE(back.loadText(ini.text()).ok);
+    EXPECT_EQ(back.text(), ini.text());
+    EXPECT_NE(ini.text().find(";[keyboardMap\r\n"), std::string::npos) << ini.text();
+}
+
 TEST(IniDocument, ASavedDocumentLoadsAndSavesToTheSameBytes)
 {
     IniDocument ini;

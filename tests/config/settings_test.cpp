@@ -199,6 +199,15 @@ TEST(Settings, DeviceKeysHaveOneDefaultForTheOpenAndAnotherForTheScreen)
     EXPECT_EQ(later.listedDevice, 3);
 }
 
+TEST(Settings, SampleRateSliderIndex)
+{
+    EXPECT_EQ(sampleRateIndex(24000), 0);
+    EXPECT_EQ(sampleRateIndex(44100), 2);
+    EXPECT_EQ(sampleRateIndex(96000), 5);
+    EXPECT_EQ(sampleRateIndex(22050), 3);  // not offered: the initial 48000
+    EXPECT_EQ(sampleRateIndex(-1), 3);
+}
+
 TEST(Settings, WindowPlacement)
 {
     Settings s;

@@ -119,6 +119,30 @@ TEST(MidiInputList, OneInputOpensItselfOtherwiseNoDeviceIsSelected)
     EXPECT_TRUE(input.buildMidiInputList().empty());
 }
 
+// The real library on a machine that may have no ALSA sequencer: it starts, lists only inputs,
+// and polling without an open input reads nothing.
+TEST(PortMidiBinding, ListsInputsAndPollsNothingWithoutAnOpenInput)
+{
+    auto backend = portmidiBackend();
+    MidiInput input(*backend);
+    input.start();
+    const std::vector<std::string>& names = input.buildMidiInputList();
+    EXPECT_EQ(names.size(), input.midiInputIds().size());
+    for (int id : input.midiInputIds()) {
+        const std::optional<MidiDeviceInfo> info = backend->deviceInfo(id);
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(info->input);
+    }
+    EXPECT_EQ(input.selectedEntry(), names.size() == 1 ? 1 : 0);
+    input.openMidiInput(0);
+    EXPECT_FALSE(input.inputOpen());
+    EXPECT_EQ(backend->poll(), 0);
+    MidiEvent events[3];
+    EXPECT_EQ(backend->read(events, 3), 0);
+    input.shutdown();
+    EXPECT_FALSE(backend->deviceInfo(0));
+}
+
 TEST_F(MidiFixture, AtMostThreeEventsPerFrame)
 {
     for (int note = 60; note < 65; ++note)
