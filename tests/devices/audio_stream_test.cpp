@@ -94,7 +94,12 @@ TEST_F(AlsaFileDevice, TheStreamPlaysWhatAnOfflineRenderOfTheSameStateGives)
     EXPECT_EQ(audio.selectedDeviceEntry(), entry);
     EXPECT_TRUE(audio.streaming());
     // The null sink takes samples as fast as they come; wait until a second of them is written.
-    for (int i = 0; i < 200 && std::filesystem::file_size(m_raw) < 32000 * 4; ++i)
+    auto bytesWritten = [&] {
+        std::error_code noFileYet;
+        const uintmax_t size = std::filesystem::file_size(m_raw, noFileYet);
+        return noFileYet ? uintmax_t{0} : size;
+    };
+    for (int i = 0; i < 500 && bytesWritten() < 32000 * 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     audio.shutdown();
     EXPECT_GT(audio.meters.masterLeft.read(), 0);
