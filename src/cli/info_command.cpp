@@ -33,8 +33,10 @@ void addInfoCommand(CLI::App& app, CliContext& context)
             context.exitCode = song.exitCode;
             return;
         }
-        context.out << (options->json ? formatSongInfoJson(*song.engine, options->cells)
-                                      : formatSongInfoText(*song.engine));
+        if (options->json)
+            writeSongInfoJson(context.out, *song.engine, options->cells);
+        else
+            context.out << formatSongInfoText(*song.engine);
         context.exitCode = song.exitCode;
     });
 }

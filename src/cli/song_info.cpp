@@ -54,6 +54,11 @@ std::string patternRows(const FmEngine& engine)
     return text.str();
 }
 
+std::string compact(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 Json effectJson(uint8_t effect)
 {
     if (effect == kEmpty)
@@ -93,57 +98,76 @@ std::string formatSongInfoText(FmEngine& engine)
     return text.str();
 }
 
-std::string formatSongInfoJson(FmEngine& engine, bool withCells)
+void writeSongInfoJson(std::ostream& out, FmEngine& engine, bool withCells)
 {
     const double seconds = songLength(engine);
-    Json info;
-    info["title"] = field(engine.title, sizeof engine.title);
-    info["author"] = field(engine.author, sizeof engine.author);
-    info["comments"] = field(engine.comments, sizeof engine.comments);
-    info["tempo"] = engine.songTempo;
-    info["rowsPerBeat"] = engine.rowsPerBeat;
-    info["globalVolume"] = engine.globalVolume;
-    info["transpose"] = engine.transpose;
-    info["reverb"] = reverbValue(engine.songReverbFeedback);
-    info["roomSize"] = reverbValue(engine.roomSize);
-    info["lengthSeconds"] = std::round(seconds * 1000) / 1000;
+    Json head;
+    head["title"] = field(engine.title, sizeof engine.title);
+    head["author"] = field(engine.author, sizeof engine.author);
+    head["comments"] = field(engine.comments, sizeof engine.comments);
+    head["tempo"] = engine.songTempo;
+    head["rowsPerBeat"] = engine.rowsPerBeat;
+    head["globalVolume"] = engine.globalVolume;
+    head["transpose"] = engine.transpose;
+    head["reverb"] = reverbValue(engine.songReverbFeedback);
+    head["roomSize"] = reverbValue(engine.roomSize);
+    head["lengthSeconds"] = std::round(seconds * 1000) / 1000;
 
-    Json channels = Json::array();
-    for (const Channel& channel : engine.channels)
-        channels.push_back(Json{{"pan", channel.initialPan},
-                                {"volume", channel.initialVolume},
-                                {"reverb", channel.initialReverb}});
-    info["channels"] = std::move(channels);
+    // The library writes every value; the layout is one line per field and per list entry, so
+    // that the largest song (1.5 million cells) streams out with little memory and stays readable.
+    out << "{\n";
+    for (auto it = head.begin(); it != head.end(); ++it)
+        out << "  " << compact(it.key()) << ": " << compact(it.value()) << ",\n";
 
-    Json instruments = Json::array();
+    out << "  \"channels\": [";
+    for (int c = 0; c < kChannelCount; ++c) {
+        const Channel& channel = engine.channels[c];
+        out << (c ? ",\n    " : "\n    ")
+            << compact(Json{{"pan", channel.initialPan},
+                            {"volume", channel.initialVolume},
+                            {"reverb", channel.initialReverb}});
+    }
+    out << "\n  ],\n";
+
+    out << "  \"instruments\": [";
     for (int i = 0; i < engine.instrumentCount; ++i) {
         const Instrument& instrument = engine.instruments[size_t(i)];
-        instruments.push_back(Json{{"name", field(instrument.name, sizeof instrument.name)},
-                                   {"volume", instrument.volume}});
+        out << (i ? ",\n    " : "\n    ")
+            << compact(Json{{"name", field(instrument.name, sizeof instrument.name)},
+                            {"volume", instrument.volume}});
     }
-    info["instruments"] = std::move(instruments);
+    out << (engine.instrumentCount ? "\n  ],\n" : "],\n");
 
-    Json patterns = Json::array();
+    out << "  \"patterns\": [";
     for (uint32_t p = 0; p < engine.patternCount; ++p) {
-        Json pattern{{"rows", engine.patternRows[p]}};
+        out << (p ? ",\n    " : "\n    ") << "{\"rows\": " << engine.patternRows[p];
         if (withCells) {
-            Json cells = Json::array();
+            out << ", \"cells\": [";
+            bool any = false;
             for (uint32_t row = 0; row < engine.patternRows[p]; ++row) {
                 for (uint32_t c = 0; c < uint32_t(kChannelCount); ++c) {
                     const PatternCell& cell = cellAt(engine, p, row, c);
                     if (cell.note == kEmpty && cell.instrument == kEmpty && cell.volume == kEmpty &&
                         cell.effect == kEmpty && cell.effectValue == kEmpty)
                         continue;
-                    cells.push_back(Json{row, c, cell.note, cell.instrument, cell.volume,
-                                         effectJson(cell.effect), cell.effectValue});
+                    out << (any ? ",\n      " : "\n      ")
+                        << compact(Json{row, c, cell.note, cell.instrument, cell.volume,
+                                        effectJson(cell.effect), cell.effectValue});
+                    any = true;
                 }
             }
-            pattern["cells"] = std::move(cells);
+            out << (any ? "\n    ]" : "]");
         }
-        patterns.push_back(std::move(pattern));
+        out << "}";
     }
-    info["patterns"] = std::move(patterns);
-    return info.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    out << (engine.patternCount ? "\n  ]\n}\n" : "]\n}\n");
+}
+
+std::string formatSongInfoJson(FmEngine& engine, bool withCells)
+{
+    std::ostringstream out;
+    writeSongInfoJson(out, engine, withCells);
+    return out.str();
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 
 #include "engine/fm_engine.h"
 
+#include <ostream>
 #include <string>
 
 namespace quorvel {
@@ -16,6 +17,8 @@ std::string formatSongInfoText(FmEngine& engine);
 // also lists its non-empty cells as [row, channel, note, instrument, volume, effect, value]: 255
 // stands for an empty byte, the effect is its letter ("A".."Y"), null when empty, or the number of
 // a byte that is no letter. Bytes of the strings that are not UTF-8 become U+FFFD.
+// One line per field, channel, instrument, pattern and cell.
+void writeSongInfoJson(std::ostream& out, FmEngine& engine, bool withCells);
 std::string formatSongInfoJson(FmEngine& engine, bool withCells);
 
 } // namespace quorvel

@@ -82,6 +82,22 @@ TEST(SongInfoJson, StaysValidForBytesThatAreNotTextOrLetters)
     EXPECT_EQ(info["patterns"][0]["cells"][1], json::parse("[1, 1, 1, 2, 3, 7, 4]"));
 }
 
+// The JSON is written piece by piece: empty lists must still close into valid JSON.
+TEST(SongInfoJson, EmptyListsStayValid)
+{
+    std::unique_ptr<FmEngine> engine = createEngine();
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(setInstrumentCount(*engine, 0));
+    ASSERT_TRUE(setPatternCount(*engine, 0));
+    json info = json::parse(formatSongInfoJson(*engine, true));
+    EXPECT_EQ(info["instruments"], json::array());
+    EXPECT_EQ(info["patterns"], json::array());
+    ASSERT_TRUE(setPatternCount(*engine, 2));
+    info = json::parse(formatSongInfoJson(*engine, true));
+    EXPECT_EQ(info["patterns"],
+              json::parse(R"([{"rows": 1, "cells": []}, {"rows": 1, "cells": []}])"));
+}
+
 TEST(SongInfoText, ListsTheSummaryWithLengthAndPatternRuns)
 {
     auto song = ninetySixSeconds();
