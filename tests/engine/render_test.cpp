@@ -480,6 +480,35 @@ std::vector<float> renderScene(RenderPath path, bool shared)
         if (round == 13)
             engine->channels[4].muted = 0;
     }
+    // The running state must agree as well, not only what has been heard of it so far.
+    auto appendBits = [&all](const auto& value) {
+        static_assert(sizeof value == sizeof(float));
+        float bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        all.push_back(bits);
+    };
+    for (const Channel& channel : engine->channels) {
+        appendBits(channel.active);
+        appendBits(channel.carrierLevel);
+        appendBits(channel.output);
+        appendBits(channel.previousOutput);
+        appendBits(channel.fadeWeight);
+        appendBits(channel.lfoValue);
+        for (const ChannelOperator& op : channel.operators) {
+            appendBits(op.phase);
+            appendBits(op.step);
+            appendBits(op.amplitude);
+            appendBits(op.amplitudeStep);
+            appendBits(op.envelope);
+            appendBits(op.envelopeStage);
+            appendBits(op.stageCounter);
+            appendBits(op.pitchFactor);
+            appendBits(op.pitchRate);
+            appendBits(op.pitchTarget);
+        }
+        for (float signal : channel.signals)
+            appendBits(signal);
+    }
     return all;
 }
 
