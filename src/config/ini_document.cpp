@@ -37,10 +37,10 @@ void configure(CSimpleIniA& ini)
     ini.SetSpaces(true);
 }
 
-// The library reads a section name up to the next "]" even across line ends, so a line that opens
-// a section and never closes it would swallow the lines after it into a name with line breaks,
-// and every save would write those lines again. Such a line is kept as a comment instead. A NUL
-// byte would end the library's reading early and becomes a space; comments start in column 1.
+// A line that opens a section and never closes it leaves the library's section name running into
+// the lines after it: their keys would land in a section whose name holds line breaks, and every
+// save would write those lines again. Such a line is kept as a comment instead. A NUL byte would
+// end the library's reading early and becomes a space; comments start in column 1.
 std::string withUnclosedSectionsAsComments(std::string_view raw)
 {
     std::string text(raw);
