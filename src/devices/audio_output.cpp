@@ -246,6 +246,8 @@ void AudioOutput::openConfiguredAudioDevice(const AudioStartSettings& stored)
         return;
 
     const int fallback = m_backend.defaultOutputDevice();
+    if (fallback < 0)
+        return;
     if (const std::optional<AudioDeviceInfo> d = m_backend.deviceInfo(fallback))
         openAudioDevice(fallback, floorToInt(d->defaultSampleRate),
                         floorToInt(d->defaultHighOutputLatency * 1000), false);
@@ -264,12 +266,15 @@ int AudioOutput::openAudioDevice(int device, int sampleRate, int latencyMs, bool
         if (m_outputDeviceIds[k] == device)
             m_selectedEntry = static_cast<int>(k);
 
-    const std::optional<AudioDeviceInfo> info = m_backend.deviceInfo(device);
-    if (device < 0 || !info) {
+    // No devices at all (n = 0 gives -1), or an index that names none: nothing to read or open.
+    const std::optional<AudioDeviceInfo> info =
+        device >= 0 ? m_backend.deviceInfo(device) : std::nullopt;
+    if (!info) {
         reportNoDevice();
         return -1;
     }
 
+    latencyMs = std::max(latencyMs, 0);
     AudioStreamParameters params;
     params.device = device;
     params.suggestedLatency = latencyMs * 0.001;

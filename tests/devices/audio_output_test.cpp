@@ -323,6 +323,7 @@ TEST_F(AudioFixture, NoDeviceAtAllReadsNoDeviceInformation)
     EXPECT_NE(err.str().find("No audio output device"), std::string::npos);
     EXPECT_FALSE(audio->streaming());
     EXPECT_EQ(opens(), 0);
+    EXPECT_EQ(backend.invalidInfoReads, 0);
 }
 
 TEST_F(AudioFixture, ExportSuspendsAndReopensWhatWasOpen)
