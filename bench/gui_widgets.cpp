@@ -28,7 +28,8 @@ bool loadFonts()
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
     const std::string themes = (exe.parent_path().parent_path() / "themes").string() + "/";
     UiResources& r = uiResources();
-    return r.interfaceFont.loadFromFile(themes + "roboto.ttf") && r.iconFont.loadFromFile(themes + "materialicons.ttf");
+    return r.interfaceFont.loadFromFile(themes + "roboto.ttf") &&
+           r.iconFont.loadFromFile(themes + "materialicons.ttf");
 }
 
 struct Screen {
@@ -45,18 +46,23 @@ struct Screen {
     Screen()
     {
         for (int i = 0; i < 60; ++i)
-            buttons.emplace_back(10 + (i % 10) * 120, 10 + (i / 10) * 40, -1, 4, "Button " + std::to_string(i));
+            buttons.emplace_back(10 + (i % 10) * 120, 10 + (i / 10) * 40, -1, 4,
+                                 "Button " + std::to_string(i));
         for (int i = 0; i < 60; ++i)
-            sliders.emplace_back(10 + (i % 6) * 210, 260 + (i / 6) * 22, 99, 0, i, 200, i % 3, "Slider");
+            sliders.emplace_back(10 + (i % 6) * 210, 260 + (i / 6) * 22, 99, 0, i, 200, i % 3,
+                                 "Slider");
         for (int i = 0; i < 40; ++i)
-            checks.emplace_back(10 + (i % 8) * 150, 490 + (i / 8) * 30, "Check " + std::to_string(i));
+            checks.emplace_back(10 + (i % 8) * 150, 490 + (i / 8) * 30,
+                                "Check " + std::to_string(i));
         for (int i = 0; i < 20; ++i) {
-            ListBox& l = lists.emplace_back(10 + (i % 10) * 130, 640 + (i / 10) * 60, 3, 120, 4, i % 2 == 0);
+            ListBox& l =
+                lists.emplace_back(10 + (i % 10) * 130, 640 + (i / 10) * 60, 3, 120, 4, i % 2 == 0);
             for (int k = 0; k < 20; ++k)
                 l.addItem("Instrument " + std::to_string(k));
         }
         for (int i = 0; i < 20; ++i) {
-            TextInput& f = fields.emplace_back(10 + (i % 5) * 250, 720 + (i / 5) * 10, 20, false, 1, -1, "");
+            TextInput& f =
+                fields.emplace_back(10 + (i % 5) * 250, 720 + (i / 5) * 10, 20, false, 1, -1, "");
             f.setText("Field " + std::to_string(i));
         }
         input.sliderMenu = &sliderMenu;

@@ -9,7 +9,8 @@ namespace quorvel {
 
 Button::Button(int x, int y, int fixedWidth, int padding, const std::string& text)
     : m_x(x), m_y(y), m_padding(padding), m_fixedWidth(fixedWidth),
-      m_label(sf::String::fromUtf8(text.begin(), text.end()), uiResources().interfaceFont, kTextSize)
+      m_label(sf::String::fromUtf8(text.begin(), text.end()), uiResources().interfaceFont,
+              kTextSize)
 {
     layout();
 }
@@ -39,7 +40,8 @@ void Button::setText(const std::string& text)
 void Button::layout()
 {
     if (m_fixedWidth == -1)
-        m_width = static_cast<int>(std::lround(m_label.getLocalBounds().width + 4.f + 2.f * static_cast<float>(m_padding)));
+        m_width = static_cast<int>(std::lround(m_label.getLocalBounds().width + 4.f +
+                                               2.f * static_cast<float>(m_padding)));
     else
         m_width = m_fixedWidth + 2 * m_padding + 4;
     m_height = 2 * m_padding + 19;
@@ -52,7 +54,8 @@ void Button::layout()
     m_quad[3].position = {left, top + static_cast<float>(m_height)};
     const Theme& t = theme();
     if (toggled)
-        setColours(t[Colour::buttontoggledbg], t[Colour::buttontoggledbg], t[Colour::buttontoggledtext]);
+        setColours(t[Colour::buttontoggledbg], t[Colour::buttontoggledbg],
+                   t[Colour::buttontoggledtext]);
     else
         setColours(t[Colour::buttonbgA], t[Colour::buttonbgB], t[Colour::buttontext]);
 }
@@ -75,11 +78,13 @@ bool Button::update(const UiInput& input)
     if (hovered && armed)
         setColours(t[Colour::buttonbgclickedA], t[Colour::buttonbgclickedB], toggledText);
     else if (hovered && toggled)
-        setColours(t[Colour::buttontoggledbghover], t[Colour::buttontoggledbghover], t[Colour::buttontoggledtext]);
+        setColours(t[Colour::buttontoggledbghover], t[Colour::buttontoggledbghover],
+                   t[Colour::buttontoggledtext]);
     else if (hovered)
         setColours(t[Colour::buttonbghoverA], t[Colour::buttonbghoverB], t[Colour::buttontext]);
     else if (toggled)
-        setColours(t[Colour::buttontoggledbg], t[Colour::buttontoggledbg], t[Colour::buttontoggledtext]);
+        setColours(t[Colour::buttontoggledbg], t[Colour::buttontoggledbg],
+                   t[Colour::buttontoggledtext]);
     else
         setColours(t[Colour::buttonbgA], t[Colour::buttonbgB], t[Colour::buttontext]);
     return hovered;

@@ -12,7 +12,7 @@
 namespace quorvel {
 
 class Button {
-public:
+  public:
     Button() : Button(0, 0, -1, 0, std::string()) {}
     // Text label in the interface font at size 14.
     Button(int x, int y, int fixedWidth, int padding, const std::string& text);
@@ -42,7 +42,7 @@ public:
     bool toggled = false;
     bool armed = false;
 
-private:
+  private:
     void layout();
     void setColours(sf::Color top, sf::Color bottom, sf::Color text);
 

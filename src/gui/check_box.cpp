@@ -9,7 +9,8 @@
 namespace quorvel {
 
 CheckBox::CheckBox(int x, int y, const std::string& label)
-    : m_x(x), m_y(y), m_label(sf::String::fromUtf8(label.begin(), label.end()), uiResources().interfaceFont, kTextSize)
+    : m_x(x), m_y(y), m_label(sf::String::fromUtf8(label.begin(), label.end()),
+                              uiResources().interfaceFont, kTextSize)
 {
     m_square.setSize({24, 24});
     m_square.setOutlineThickness(1);
@@ -61,7 +62,8 @@ bool CheckBox::update(UiInput& input)
     const auto my = static_cast<float>(input.mouseY);
     m_square.setFillColor(t[Colour::textinput]);
     m_label.setFillColor(t[Colour::blocktext]);
-    if (!input.menuOpen() && mx >= a.left && mx <= a.left + a.width && my >= a.top && my <= a.top + a.height) {
+    if (!input.menuOpen() && mx >= a.left && mx <= a.left + a.width && my >= a.top &&
+        my <= a.top + a.height) {
         m_square.setOutlineColor(t[Colour::focusoutline]);
         if (input.leftPressed) {
             checked = !checked;

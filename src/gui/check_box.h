@@ -11,7 +11,7 @@
 namespace quorvel {
 
 class CheckBox {
-public:
+  public:
     CheckBox() : CheckBox(0, 0, std::string()) {}
     CheckBox(int x, int y, const std::string& label);
 
@@ -32,7 +32,7 @@ public:
     bool checked = false;
     bool visible = true;
 
-private:
+  private:
     void layout();
 
     int m_x = 0;

@@ -29,7 +29,8 @@ void ContextMenu::widen(const sf::Text& text)
 void ContextMenu::addItem(const std::string& text)
 {
     m_strings.push_back(text);
-    m_items.emplace_back(sf::String::fromUtf8(text.begin(), text.end()), uiResources().interfaceFont, kTextSize);
+    m_items.emplace_back(sf::String::fromUtf8(text.begin(), text.end()),
+                         uiResources().interfaceFont, kTextSize);
     widen(m_items.back());
     placeItems();
 }
@@ -39,14 +40,16 @@ void ContextMenu::setItem(int index, const std::string& text)
     if (index < 0 || index >= itemCount())
         return;
     m_strings[static_cast<std::size_t>(index)] = text;
-    m_items[static_cast<std::size_t>(index)].setString(sf::String::fromUtf8(text.begin(), text.end()));
+    m_items[static_cast<std::size_t>(index)].setString(
+        sf::String::fromUtf8(text.begin(), text.end()));
     widen(m_items[static_cast<std::size_t>(index)]);
 }
 
 void ContextMenu::insertFront(const std::string& text)
 {
     m_strings.push_front(text);
-    m_items.emplace_front(sf::String::fromUtf8(text.begin(), text.end()), uiResources().interfaceFont, kTextSize);
+    m_items.emplace_front(sf::String::fromUtf8(text.begin(), text.end()),
+                          uiResources().interfaceFont, kTextSize);
     widen(m_items.front());
     placeItems();
 }
@@ -98,7 +101,8 @@ void ContextMenu::placeItems()
     m_shadow.setSize(size);
     m_hoverBar.setSize({static_cast<float>(m_width), static_cast<float>(kItemHeight)});
     for (int i = 0; i < itemCount(); ++i)
-        m_items[static_cast<std::size_t>(i)].setPosition(fx + 4, fy + static_cast<float>((i - m_first) * kItemHeight + 1));
+        m_items[static_cast<std::size_t>(i)].setPosition(
+            fx + 4, fy + static_cast<float>((i - m_first) * kItemHeight + 1));
 }
 
 bool ContextMenu::mouseOver(sf::Vector2f mouse) const
@@ -157,7 +161,9 @@ int ContextMenu::chosenItem(UiInput& input)
         input.leftReleased = false;
         input.rightReleased = false;
         close(input);
-        const int index = static_cast<int>(std::floor((mouse.y - static_cast<float>(m_y)) / kItemHeight)) + m_first;
+        const int index =
+            static_cast<int>(std::floor((mouse.y - static_cast<float>(m_y)) / kItemHeight)) +
+            m_first;
         return std::clamp(index, 0, itemCount() - 1);
     }
     return -1;

@@ -20,7 +20,7 @@ namespace quorvel {
 class DrawBatch;
 
 class ContextMenu {
-public:
+  public:
     static constexpr int kItemHeight = 24;
     static constexpr int kMaxShown = 14;
 
@@ -49,7 +49,10 @@ public:
     void draw(sf::RenderTarget& target, DrawBatch& batch);
 
     int itemCount() const { return static_cast<int>(m_items.size()); }
-    const std::string& itemText(int index) const { return m_strings[static_cast<std::size_t>(index)]; }
+    const std::string& itemText(int index) const
+    {
+        return m_strings[static_cast<std::size_t>(index)];
+    }
     const sf::Text& item(int index) const { return m_items[static_cast<std::size_t>(index)]; }
     int x() const { return m_x; }
     int y() const { return m_y; }
@@ -62,12 +65,12 @@ public:
     const sf::RectangleShape& hoverBar() const { return m_hoverBar; }
     bool isOpen(const UiInput& input) const { return input.openMenu == this; }
 
-private:
+  private:
     bool mouseOver(sf::Vector2f mouse) const;
     void widen(const sf::Text& text);
     void placeItems();
 
-    std::deque<sf::Text> m_items;       // stable addresses: the batch keeps pointers
+    std::deque<sf::Text> m_items; // stable addresses: the batch keeps pointers
     std::deque<std::string> m_strings;
     sf::RectangleShape m_hoverBar;
     sf::RectangleShape m_background;

@@ -128,7 +128,8 @@ void DrawBatch::addCheckBox(const CheckBox& box)
         return;
     addRect(box.square());
     if (box.checked)
-        addPicture(atlas::kCheckMark, static_cast<float>(box.x() + 2), static_cast<float>(box.y() + 2));
+        addPicture(atlas::kCheckMark, static_cast<float>(box.x() + 2),
+                   static_cast<float>(box.y() + 2));
     addText(box.label());
 }
 
@@ -139,7 +140,8 @@ void DrawBatch::addListBox(const ListBox& list)
     const auto y = static_cast<float>(list.y());
     const auto w = static_cast<float>(list.width());
     const auto h = static_cast<float>(list.height());
-    addQuad(x - 1, y - 1, w + 2, h + 2, list.focused ? t[Colour::focusoutline] : t[Colour::listoutline]);
+    addQuad(x - 1, y - 1, w + 2, h + 2,
+            list.focused ? t[Colour::focusoutline] : t[Colour::listoutline]);
     addQuad(x, y, w, h, t[Colour::listbg]);
     const auto rowY = [&](int row) { return y + static_cast<float>(row * ListBox::kRowHeight); };
     if (list.draggingItem())
@@ -150,7 +152,8 @@ void DrawBatch::addListBox(const ListBox& list)
             addQuad(x, rowY(i - list.first()), w, ListBox::kRowHeight, t[Colour::listitembgfocus]);
     for (int i = list.first(); i < end; ++i) {
         addText(list.item(i));
-        if (static_cast<std::size_t>(i) < list.marks.size() && list.marks[static_cast<std::size_t>(i)] >= 1)
+        if (static_cast<std::size_t>(i) < list.marks.size() &&
+            list.marks[static_cast<std::size_t>(i)] >= 1)
             addQuad(x + 4, rowY(i - list.first()) + 5, 8, 8, t[Colour::buttontoggledbg]);
     }
     if (list.scrollBarShown())

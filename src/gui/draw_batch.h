@@ -25,7 +25,7 @@ class ListBox;
 class TextInput;
 
 class DrawBatch {
-public:
+  public:
     // Empties the batch; the arrays keep their capacity.
     void reset();
 
@@ -68,7 +68,7 @@ public:
     const sf::Vertex* lineVertices() const { return m_lines.data(); }
     const sf::Text* text(std::size_t i) const { return m_texts[i]; }
 
-private:
+  private:
     sf::Vertex* grow(std::vector<sf::Vertex>& array, std::size_t& used, std::size_t n);
 
     std::vector<sf::Vertex> m_quads;

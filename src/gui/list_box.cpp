@@ -22,7 +22,8 @@ int ListBox::clampIndex(int index) const
 
 std::string ListBox::fit(const std::string& text) const
 {
-    sf::Text probe(sf::String::fromUtf8(text.begin(), text.end()), uiResources().interfaceFont, kTextSize);
+    sf::Text probe(sf::String::fromUtf8(text.begin(), text.end()), uiResources().interfaceFont,
+                   kTextSize);
     const auto limit = static_cast<float>(m_width - m_textOffset - 2);
     sf::String s = probe.getString();
     while (!s.isEmpty() && probe.getLocalBounds().width >= limit) {
@@ -37,7 +38,8 @@ void ListBox::addItem(const std::string& text, bool scrollIntoView)
 {
     const std::string shown = fit(text);
     m_strings.push_back(text);
-    m_items.emplace_back(sf::String::fromUtf8(shown.begin(), shown.end()), uiResources().interfaceFont, kTextSize);
+    m_items.emplace_back(sf::String::fromUtf8(shown.begin(), shown.end()),
+                         uiResources().interfaceFont, kTextSize);
     m_selected.push_back(false);
     marks.push_back(0);
     if (!multipleSelection && count() == 1)
@@ -55,7 +57,8 @@ void ListBox::setItemText(int index, const std::string& text)
         return;
     const std::string shown = fit(text);
     m_strings[static_cast<std::size_t>(index)] = text;
-    m_items[static_cast<std::size_t>(index)].setString(sf::String::fromUtf8(shown.begin(), shown.end()));
+    m_items[static_cast<std::size_t>(index)].setString(
+        sf::String::fromUtf8(shown.begin(), shown.end()));
 }
 
 void ListBox::removeItem(int index)
@@ -101,7 +104,8 @@ void ListBox::select(int index, bool scrollIntoView, bool toggle, const UiInput*
     }
     m_current = clampIndex(index);
     if (multipleSelection && (ctrl || toggle))
-        m_selected[static_cast<std::size_t>(m_current)] = !m_selected[static_cast<std::size_t>(m_current)];
+        m_selected[static_cast<std::size_t>(m_current)] =
+            !m_selected[static_cast<std::size_t>(m_current)];
     if ((!shift && !ctrl && !toggle) || !multipleSelection) {
         std::fill(m_selected.begin(), m_selected.end(), false);
         m_selected[static_cast<std::size_t>(m_current)] = true;
@@ -174,15 +178,17 @@ void ListBox::placeItems()
 {
     for (int i = 0; i < count(); ++i)
         m_items[static_cast<std::size_t>(i)].setPosition(
-            static_cast<float>(m_x + m_textOffset), static_cast<float>(m_y + (i - m_first) * kRowHeight));
+            static_cast<float>(m_x + m_textOffset),
+            static_cast<float>(m_y + (i - m_first) * kRowHeight));
 }
 
 void ListBox::refreshColours()
 {
     const Theme& t = theme();
     for (int i = 0; i < count(); ++i)
-        m_items[static_cast<std::size_t>(i)].setFillColor(
-            m_selected[static_cast<std::size_t>(i)] ? t[Colour::listitemtextfocus] : t[Colour::listitemtext]);
+        m_items[static_cast<std::size_t>(i)].setFillColor(m_selected[static_cast<std::size_t>(i)]
+                                                              ? t[Colour::listitemtextfocus]
+                                                              : t[Colour::listitemtext]);
 }
 
 bool ListBox::update(UiInput& input)
@@ -250,11 +256,13 @@ bool ListBox::update(UiInput& input)
         m_scroll.update(input);
         if (m_scroll.dragging || m_scroll.changed()) {
             const int first = std::clamp(
-                static_cast<int>(std::lround((count() - m_rows) * m_scroll.value() * 0.01)), 0, count() - m_rows);
+                static_cast<int>(std::lround((count() - m_rows) * m_scroll.value() * 0.01)), 0,
+                count() - m_rows);
             scrolled = first != m_first;
             m_first = first;
         } else {
-            m_scroll.setValue(static_cast<float>(m_first) / static_cast<float>(count() - m_rows) * 100.f);
+            m_scroll.setValue(static_cast<float>(m_first) / static_cast<float>(count() - m_rows) *
+                              100.f);
         }
         placeItems();
     }

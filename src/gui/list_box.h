@@ -22,7 +22,7 @@ struct ListDrop {
 };
 
 class ListBox {
-public:
+  public:
     static constexpr int kRowHeight = 17;
 
     ListBox() : ListBox(0, 0, 1, 100, 0, false) {}
@@ -60,7 +60,10 @@ public:
     int height() const { return m_rows * kRowHeight; }
     bool isSelected(int index) const;
     std::vector<int> selection() const;
-    const std::string& itemText(int index) const { return m_strings[static_cast<std::size_t>(index)]; }
+    const std::string& itemText(int index) const
+    {
+        return m_strings[static_cast<std::size_t>(index)];
+    }
     const sf::Text& item(int index) const { return m_items[static_cast<std::size_t>(index)]; }
     bool scrollBarShown() const { return count() > m_rows; }
     const ScrollBar& scrollBar() const { return m_scroll; }
@@ -73,7 +76,7 @@ public:
     bool focused = false;
     bool multipleSelection = false;
 
-private:
+  private:
     int clampIndex(int index) const;
     void placeItems();
     void refreshColours();
@@ -90,7 +93,7 @@ private:
     int m_dropRow = 0;
     bool m_pressedOnItem = false;
     bool m_dragShown = false;
-    std::deque<sf::Text> m_items;       // stable addresses: the batch keeps pointers
+    std::deque<sf::Text> m_items; // stable addresses: the batch keeps pointers
     std::deque<std::string> m_strings;
     std::vector<bool> m_selected;
     std::optional<ListDrop> m_drop;

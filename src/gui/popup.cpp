@@ -94,7 +94,8 @@ sf::Vector2i Popup::kindSize(int kind)
     return {kKinds[kind].width, kKinds[kind].height};
 }
 
-Popup::Popup() : m_view(sf::FloatRect(0, 0, 1366, 768)), m_title("", uiResources().interfaceFont, kTextSize)
+Popup::Popup()
+    : m_view(sf::FloatRect(0, 0, 1366, 768)), m_title("", uiResources().interfaceFont, kTextSize)
 {
 }
 
@@ -177,11 +178,12 @@ void Popup::buildToolkitKind()
     case kSaveFailed:
     case kDamaged:
     case kOpenFailed:
-        addText(10, 10, m_kind == kSaveFailed ? "Can't write data. Check if this file is writable."
-                        : m_kind == kDamaged
-                            ? "The file you opened seems corrupted.\n\nBe careful when editing, it may "
-                              "crash the program.\n\nUse a clean backup if you have one."
-                            : "Can't open file. Check if the file exists.");
+        addText(10, 10,
+                m_kind == kSaveFailed ? "Can't write data. Check if this file is writable."
+                : m_kind == kDamaged
+                    ? "The file you opened seems corrupted.\n\nBe careful when editing, it may "
+                      "crash the program.\n\nUse a clean backup if you have one."
+                    : "Can't open file. Check if the file exists.");
         addButton(w - 50, h - 50, "OK");
         if (m_kind == kSaveFailed)
             m_autoClose = 60;
@@ -193,8 +195,9 @@ void Popup::buildToolkitKind()
         addButton(490, 101, "Online tutorial");
         break;
     case kNewerVersion:
-        addText(20, 20, "This file has been created with a newer version of Quorvel.\n\nPlease download "
-                        "the latest version and try again.");
+        addText(20, 20,
+                "This file has been created with a newer version of Quorvel.\n\nPlease download "
+                "the latest version and try again.");
         addButton(w - 50, h - 50, "OK");
         addButton(28, 150, "Go to the download page");
         break;
@@ -347,8 +350,8 @@ const std::vector<PopupEvent>& Popup::update(UiInput& input)
     };
 
     const sf::FloatRect bar = m_titleBar.getGlobalBounds();
-    if (input.leftPressed && mouse.x > bar.left && mouse.x < bar.left + bar.width && mouse.y >= bar.top &&
-        mouse.y <= bar.top + bar.height) {
+    if (input.leftPressed && mouse.x > bar.left && mouse.x < bar.left + bar.width &&
+        mouse.y >= bar.top && mouse.y <= bar.top + bar.height) {
         m_dragging = true;
         m_grab = {mouse.x - bar.left, mouse.y - bar.top};
     }

@@ -79,7 +79,7 @@ struct PopupPicture {
 };
 
 class Popup {
-public:
+  public:
     // Builds a kind's widgets after its title and size are set; for the kinds the screens own.
     using Builder = std::function<void(Popup&)>;
 
@@ -143,7 +143,7 @@ public:
     static const char* kindTitle(int kind);
     static sf::Vector2i kindSize(int kind);
 
-private:
+  private:
     struct Memory {
         bool saved = false;
         std::vector<int> lists;

@@ -16,10 +16,10 @@ namespace quorvel {
 inline constexpr unsigned kTextSize = 14;
 
 struct UiResources {
-    sf::Font interfaceFont;   // roboto.ttf: every text unless said otherwise
-    sf::Font condensedFont;   // roboto_condensed.ttf: pattern cells
-    sf::Font iconFont;        // materialicons.ttf: one code point per icon button
-    sf::Texture atlas;        // the theme's iconset, not smoothed
+    sf::Font interfaceFont; // roboto.ttf: every text unless said otherwise
+    sf::Font condensedFont; // roboto_condensed.ttf: pattern cells
+    sf::Font iconFont;      // materialicons.ttf: one code point per icon button
+    sf::Texture atlas;      // the theme's iconset, not smoothed
     bool fontsLoaded = false;
     bool atlasLoaded = false;
 };

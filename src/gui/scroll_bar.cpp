@@ -6,7 +6,8 @@
 
 namespace quorvel {
 
-ScrollBar::ScrollBar(float value, float maximum, int x, int y, int length, bool thin, bool horizontal)
+ScrollBar::ScrollBar(float value, float maximum, int x, int y, int length, bool thin,
+                     bool horizontal)
     : m_maximum(maximum), m_x(x), m_y(y), m_length(length), m_thin(thin), m_horizontal(horizontal)
 {
     const Theme& t = theme();
@@ -36,9 +37,10 @@ void ScrollBar::setMaximum(float maximum)
 
 void ScrollBar::setThumb(int total, int visible)
 {
-    m_thumbLength = visible < total && total > 0
-                        ? static_cast<float>(visible) / static_cast<float>(total) * static_cast<float>(m_length)
-                        : 0.f;
+    m_thumbLength =
+        visible < total && total > 0
+            ? static_cast<float>(visible) / static_cast<float>(total) * static_cast<float>(m_length)
+            : 0.f;
     setValue(m_value);
 }
 
@@ -71,7 +73,8 @@ bool ScrollBar::mouseOverTrack(const UiInput& input) const
 {
     const int w = m_horizontal ? m_length : thickness();
     const int h = m_horizontal ? thickness() : m_length;
-    return input.mouseX >= m_x && input.mouseX < m_x + w && input.mouseY >= m_y && input.mouseY < m_y + h;
+    return input.mouseX >= m_x && input.mouseX < m_x + w && input.mouseY >= m_y &&
+           input.mouseY < m_y + h;
 }
 
 bool ScrollBar::update(const UiInput& input)

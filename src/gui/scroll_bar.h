@@ -9,7 +9,7 @@
 namespace quorvel {
 
 class ScrollBar {
-public:
+  public:
     ScrollBar() : ScrollBar(0, 100, 0, 0, 100, true, false) {}
     ScrollBar(float value, float maximum, int x, int y, int length, bool thin, bool horizontal);
 
@@ -38,7 +38,7 @@ public:
 
     bool dragging = false;
 
-private:
+  private:
     void layoutThumb();
 
     float m_value = 0;

@@ -25,7 +25,8 @@ std::string noteText(int note)
 Slider::Slider(int x, int y, int max, int min, int value, int width, int displayMode,
                const std::string& label)
     : m_x(x), m_y(y), m_width(width), m_min(min), m_max(max), m_mode(displayMode),
-      m_label(sf::String::fromUtf8(label.begin(), label.end()), uiResources().interfaceFont, kTextSize),
+      m_label(sf::String::fromUtf8(label.begin(), label.end()), uiResources().interfaceFont,
+              kTextSize),
       m_valueText("", uiResources().interfaceFont, kTextSize)
 {
     const Theme& t = theme();
@@ -136,7 +137,8 @@ bool Slider::update(UiInput& input)
             sm.target = this;
             const sf::View& view = input.popupView ? *input.popupView : input.mainView;
             const sf::Vector2f at = input.mouseIn(view);
-            sm.menu.openAt(input, static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)), &view);
+            sm.menu.openAt(input, static_cast<int>(std::floor(at.x)),
+                           static_cast<int>(std::floor(at.y)), &view);
             selected = true;
         }
         bool applied = true;
@@ -166,7 +168,8 @@ bool Slider::update(UiInput& input)
     }
 
     if (dragging) {
-        const double v = static_cast<double>(m_max - m_min) * (input.mouseX - m_x) / m_width + m_min;
+        const double v =
+            static_cast<double>(m_max - m_min) * (input.mouseX - m_x) / m_width + m_min;
         setValue(static_cast<int>(std::lround(v)));
         return true;
     }

@@ -12,7 +12,7 @@
 namespace quorvel {
 
 class Slider {
-public:
+  public:
     static constexpr int kHeight = 19;
 
     Slider() : Slider(0, 0, 1, 0, 0, 100, 0, std::string()) {}
@@ -50,7 +50,7 @@ public:
     bool selected = false;
     bool hovered = false;
 
-private:
+  private:
     void layoutBar();
     void alignValueText();
 
@@ -73,8 +73,8 @@ struct SliderValueMenu {
     SliderValueMenu();
 
     ContextMenu menu;
-    Slider* target = nullptr;   // the slider that opened the menu last
-    int sourceValue = 0;        // its value when it opened the menu
+    Slider* target = nullptr; // the slider that opened the menu last
+    int sourceValue = 0;      // its value when it opened the menu
     int copiedValue = 0;
     bool hasCopy = false;
 

@@ -44,21 +44,28 @@ Clipboard& systemClipboard()
     return instance;
 }
 
-void setClipboard(Clipboard* c) { g_clipboard = c; }
+void setClipboard(Clipboard* c)
+{
+    g_clipboard = c;
+}
 
-Clipboard& clipboard() { return g_clipboard ? *g_clipboard : systemClipboard(); }
+Clipboard& clipboard()
+{
+    return g_clipboard ? *g_clipboard : systemClipboard();
+}
 
 TextInput::TextInput(int x, int y, int maxCharacters, bool multiLine, int maxLines, int width,
                      const std::string& label)
     : m_x(x), m_y(y), m_maxChars(std::max(0, maxCharacters)), m_multiLine(multiLine),
       m_maxLines(std::max(1, maxLines)), m_explicitWidth(width),
-      m_label(sf::String::fromUtf8(label.begin(), label.end()), uiResources().interfaceFont, kTextSize),
+      m_label(sf::String::fromUtf8(label.begin(), label.end()), uiResources().interfaceFont,
+              kTextSize),
       m_content("", uiResources().interfaceFont, kTextSize)
 {
     const Theme& t = theme();
     m_lineHeight = uiResources().interfaceFont.getLineSpacing(kTextSize);
     if (m_lineHeight <= 0)
-        m_lineHeight = 17;   // no font loaded: keep the geometry usable
+        m_lineHeight = 17; // no font loaded: keep the geometry usable
     m_label.setFillColor(t[Colour::title]);
     m_content.setFillColor(t[Colour::textinputtext]);
     m_box.setOutlineThickness(1);
@@ -94,8 +101,14 @@ bool TextInput::isMouseOver(const UiInput& input) const
            (!m_label.getString().isEmpty() && m_label.getGlobalBounds().contains(m));
 }
 
-int TextInput::selectionStart() const { return std::min(m_anchor, m_caret); }
-int TextInput::selectionLength() const { return std::abs(m_caret - m_anchor); }
+int TextInput::selectionStart() const
+{
+    return std::min(m_anchor, m_caret);
+}
+int TextInput::selectionLength() const
+{
+    return std::abs(m_caret - m_anchor);
+}
 
 bool TextInput::lineRoom() const
 {
@@ -226,7 +239,8 @@ void TextInput::placeCaret()
 {
     const sf::Vector2f p = m_content.findCharacterPos(static_cast<std::size_t>(m_caret));
     m_caretShape.setPosition(m_caret == 0 ? m_content.getPosition().x : p.x,
-                             m_content.getPosition().y + static_cast<float>(lineOf(m_caret)) * m_lineHeight);
+                             m_content.getPosition().y +
+                                 static_cast<float>(lineOf(m_caret)) * m_lineHeight);
 }
 
 void TextInput::placeSelection()
@@ -276,7 +290,8 @@ bool TextInput::update(UiInput& input)
             m_focused = true;
             input.clearTyped();
             m_blink = 0;
-            const float rel = (static_cast<float>(input.mouseY) - m_box.getPosition().y) / m_lineHeight;
+            const float rel =
+                (static_cast<float>(input.mouseY) - m_box.getPosition().y) / m_lineHeight;
             const int line = std::clamp(static_cast<int>(std::floor(rel)), 0, lineCount() - 1);
             m_caret = m_anchor = indexAt(line, mx);
             m_pressHandled = true;

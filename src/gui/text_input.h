@@ -25,11 +25,11 @@ struct Clipboard {
     virtual void set(const std::string& text) = 0;
 };
 Clipboard& systemClipboard();
-void setClipboard(Clipboard* clipboard);   // nullptr restores the system clipboard
+void setClipboard(Clipboard* clipboard); // nullptr restores the system clipboard
 Clipboard& clipboard();
 
 class TextInput {
-public:
+  public:
     TextInput() : TextInput(0, 0, 20, false, 1, -1, std::string()) {}
     // An explicit width of -1 sizes the box from the character limit (8 units per character).
     TextInput(int x, int y, int maxCharacters, bool multiLine, int maxLines, int width,
@@ -61,7 +61,7 @@ public:
     bool caretVisible() const { return m_focused && m_blink < 32; }
     bool focused() const { return m_focused; }
 
-private:
+  private:
     bool lineRoom() const;
     int lineOf(int index) const;
     int lineStart(int line) const;

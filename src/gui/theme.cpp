@@ -6,26 +6,94 @@
 namespace quorvel {
 namespace {
 
-constexpr std::string_view kKeys[kColourCount] = {
-    "background", "sidebarbg", "menubg", "blockbg", "sliderbg", "slideroutline", "slidervalue",
-    "title", "buttonbgA", "buttonbgB", "buttontext", "textinput", "textinputtext",
-    "textinputoutline", "focusoutline", "buttontoggledbg", "buttontoggledtext", "textinputcursor",
-    "textinputbghover", "textinputbgfocus", "textinputoutlinefocus", "textinputoutlinehover",
-    "sliderbar", "sliderbarhover", "vumeterbarlow", "vumeterbarmedium", "vumeterbarhigh",
-    "vumeterbg", "vumetertext", "vumetertextsaturated", "vumetertopbar", "patternnote",
-    "patterninstrument", "patternvolume", "patterneffect", "vumeterlines", "operatorbg",
-    "operatorbghover", "operatortext", "operatortexthover", "operatoroutline", "operatorlinks",
-    "operatorbgmuted", "patternrownumbers", "patternselection", "moveselectionoutline",
-    "slidertitle", "sliderbghover", "blocktext", "listitembgfocus", "listitemtext",
-    "listitemtextfocus", "blockbghover", "scrollbarbg", "scrollbarcursor", "scrollbarcursorhover",
-    "scrollbarcursorclicked", "patternbg", "patternbgodd", "patterncolumseparator",
-    "buttonbghoverA", "buttonbghoverB", "contextmenubg", "contextmenubghover", "contextmenutext",
-    "contextmenutexthover", "buttontoggledbghover", "menuitemhover", "menuitemselect",
-    "buttonbgclickedA", "buttonbgclickedB", "operatorvumeter", "listbg", "popupshadow",
-    "topbarbg", "scrollbarbghover", "waveformoffsetbar", "listoutline", "subtitle"};
+constexpr std::string_view kKeys[kColourCount] = {"background",
+                                                  "sidebarbg",
+                                                  "menubg",
+                                                  "blockbg",
+                                                  "sliderbg",
+                                                  "slideroutline",
+                                                  "slidervalue",
+                                                  "title",
+                                                  "buttonbgA",
+                                                  "buttonbgB",
+                                                  "buttontext",
+                                                  "textinput",
+                                                  "textinputtext",
+                                                  "textinputoutline",
+                                                  "focusoutline",
+                                                  "buttontoggledbg",
+                                                  "buttontoggledtext",
+                                                  "textinputcursor",
+                                                  "textinputbghover",
+                                                  "textinputbgfocus",
+                                                  "textinputoutlinefocus",
+                                                  "textinputoutlinehover",
+                                                  "sliderbar",
+                                                  "sliderbarhover",
+                                                  "vumeterbarlow",
+                                                  "vumeterbarmedium",
+                                                  "vumeterbarhigh",
+                                                  "vumeterbg",
+                                                  "vumetertext",
+                                                  "vumetertextsaturated",
+                                                  "vumetertopbar",
+                                                  "patternnote",
+                                                  "patterninstrument",
+                                                  "patternvolume",
+                                                  "patterneffect",
+                                                  "vumeterlines",
+                                                  "operatorbg",
+                                                  "operatorbghover",
+                                                  "operatortext",
+                                                  "operatortexthover",
+                                                  "operatoroutline",
+                                                  "operatorlinks",
+                                                  "operatorbgmuted",
+                                                  "patternrownumbers",
+                                                  "patternselection",
+                                                  "moveselectionoutline",
+                                                  "slidertitle",
+                                                  "sliderbghover",
+                                                  "blocktext",
+                                                  "listitembgfocus",
+                                                  "listitemtext",
+                                                  "listitemtextfocus",
+                                                  "blockbghover",
+                                                  "scrollbarbg",
+                                                  "scrollbarcursor",
+                                                  "scrollbarcursorhover",
+                                                  "scrollbarcursorclicked",
+                                                  "patternbg",
+                                                  "patternbgodd",
+                                                  "patterncolumseparator",
+                                                  "buttonbghoverA",
+                                                  "buttonbghoverB",
+                                                  "contextmenubg",
+                                                  "contextmenubghover",
+                                                  "contextmenutext",
+                                                  "contextmenutexthover",
+                                                  "buttontoggledbghover",
+                                                  "menuitemhover",
+                                                  "menuitemselect",
+                                                  "buttonbgclickedA",
+                                                  "buttonbgclickedB",
+                                                  "operatorvumeter",
+                                                  "listbg",
+                                                  "popupshadow",
+                                                  "topbarbg",
+                                                  "scrollbarbghover",
+                                                  "waveformoffsetbar",
+                                                  "listoutline",
+                                                  "subtitle"};
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSeparator(char c) { return c == ' ' || c == ',' || c == '.' || c == '-'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isSeparator(char c)
+{
+    return c == ' ' || c == ',' || c == '.' || c == '-';
+}
 
 // Reads decimal digits at pos into an unsigned accumulator (wrapping is harmless: only the low
 // 8 bits are kept). A number without digits reads as 0.
@@ -99,8 +167,9 @@ sf::Color parseColour(std::string_view text)
             values[n] = readNumber(text, pos);
         }
     }
-    return sf::Color(static_cast<sf::Uint8>(values[0] & 0xFF), static_cast<sf::Uint8>(values[1] & 0xFF),
-                     static_cast<sf::Uint8>(values[2] & 0xFF), static_cast<sf::Uint8>(values[3] & 0xFF));
+    return sf::Color(
+        static_cast<sf::Uint8>(values[0] & 0xFF), static_cast<sf::Uint8>(values[1] & 0xFF),
+        static_cast<sf::Uint8>(values[2] & 0xFF), static_cast<sf::Uint8>(values[3] & 0xFF));
 }
 
 sf::Color Theme::colour(std::string_view key) const
@@ -122,7 +191,8 @@ void Theme::load(const ThemeLookup& lookup)
         count = 256;
     pianoRollColours.clear();
     for (int i = 0; i < count; ++i)
-        pianoRollColours.push_back(parseColour(lookup("pianoRollColors", std::to_string(i), "127,127,127")));
+        pianoRollColours.push_back(
+            parseColour(lookup("pianoRollColors", std::to_string(i), "127,127,127")));
 }
 
 void Theme::setDefaults()

@@ -13,20 +13,85 @@ namespace quorvel {
 
 // Colour keys in table order; the enumerator names are the keys as the theme file stores them.
 enum class Colour : int {
-    background, sidebarbg, menubg, blockbg, sliderbg, slideroutline, slidervalue, title,
-    buttonbgA, buttonbgB, buttontext, textinput, textinputtext, textinputoutline, focusoutline,
-    buttontoggledbg, buttontoggledtext, textinputcursor, textinputbghover, textinputbgfocus,
-    textinputoutlinefocus, textinputoutlinehover, sliderbar, sliderbarhover, vumeterbarlow,
-    vumeterbarmedium, vumeterbarhigh, vumeterbg, vumetertext, vumetertextsaturated,
-    vumetertopbar, patternnote, patterninstrument, patternvolume, patterneffect, vumeterlines,
-    operatorbg, operatorbghover, operatortext, operatortexthover, operatoroutline, operatorlinks,
-    operatorbgmuted, patternrownumbers, patternselection, moveselectionoutline, slidertitle,
-    sliderbghover, blocktext, listitembgfocus, listitemtext, listitemtextfocus, blockbghover,
-    scrollbarbg, scrollbarcursor, scrollbarcursorhover, scrollbarcursorclicked, patternbg,
-    patternbgodd, patterncolumseparator, buttonbghoverA, buttonbghoverB, contextmenubg,
-    contextmenubghover, contextmenutext, contextmenutexthover, buttontoggledbghover,
-    menuitemhover, menuitemselect, buttonbgclickedA, buttonbgclickedB, operatorvumeter, listbg,
-    popupshadow, topbarbg, scrollbarbghover, waveformoffsetbar, listoutline, subtitle,
+    background,
+    sidebarbg,
+    menubg,
+    blockbg,
+    sliderbg,
+    slideroutline,
+    slidervalue,
+    title,
+    buttonbgA,
+    buttonbgB,
+    buttontext,
+    textinput,
+    textinputtext,
+    textinputoutline,
+    focusoutline,
+    buttontoggledbg,
+    buttontoggledtext,
+    textinputcursor,
+    textinputbghover,
+    textinputbgfocus,
+    textinputoutlinefocus,
+    textinputoutlinehover,
+    sliderbar,
+    sliderbarhover,
+    vumeterbarlow,
+    vumeterbarmedium,
+    vumeterbarhigh,
+    vumeterbg,
+    vumetertext,
+    vumetertextsaturated,
+    vumetertopbar,
+    patternnote,
+    patterninstrument,
+    patternvolume,
+    patterneffect,
+    vumeterlines,
+    operatorbg,
+    operatorbghover,
+    operatortext,
+    operatortexthover,
+    operatoroutline,
+    operatorlinks,
+    operatorbgmuted,
+    patternrownumbers,
+    patternselection,
+    moveselectionoutline,
+    slidertitle,
+    sliderbghover,
+    blocktext,
+    listitembgfocus,
+    listitemtext,
+    listitemtextfocus,
+    blockbghover,
+    scrollbarbg,
+    scrollbarcursor,
+    scrollbarcursorhover,
+    scrollbarcursorclicked,
+    patternbg,
+    patternbgodd,
+    patterncolumseparator,
+    buttonbghoverA,
+    buttonbghoverB,
+    contextmenubg,
+    contextmenubghover,
+    contextmenutext,
+    contextmenutexthover,
+    buttontoggledbghover,
+    menuitemhover,
+    menuitemselect,
+    buttonbgclickedA,
+    buttonbgclickedB,
+    operatorvumeter,
+    listbg,
+    popupshadow,
+    topbarbg,
+    scrollbarbghover,
+    waveformoffsetbar,
+    listoutline,
+    subtitle,
     Count
 };
 
@@ -44,8 +109,8 @@ int colourIndex(std::string_view key);
 sf::Color parseColour(std::string_view text);
 
 // Looks up (section, key, default) in the theme document; the shell passes the ini reader.
-using ThemeLookup =
-    std::function<std::string(std::string_view section, std::string_view key, std::string_view fallback)>;
+using ThemeLookup = std::function<std::string(std::string_view section, std::string_view key,
+                                              std::string_view fallback)>;
 
 struct Theme {
     std::array<sf::Color, kColourCount> colours{};
@@ -60,7 +125,8 @@ struct Theme {
     // Fills everything from the theme document: the 79 colours (default "0,0,0"), iconset
     // (default "ui.png") and colorCount piano-roll colours (default 13 of "127,127,127").
     void load(const ThemeLookup& lookup);
-    // The state of a missing theme file: all colours opaque black, the default atlas name, 13 greys.
+    // The state of a missing theme file: all colours opaque black, the default atlas name, 13
+    // greys.
     void setDefaults();
 };
 

@@ -15,8 +15,24 @@ struct SliderValueMenu;
 
 // The 18 keys a frame records, in the order the key flags are kept.
 enum class UiKey : uint8_t {
-    Up, Delete, Down, Shift, Ctrl, Left, Right, Add, Subtract, C, V, X,
-    PageUp, PageDown, Equal, Multiply, Divide, A,
+    Up,
+    Delete,
+    Down,
+    Shift,
+    Ctrl,
+    Left,
+    Right,
+    Add,
+    Subtract,
+    C,
+    V,
+    X,
+    PageUp,
+    PageDown,
+    Equal,
+    Multiply,
+    Divide,
+    A,
     Count
 };
 
@@ -30,18 +46,18 @@ struct UiInput {
     // the start of the frame and from rightView before the side panel; the popup sets its own.
     int mouseX = 0;
     int mouseY = 0;
-    sf::Vector2f mouseMain;     // computed once per frame
+    sf::Vector2f mouseMain; // computed once per frame
     sf::Vector2f mouseRight;
-    sf::Vector2i mousePixel;    // raw window position, for widgets that re-read the mouse
+    sf::Vector2i mousePixel; // raw window position, for widgets that re-read the mouse
     sf::Vector2u windowSize{1366, 768};
 
-    int wheelY = 0;             // this frame's wheel steps, the last event of the frame wins
+    int wheelY = 0; // this frame's wheel steps, the last event of the frame wins
     int wheelX = 0;
     bool leftPressed = false;
     bool leftReleased = false;
     bool rightPressed = false;
     bool rightReleased = false;
-    bool leftHeld = false;      // button state now, read from the device, not from events
+    bool leftHeld = false; // button state now, read from the device, not from events
 
     std::bitset<static_cast<int>(UiKey::Count)> keys;
 
@@ -50,15 +66,15 @@ struct UiInput {
     std::array<char32_t, kTypedTextCapacity> typedText{};
     int typedCount = 0;
 
-    const void* keyboardFocus = nullptr;  // text field, list, pattern grid... or none
-    float doubleClickTimer = 0;           // frameTime units
-    float frameTime = 1;                  // previous frame's milliseconds / 15
+    const void* keyboardFocus = nullptr; // text field, list, pattern grid... or none
+    float doubleClickTimer = 0;          // frameTime units
+    float frameTime = 1;                 // previous frame's milliseconds / 15
     CursorKind requestedCursor = CursorKind::Arrow;
 
     // Toolkit state shared by every widget, owned by the shell.
     ContextMenu* openMenu = nullptr;
     SliderValueMenu* sliderMenu = nullptr;
-    const sf::View* popupView = nullptr;  // set by the popup while it handles its widgets
+    const sf::View* popupView = nullptr; // set by the popup while it handles its widgets
     sf::View mainView{sf::FloatRect(0, 0, 1366, 768)};
     int logicalWidth = 1366;
     int logicalHeight = 768;

@@ -27,7 +27,8 @@ std::optional<std::string> runGtkDialog(const FileDialogOptions& o)
     if (!ready)
         return std::nullopt;
     GtkFileChooserNative* native = gtk_file_chooser_native_new(
-        o.title.c_str(), nullptr, o.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+        o.title.c_str(), nullptr,
+        o.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
         o.save ? "_Save" : "_Open", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     if (!o.patterns.empty()) {
@@ -35,7 +36,7 @@ std::optional<std::string> runGtkDialog(const FileDialogOptions& o)
         gtk_file_filter_set_name(filter, o.description.c_str());
         for (const std::string& p : o.patterns)
             gtk_file_filter_add_pattern(filter, caseInsensitivePattern(p).c_str());
-        gtk_file_chooser_add_filter(chooser, filter);   // the chooser takes the reference
+        gtk_file_chooser_add_filter(chooser, filter); // the chooser takes the reference
     }
     if (!o.startFolder.empty())
         gtk_file_chooser_set_current_folder(chooser, o.startFolder.c_str());

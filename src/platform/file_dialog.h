@@ -12,10 +12,10 @@ namespace quorvel {
 struct FileDialogOptions {
     bool save = false;
     std::string title;
-    std::vector<std::string> patterns;   // "*.qrvs", matched without regard to case
-    std::string description;             // the filter's name
-    std::string startFolder;             // "" lets the dialog choose
-    std::string fileName;                // save dialogs: the proposed name
+    std::vector<std::string> patterns; // "*.qrvs", matched without regard to case
+    std::string description;           // the filter's name
+    std::string startFolder;           // "" lets the dialog choose
+    std::string fileName;              // save dialogs: the proposed name
 };
 
 // Runs the dialog modally on the interface thread; the chosen path, or nothing when cancelled

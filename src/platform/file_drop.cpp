@@ -84,13 +84,13 @@ std::optional<std::string> firstPathOfUriList(std::string_view list)
 
 struct FileDropTarget::Impl {
     Display* display = nullptr;
-    Window target = 0;   // the program's window
-    Window proxy = 0;    // ours: receives the messages and the selection
-    Window source = 0;   // the window of the drag in progress
+    Window target = 0; // the program's window
+    Window proxy = 0;  // ours: receives the messages and the selection
+    Window source = 0; // the window of the drag in progress
     long version = 0;
     bool uriListOffered = false;
-    Atom aware{}, proxyAtom{}, enter{}, position{}, status{}, leave{}, drop{}, finished{}, selection{},
-        typeList{}, uriList{}, actionCopy{}, property{};
+    Atom aware{}, proxyAtom{}, enter{}, position{}, status{}, leave{}, drop{}, finished{},
+        selection{}, typeList{}, uriList{}, actionCopy{}, property{};
 
     ~Impl()
     {
@@ -128,8 +128,8 @@ struct FileDropTarget::Impl {
             unsigned long count = 0;
             unsigned long after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, source, typeList, 0, 1024, False, XA_ATOM, &type, &format, &count,
-                                   &after, &data) == Success &&
+            if (XGetWindowProperty(display, source, typeList, 0, 1024, False, XA_ATOM, &type,
+                                   &format, &count, &after, &data) == Success &&
                 data && format == 32) {
                 const auto* atoms = reinterpret_cast<const Atom*>(data);
                 for (unsigned long i = 0; i < count; ++i)
@@ -152,8 +152,8 @@ struct FileDropTarget::Impl {
         unsigned char* data = nullptr;
         std::optional<std::string> path;
         // A uri-list of up to 1 MiB; the first file is all we use.
-        if (XGetWindowProperty(display, proxy, property, 0, 1 << 18, True, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success &&
+        if (XGetWindowProperty(display, proxy, property, 0, 1 << 18, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
             data && format == 8)
             path = firstPathOfUriList(std::string_view(reinterpret_cast<const char*>(data), count));
         if (data)
@@ -168,7 +168,8 @@ struct FileDropTarget::Impl {
             if (e.xselection.property != None)
                 path = readSelection();
             if (source) {
-                sendToSource(finished, path ? 1 : 0, path ? static_cast<long>(actionCopy) : 0, 0, 0);
+                sendToSource(finished, path ? 1 : 0, path ? static_cast<long>(actionCopy) : 0, 0,
+                             0);
                 source = 0;
             }
             return path;
@@ -184,7 +185,8 @@ struct FileDropTarget::Impl {
             if (static_cast<Window>(m.data.l[0]) != source)
                 return std::nullopt;
             // Accept everywhere on the window; ask for no further positions inside it.
-            sendToSource(status, uriListOffered ? 1 : 0, 0, 0, uriListOffered ? static_cast<long>(actionCopy) : 0);
+            sendToSource(status, uriListOffered ? 1 : 0, 0, 0,
+                         uriListOffered ? static_cast<long>(actionCopy) : 0);
         } else if (m.message_type == leave) {
             if (static_cast<Window>(m.data.l[0]) == source)
                 source = 0;
@@ -234,8 +236,8 @@ bool FileDropTarget::attach(NativeWindow window)
     // An input-only window that is never mapped: messages sent to it with no event mask reach
     // the connection that created it, this one.
     XSetWindowAttributes attributes{};
-    d.proxy = XCreateWindow(d.display, DefaultRootWindow(d.display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                            CopyFromParent, 0, &attributes);
+    d.proxy = XCreateWindow(d.display, DefaultRootWindow(d.display), -10, -10, 1, 1, 0,
+                            CopyFromParent, InputOnly, CopyFromParent, 0, &attributes);
     const auto version = static_cast<unsigned long>(kXdndVersion);
     const unsigned long proxyId = d.proxy;
     XChangeProperty(d.display, window, d.aware, XA_ATOM, 32, PropModeReplace,

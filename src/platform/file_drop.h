@@ -12,7 +12,7 @@
 namespace quorvel {
 
 class FileDropTarget {
-public:
+  public:
     FileDropTarget();
     ~FileDropTarget();
     FileDropTarget(const FileDropTarget&) = delete;
@@ -24,7 +24,7 @@ public:
     // Called once per frame on the interface thread.
     std::optional<std::string> poll();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

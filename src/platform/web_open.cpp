@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
-
 #include <thread>
 
 extern char** environ;

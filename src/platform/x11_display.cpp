@@ -67,7 +67,8 @@ int screenDpi()
         if (const int dpi = dpiFromResources(resources); dpi > 0)
             return dpi;
     const int screen = DefaultScreen(c.display);
-    const int dpi = dpiFromScreenSize(DisplayHeight(c.display, screen), DisplayHeightMM(c.display, screen));
+    const int dpi =
+        dpiFromScreenSize(DisplayHeight(c.display, screen), DisplayHeightMM(c.display, screen));
     return dpi > 0 ? dpi : 96;
 }
 
@@ -105,11 +106,14 @@ bool maximiseWindow(NativeWindow window)
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(c.display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;   // _NET_WM_STATE_ADD
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(c.display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] = static_cast<long>(XInternAtom(c.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = 1;   // the request comes from an application
-    const Status sent = XSendEvent(c.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    event.xclient.data.l[0] = 1; // _NET_WM_STATE_ADD
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(c.display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(c.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1; // the request comes from an application
+    const Status sent = XSendEvent(c.display, root, False,
+                                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(c.display);
     return sent != 0;
 }
@@ -127,8 +131,8 @@ bool isWindowMaximised(NativeWindow window)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(c.display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) != Success)
+    if (XGetWindowProperty(c.display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) != Success)
         return false;
     bool v = false;
     bool h = false;

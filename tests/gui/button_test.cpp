@@ -1,7 +1,7 @@
-#include "gui/button.h"
-
-#include "gui/context_menu.h"
 #include "gui_test_support.h"
+
+#include "gui/button.h"
+#include "gui/context_menu.h"
 
 #include <cmath>
 
@@ -36,9 +36,13 @@ TEST_F(ButtonTest, HoverIncludesBothEdgesAndSetsColours)
 {
     Button b(100, 50, -1, 4, "OK");
     const sf::IntRect box = b.box();
-    struct Probe { int x, y; bool inside; };
-    for (const Probe& p : {Probe{box.left, box.top, true}, Probe{box.left + box.width, box.top + box.height, true},
-                           Probe{box.left - 1, box.top, false}, Probe{box.left, box.top + box.height + 1, false}}) {
+    struct Probe {
+        int x, y;
+        bool inside;
+    };
+    for (const Probe& p :
+         {Probe{box.left, box.top, true}, Probe{box.left + box.width, box.top + box.height, true},
+          Probe{box.left - 1, box.top, false}, Probe{box.left, box.top + box.height + 1, false}}) {
         UiInput in = inputAt(p.x, p.y);
         EXPECT_EQ(b.update(in), p.inside) << p.x << "," << p.y;
     }

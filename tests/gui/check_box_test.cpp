@@ -1,6 +1,6 @@
-#include "gui/check_box.h"
-
 #include "gui_test_support.h"
+
+#include "gui/check_box.h"
 
 namespace quorvel {
 namespace {

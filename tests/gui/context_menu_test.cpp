@@ -1,6 +1,6 @@
-#include "gui/context_menu.h"
-
 #include "gui_test_support.h"
+
+#include "gui/context_menu.h"
 
 namespace quorvel {
 namespace {
@@ -10,7 +10,7 @@ using test::nextFrame;
 using test::testColour;
 
 class ContextMenuTest : public test::ToolkitTest {
-protected:
+  protected:
     ContextMenu menu;
     void SetUp() override
     {
@@ -102,7 +102,7 @@ TEST_F(ContextMenuTest, EditingItems)
     EXPECT_EQ(menu.itemText(1), "Copy");
     EXPECT_EQ(menu.itemText(2), "Remove");
     EXPECT_GE(menu.width(), static_cast<int>(menu.item(0).getLocalBounds().width) + 8);
-    menu.removeItem(7);   // out of range: nothing
+    menu.removeItem(7); // out of range: nothing
     EXPECT_EQ(menu.itemCount(), 3);
 }
 

@@ -1,8 +1,8 @@
-#include "gui/draw_batch.h"
+#include "gui_test_support.h"
 
 #include "gui/button.h"
+#include "gui/draw_batch.h"
 #include "gui/slider.h"
-#include "gui_test_support.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -14,7 +14,7 @@ namespace quorvel {
 namespace {
 
 class DrawBatchTest : public test::ToolkitTest {
-protected:
+  protected:
     sf::RenderTexture target;
     void SetUp() override
     {
@@ -33,7 +33,9 @@ protected:
         int n = 0;
         for (int y = area.top; y < area.top + area.height; ++y)
             for (int x = area.left; x < area.left + area.width; ++x)
-                n += image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) == colour ? 1 : 0;
+                n += image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) == colour
+                         ? 1
+                         : 0;
         return n;
     }
 };
@@ -48,8 +50,10 @@ TEST_F(DrawBatchTest, TextsAndLinesDrawAboveQuadsWhateverTheOrderAdded)
     batch.addLine(0, 80.5f, 200, 80.5f, sf::Color::Green);
     batch.addQuad(0, 0, 200, 100, sf::Color::Red);
     const sf::Image image = render(batch);
-    EXPECT_GT(countPixels(image, {10, 10, 100, 50}, sf::Color::White), 50) << "the text is above the quad";
-    EXPECT_GT(countPixels(image, {0, 78, 200, 5}, sf::Color::Green), 150) << "the line is above the quad";
+    EXPECT_GT(countPixels(image, {10, 10, 100, 50}, sf::Color::White), 50)
+        << "the text is above the quad";
+    EXPECT_GT(countPixels(image, {0, 78, 200, 5}, sf::Color::Green), 150)
+        << "the line is above the quad";
     EXPECT_GT(countPixels(image, {150, 20, 40, 40}, sf::Color::Red), 1500);
 }
 
@@ -77,7 +81,7 @@ TEST_F(DrawBatchTest, RectOutlineIsOneUnitLargerQuadBeneath)
     rect.setPosition(10, 5);
     rect.setFillColor(sf::Color::Blue);
     rect.setOutlineColor(sf::Color::Yellow);
-    rect.setOutlineThickness(3);   // drawn as 1 unit
+    rect.setOutlineThickness(3); // drawn as 1 unit
     batch.addRect(rect);
     rect.setOutlineThickness(0);
     batch.addRect(rect);

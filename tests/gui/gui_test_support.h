@@ -65,7 +65,7 @@ inline void nextFrame(UiInput& in, int x, int y)
 }
 
 class ToolkitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setUpToolkit(); }
 };
 

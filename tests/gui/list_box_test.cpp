@@ -1,6 +1,6 @@
-#include "gui/list_box.h"
-
 #include "gui_test_support.h"
+
+#include "gui/list_box.h"
 
 #include <string>
 
@@ -12,7 +12,7 @@ using test::nextFrame;
 using test::testColour;
 
 class ListBoxTest : public test::ToolkitTest {
-protected:
+  protected:
     static void fill(ListBox& list, int n)
     {
         for (int i = 0; i < n; ++i)
@@ -28,10 +28,13 @@ TEST_F(ListBoxTest, KeysMoveTheCurrentItemAndWrap)
     fill(list, 25);
     UiInput in = inputAt(0, 0);
     in.keyboardFocus = &list;
-    struct Step { UiKey key; int current; };
+    struct Step {
+        UiKey key;
+        int current;
+    };
     for (const Step& s : {Step{UiKey::Up, 24}, Step{UiKey::Down, 0}, Step{UiKey::PageDown, 10},
-                          Step{UiKey::PageDown, 20}, Step{UiKey::PageDown, 24}, Step{UiKey::Down, 0},
-                          Step{UiKey::PageUp, 0}, Step{UiKey::Up, 24}}) {
+                          Step{UiKey::PageDown, 20}, Step{UiKey::PageDown, 24},
+                          Step{UiKey::Down, 0}, Step{UiKey::PageUp, 0}, Step{UiKey::Up, 24}}) {
         nextFrame(in, 0, 0);
         in.setKey(s.key);
         EXPECT_TRUE(list.update(in));
@@ -90,7 +93,10 @@ TEST_F(ListBoxTest, WheelScrollsFiveItemsPerStepWithinBounds)
 {
     ListBox list(100, 50, 10, 200, 4, false);
     fill(list, 40);
-    struct Step { int wheel; int first; };
+    struct Step {
+        int wheel;
+        int first;
+    };
     for (const Step& s : {Step{-1, 5}, Step{-2, 15}, Step{-10, 30}, Step{1, 25}, Step{20, 0}}) {
         UiInput in = atRow(3);
         in.wheelY = s.wheel;
@@ -100,7 +106,8 @@ TEST_F(ListBoxTest, WheelScrollsFiveItemsPerStepWithinBounds)
     UiInput in = atRow(3);
     in.wheelY = -1;
     list.update(in);
-    EXPECT_EQ(list.item(5).getPosition(), sf::Vector2f(104, 50)) << "first shown item at the top row";
+    EXPECT_EQ(list.item(5).getPosition(), sf::Vector2f(104, 50))
+        << "first shown item at the top row";
 }
 
 TEST_F(ListBoxTest, DraggingTheScrollBarScrollsTheItems)
@@ -109,7 +116,7 @@ TEST_F(ListBoxTest, DraggingTheScrollBarScrollsTheItems)
     fill(list, 30);
     ASSERT_TRUE(list.scrollBarShown());
     const int barX = 100 + 200 - 8 + 2;
-    UiInput in = inputAt(barX, 50 + 170 - 1);   // the bottom of the track
+    UiInput in = inputAt(barX, 50 + 170 - 1); // the bottom of the track
     in.leftPressed = in.leftHeld = true;
     EXPECT_TRUE(list.update(in));
     EXPECT_EQ(list.first(), 20) << "the last page";
@@ -131,7 +138,7 @@ TEST_F(ListBoxTest, ClickOnARowSelectsFirstPlusRowAndClampsToLast)
 {
     ListBox list(100, 50, 10, 200, 4, false);
     fill(list, 4);
-    UiInput in = atRow(8);   // below the last item
+    UiInput in = atRow(8); // below the last item
     in.leftPressed = true;
     list.update(in);
     EXPECT_EQ(list.current(), 3);
@@ -142,7 +149,7 @@ TEST_F(ListBoxTest, ClickOnARowSelectsFirstPlusRowAndClampsToLast)
     in.leftPressed = true;
     longer.update(in);
     EXPECT_EQ(longer.current(), 14);
-    in = inputAt(100 + 200 - 4, 60);   // on the scroll bar: no selection
+    in = inputAt(100 + 200 - 4, 60); // on the scroll bar: no selection
     in.leftPressed = true;
     longer.update(in);
     EXPECT_EQ(longer.current(), 14);
@@ -202,7 +209,7 @@ TEST_F(ListBoxTest, RemovingAndEmptyLists)
     ListBox list(100, 50, 5, 200, 4, false);
     UiInput in = atRow(0);
     in.leftPressed = true;
-    list.update(in);   // an empty list selects nothing and does not fail
+    list.update(in); // an empty list selects nothing and does not fail
     EXPECT_TRUE(list.selection().empty());
     fill(list, 3);
     list.select(2);

@@ -1,6 +1,6 @@
-#include "gui/popup.h"
-
 #include "gui_test_support.h"
+
+#include "gui/popup.h"
 
 namespace quorvel {
 namespace {
@@ -9,7 +9,7 @@ using test::inputAt;
 using test::nextFrame;
 
 class PopupTest : public test::ToolkitTest {
-protected:
+  protected:
     Popup popup;
     UiInput in = inputAt(0, 0);
 
@@ -41,14 +41,22 @@ protected:
 
 TEST_F(PopupTest, MessageKindsTheirTitleSizeTextAndButton)
 {
-    struct Case { int kind; const char* title; int w, h; const char* text; float autoClose; };
-    for (const Case& c :
-         {Case{10, "Save action failed", 460, 150, "Can't write data. Check if this file is writable.", 60},
-          Case{22, "Open action failed", 460, 150, "Can't open file. Check if the file exists.", -1},
-          Case{19, ":(", 460, 150,
-               "The file you opened seems corrupted.\n\nBe careful when editing, it may crash the program.\n\n"
-               "Use a clean backup if you have one.",
-               -1}}) {
+    struct Case {
+        int kind;
+        const char* title;
+        int w, h;
+        const char* text;
+        float autoClose;
+    };
+    for (const Case& c : {Case{10, "Save action failed", 460, 150,
+                               "Can't write data. Check if this file is writable.", 60},
+                          Case{22, "Open action failed", 460, 150,
+                               "Can't open file. Check if the file exists.", -1},
+                          Case{19, ":(", 460, 150,
+                               "The file you opened seems corrupted.\n\nBe careful when editing, "
+                               "it may crash the program.\n\n"
+                               "Use a clean backup if you have one.",
+                               -1}}) {
         popup.show(c.kind);
         EXPECT_TRUE(popup.isOpen());
         EXPECT_EQ(popup.title(), c.title);
@@ -93,7 +101,7 @@ TEST_F(PopupTest, AnActionThatShowsAnotherKindKeepsIt)
     ASSERT_EQ(popup.buttonCount(), 3);
     EXPECT_EQ(popup.button(2).label().getString().toAnsiString(), "Save and quit");
     const PopupEvent save = clickButton(2).at(0);
-    popup.show(popup_kind::kSaveFailed);   // the save failed
+    popup.show(popup_kind::kSaveFailed); // the save failed
     popup.endAction(in, save);
     EXPECT_TRUE(popup.isOpen());
     EXPECT_EQ(popup.kind(), popup_kind::kSaveFailed);
@@ -131,7 +139,7 @@ TEST_F(PopupTest, DraggingTheTitleBarMovesTheBody)
 {
     popup.show(popup_kind::kOpenFailed);
     const sf::Vector2i o = bodyOrigin();
-    frameAt(100, -10, true, false, true);   // in the title bar
+    frameAt(100, -10, true, false, true); // in the title bar
     EXPECT_TRUE(popup.dragging());
     nextFrame(in, o.x + 100 + 40, o.y - 10 + 25);
     in.leftHeld = true;
@@ -142,7 +150,7 @@ TEST_F(PopupTest, DraggingTheTitleBarMovesTheBody)
     const sf::Vector2f body = in.mouseIn(popup.view());
     EXPECT_NEAR(body.x, 0, 0.01);
     EXPECT_NEAR(body.y, 0, 0.01);
-    nextFrame(in, 2000, 2000);   // released outside the window
+    nextFrame(in, 2000, 2000); // released outside the window
     in.leftHeld = false;
     popup.update(in);
     EXPECT_FALSE(popup.dragging());

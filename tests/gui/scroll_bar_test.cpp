@@ -1,6 +1,6 @@
-#include "gui/scroll_bar.h"
-
 #include "gui_test_support.h"
+
+#include "gui/scroll_bar.h"
 
 namespace quorvel {
 namespace {
@@ -31,7 +31,7 @@ TEST_F(ScrollBarTest, ThumbSizeAndPosition)
 TEST_F(ScrollBarTest, DragOnTrackCentresThumbAndSnapsToTenths)
 {
     ScrollBar bar(0, 100, 10, 20, 200, true, false);
-    bar.setThumb(40, 10);   // thumb 50 long, travel 150
+    bar.setThumb(40, 10); // thumb 50 long, travel 150
     UiInput in = inputAt(12, 145);
     in.leftPressed = true;
     in.leftHeld = true;
@@ -40,13 +40,13 @@ TEST_F(ScrollBarTest, DragOnTrackCentresThumbAndSnapsToTenths)
     EXPECT_NEAR(bar.value(), 66.7f, 1e-4);
     EXPECT_EQ(bar.thumb().getFillColor(), testColour(Colour::scrollbarcursorclicked));
 
-    nextFrame(in, 300, 500);   // dragging continues off the bar
+    nextFrame(in, 300, 500); // dragging continues off the bar
     in.leftHeld = true;
     EXPECT_TRUE(bar.update(in));
     EXPECT_FLOAT_EQ(bar.value(), 100);
 
     nextFrame(in, 12, 100);
-    in.leftHeld = false;   // button found up: the last move counts, then the drag ends
+    in.leftHeld = false; // button found up: the last move counts, then the drag ends
     EXPECT_TRUE(bar.update(in));
     EXPECT_FALSE(bar.dragging);
     nextFrame(in, 12, 30);
@@ -58,7 +58,7 @@ TEST_F(ScrollBarTest, GrabOnThumbKeepsItsOffset)
 {
     ScrollBar bar(0, 100, 10, 20, 200, true, false);
     bar.setThumb(40, 10);
-    UiInput in = inputAt(12, 30);   // 10 units into the thumb at 20..70
+    UiInput in = inputAt(12, 30); // 10 units into the thumb at 20..70
     in.leftPressed = true;
     in.leftHeld = true;
     bar.update(in);

@@ -1,6 +1,6 @@
-#include "gui/slider.h"
-
 #include "gui_test_support.h"
+
+#include "gui/slider.h"
 
 namespace quorvel {
 namespace {
@@ -28,9 +28,14 @@ TEST_F(SliderTest, BarStartsAtZeroOfANegativeRange)
 
 TEST_F(SliderTest, ValueTextByDisplayMode)
 {
-    struct Case { int mode; int value; const char* text; };
-    for (const Case& c : {Case{2, 60, "C 5"}, Case{2, 200, "200"}, Case{2, 128, "=="}, Case{2, 127, "G 10"},
-                          Case{2, 1, "C#0"}, Case{0, 60, "60"}, Case{1, -3, "-3"}}) {
+    struct Case {
+        int mode;
+        int value;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{2, 60, "C 5"}, Case{2, 200, "200"}, Case{2, 128, "=="}, Case{2, 127, "G 10"},
+          Case{2, 1, "C#0"}, Case{0, 60, "60"}, Case{1, -3, "-3"}}) {
         Slider s(0, 0, 255, -5, c.value, 200, c.mode, "");
         EXPECT_EQ(s.valueText().getString().toAnsiString(), c.text) << c.mode << " " << c.value;
         const sf::FloatRect b = s.valueText().getLocalBounds();
@@ -40,10 +45,16 @@ TEST_F(SliderTest, ValueTextByDisplayMode)
 
 TEST_F(SliderTest, KeysAndWheelOverTheSlider)
 {
-    struct Case { UiKey key; int wheel; int from; int to; };
-    for (const Case& c : {Case{UiKey::Divide, 0, 7, 3}, Case{UiKey::Multiply, 0, 7, 14}, Case{UiKey::Add, 0, 7, 8},
-                          Case{UiKey::Subtract, 0, 7, 6}, Case{UiKey::Count, 3, 7, 10}, Case{UiKey::Count, -9, 7, 0},
-                          Case{UiKey::Multiply, 0, 60, 99}}) {
+    struct Case {
+        UiKey key;
+        int wheel;
+        int from;
+        int to;
+    };
+    for (const Case& c :
+         {Case{UiKey::Divide, 0, 7, 3}, Case{UiKey::Multiply, 0, 7, 14}, Case{UiKey::Add, 0, 7, 8},
+          Case{UiKey::Subtract, 0, 7, 6}, Case{UiKey::Count, 3, 7, 10},
+          Case{UiKey::Count, -9, 7, 0}, Case{UiKey::Multiply, 0, 60, 99}}) {
         Slider s(100, 40, 99, 0, c.from, 200, 0, "");
         UiInput in = inputAt(150, 45);
         if (c.key != UiKey::Count)
@@ -101,7 +112,7 @@ TEST_F(SliderTest, ValueMenuCopiesOneSliderAndPastesIntoAnother)
     ASSERT_EQ(in.openMenu, &shared.menu);
     EXPECT_FALSE(in.rightPressed) << "the opening click is consumed";
     EXPECT_EQ(shared.target, &a);
-    shared.apply(0);   // "Copy"
+    shared.apply(0); // "Copy"
     in.openMenu = nullptr;
 
     nextFrame(in, 150, 85);
@@ -109,7 +120,7 @@ TEST_F(SliderTest, ValueMenuCopiesOneSliderAndPastesIntoAnother)
     b.update(in);
     EXPECT_EQ(shared.target, &b);
     EXPECT_FALSE(a.selected) << "the previous target is unselected";
-    shared.apply(1);   // "Paste"
+    shared.apply(1); // "Paste"
     in.openMenu = nullptr;
     EXPECT_EQ(b.value(), 42);
     nextFrame(in, 600, 600);

@@ -1,6 +1,6 @@
-#include "gui/text_input.h"
-
 #include "gui_test_support.h"
+
+#include "gui/text_input.h"
 
 #include <string>
 
@@ -18,7 +18,7 @@ struct FakeClipboard final : Clipboard {
 };
 
 class TextInputTest : public test::ToolkitTest {
-protected:
+  protected:
     FakeClipboard fake;
     UiInput in = inputAt(0, 0);
 
@@ -67,8 +67,9 @@ TEST_F(TextInputTest, ClickFocusesAndTyping)
     TextInput field(100, 100, 20, false, 1, -1, "Title :");
     const sf::FloatRect box = field.box().getGlobalBounds();
     EXPECT_FLOAT_EQ(field.box().getSize().x, 20 * 8 + 8);
-    EXPECT_FLOAT_EQ(field.box().getPosition().x, 100 + field.labelText().getLocalBounds().width + 4);
-    in.pushTyped('z');   // typed before the click: dropped when the field takes the focus
+    EXPECT_FLOAT_EQ(field.box().getPosition().x,
+                    100 + field.labelText().getLocalBounds().width + 4);
+    in.pushTyped('z'); // typed before the click: dropped when the field takes the focus
     click(field, static_cast<int>(box.left + 5), 105);
     EXPECT_TRUE(field.focused());
     EXPECT_EQ(in.keyboardFocus, &field);
@@ -96,7 +97,8 @@ TEST_F(TextInputTest, ClickFocusesAndTyping)
     type(field, std::u32string(1, char32_t(0x20AC)));
     EXPECT_EQ(field.text(), "Hia") << "tab and code points beyond 8 bits are not typed";
     type(field, std::u32string(1, char32_t(0xE9)));
-    EXPECT_EQ(field.text(), "Hi\xE9" "a");
+    EXPECT_EQ(field.text(), "Hi\xE9"
+                            "a");
 
     nextFrame(in, 900, 700);
     in.leftPressed = in.leftHeld = true;
@@ -125,8 +127,8 @@ TEST_F(TextInputTest, SingleLineLimitIgnoresTheTwentyFirstCharacterAndEnter)
 TEST_F(TextInputTest, PasteIsCutToTheLimit)
 {
     TextInput field(100, 100, 20, false, 1, -1, "");
-    field.setText("0123456789012345678");   // 19 of 20
-    click(field, 100 + 20 * 8, 105);       // caret at the end
+    field.setText("0123456789012345678"); // 19 of 20
+    click(field, 100 + 20 * 8, 105);      // caret at the end
     EXPECT_EQ(field.caret(), 19);
     fake.text = "XYZ";
     EXPECT_TRUE(keys(field, {UiKey::Ctrl, UiKey::V}));
@@ -190,7 +192,8 @@ TEST_F(TextInputTest, MultiLineWrapsWhileThereIsLineRoomThenGrowsToTheLimit)
     // 10 characters wide (88 units), three lines, 60 characters.
     TextInput field(100, 100, 60, true, 3, 88, "");
     click(field, 105, 105);
-    const std::u32string text = U"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnop";
+    const std::u32string text =
+        U"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnop";
     type(field, text);
     EXPECT_EQ(field.text().size(), 60u) << "line breaks count toward the limit";
     ASSERT_EQ(field.lineCount(), 3) << "never more lines than the box shows";
@@ -199,7 +202,8 @@ TEST_F(TextInputTest, MultiLineWrapsWhileThereIsLineRoomThenGrowsToTheLimit)
         EXPECT_GT(field.lineLengths()[static_cast<std::size_t>(line)], 5) << line;
     // The first two lines stop at the edge; the last one runs past it.
     const int lastStart = field.lineLengths()[0] + field.lineLengths()[1] + 2;
-    EXPECT_LT(field.contentText().findCharacterPos(static_cast<std::size_t>(lastStart - 2)).x, right - 8 + 1);
+    EXPECT_LT(field.contentText().findCharacterPos(static_cast<std::size_t>(lastStart - 2)).x,
+              right - 8 + 1);
     EXPECT_GT(field.contentText().findCharacterPos(field.text().size()).x, right);
 
     TextInput notes(100, 300, 100, true, 3, 200, "");

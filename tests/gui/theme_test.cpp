@@ -24,17 +24,18 @@ TEST_P(ParseColour, ReadsTheThemeForm)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseColour,
-    ::testing::Values(ColourCase{"green after the comma", "0,255", sf::Color(0, 255, 0, 255)},
-                      ColourCase{"no comma after red keeps only red", "10 20 30", sf::Color(10, 0, 0, 255)},
-                      ColourCase{"low 8 bits of each number", "300,0,0", sf::Color(44, 0, 0, 255)},
-                      ColourCase{"empty is opaque black", "", sf::Color(0, 0, 0, 255)},
-                      ColourCase{"separators only are opaque black", " ,.-", sf::Color(0, 0, 0, 255)},
-                      ColourCase{"red alone", "255", sf::Color(255, 0, 0, 255)},
-                      ColourCase{"spaced with alpha", "40, 40, 40, 128", sf::Color(40, 40, 40, 128)},
-                      ColourCase{"runs of mixed separators", "1,-2 .. 3--4", sf::Color(1, 2, 3, 4)},
-                      ColourCase{"numbers after the fourth ignored", "1,2,3,4,5", sf::Color(1, 2, 3, 4)},
-                      ColourCase{"missing red digits read as 0", ",9", sf::Color(0, 9, 0, 255)},
-                      ColourCase{"wrapping at 256", "256,257,511", sf::Color(0, 1, 255, 255)}));
+    ::testing::Values(
+        ColourCase{"green after the comma", "0,255", sf::Color(0, 255, 0, 255)},
+        ColourCase{"no comma after red keeps only red", "10 20 30", sf::Color(10, 0, 0, 255)},
+        ColourCase{"low 8 bits of each number", "300,0,0", sf::Color(44, 0, 0, 255)},
+        ColourCase{"empty is opaque black", "", sf::Color(0, 0, 0, 255)},
+        ColourCase{"separators only are opaque black", " ,.-", sf::Color(0, 0, 0, 255)},
+        ColourCase{"red alone", "255", sf::Color(255, 0, 0, 255)},
+        ColourCase{"spaced with alpha", "40, 40, 40, 128", sf::Color(40, 40, 40, 128)},
+        ColourCase{"runs of mixed separators", "1,-2 .. 3--4", sf::Color(1, 2, 3, 4)},
+        ColourCase{"numbers after the fourth ignored", "1,2,3,4,5", sf::Color(1, 2, 3, 4)},
+        ColourCase{"missing red digits read as 0", ",9", sf::Color(0, 9, 0, 255)},
+        ColourCase{"wrapping at 256", "256,257,511", sf::Color(0, 1, 255, 255)}));
 
 TEST(ThemeKeys, EveryKeyFindsItsColourWithoutRegardToCase)
 {
@@ -53,7 +54,7 @@ TEST(ThemeKeys, EveryKeyFindsItsColourWithoutRegardToCase)
     EXPECT_EQ(colourIndex("nosuchkey"), -1);
 }
 
-using Doc = std::map<std::string, std::string>;   // "section/key" -> value
+using Doc = std::map<std::string, std::string>; // "section/key" -> value
 
 ThemeLookup lookupIn(const Doc& doc)
 {
@@ -78,7 +79,8 @@ TEST(ThemeLoad, FillsColoursAtlasNameAndPianoRollColours)
     EXPECT_EQ(t.iconset, "other.png");
     ASSERT_EQ(t.pianoRollColours.size(), 2u);
     EXPECT_EQ(t.pianoRollColours[0], sf::Color(255, 0, 0));
-    EXPECT_EQ(t.pianoRollColours[1], sf::Color(127, 127, 127)) << "a missing index reads 127,127,127";
+    EXPECT_EQ(t.pianoRollColours[1], sf::Color(127, 127, 127))
+        << "a missing index reads 127,127,127";
 }
 
 TEST(ThemeLoad, WithoutPianoRollSectionGivesThirteenGreys)

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -46,7 +45,7 @@ TEST(FileDialogSeam, ReplacementReceivesTheOptions)
 // The real GTK dialog, answered by xdotool as a user would: type a path, press Return; and
 // cancelled with Escape.
 class GtkDialogTest : public ::testing::Test {
-protected:
+  protected:
     fs::path dir;
     void SetUp() override
     {
@@ -67,8 +66,9 @@ protected:
     // Waits in the background for the dialog titled `title`, focuses it and types `keys`.
     pid_t answer(const std::string& title, const std::string& script)
     {
-        const std::string command = "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-                                    "$' | head -n1) && sleep 0.5 && xdotool windowfocus --sync \"$w\" && " + script;
+        const std::string command =
+            "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
+            "$' | head -n1) && sleep 0.5 && xdotool windowfocus --sync \"$w\" && " + script;
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         pid_t pid = 0;
         posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
@@ -86,7 +86,8 @@ TEST_F(GtkDialogTest, OpenReturnsTheTypedPath)
     const std::string path = (dir / "song.qrvs").string();
     // A title of its own, so that no other program's dialog is answered.
     const std::string title = "Open test " + std::to_string(::getpid());
-    const pid_t helper = answer(title, "xdotool type --delay 30 '" + path + "' && sleep 0.5 && xdotool key Return");
+    const pid_t helper =
+        answer(title, "xdotool type --delay 30 '" + path + "' && sleep 0.5 && xdotool key Return");
     FileDialogOptions o;
     o.title = title;
     o.patterns = {"*.qrvs", "*.mid"};

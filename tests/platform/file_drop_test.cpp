@@ -1,9 +1,11 @@
 #include "platform/file_drop.h"
 
+// clang-format off
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None and Bool as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+// clang-format on
 
 #include <chrono>
 #include <string>
@@ -14,33 +16,36 @@ namespace {
 
 TEST(FileUri, DecodesLocalPaths)
 {
-    struct Case { const char* uri; std::optional<std::string> path; };
-    for (const Case& c : {Case{"file:///tmp/a%20b.qrvs", "/tmp/a b.qrvs"},
-                          Case{"file://localhost/home/x/song.mid", "/home/x/song.mid"},
-                          Case{"FILE:///x/%C3%A9t%C3%A9.qrvs", "/x/\xC3\xA9t\xC3\xA9.qrvs"},
-                          Case{"file:/short/form.qrvs", "/short/form.qrvs"},
-                          Case{"file://otherhost/tmp/a.qrvs", std::nullopt},
-                          Case{"http://example.org/a.qrvs", std::nullopt},
-                          Case{"file:///bad%2", std::nullopt},
-                          Case{"file:///bad%zz", std::nullopt},
-                          Case{"file:///nul%00byte", std::nullopt},
-                          Case{"file://", std::nullopt},
-                          Case{"", std::nullopt}})
+    struct Case {
+        const char* uri;
+        std::optional<std::string> path;
+    };
+    for (const Case& c :
+         {Case{"file:///tmp/a%20b.qrvs", "/tmp/a b.qrvs"},
+          Case{"file://localhost/home/x/song.mid", "/home/x/song.mid"},
+          Case{"FILE:///x/%C3%A9t%C3%A9.qrvs", "/x/\xC3\xA9t\xC3\xA9.qrvs"},
+          Case{"file:/short/form.qrvs", "/short/form.qrvs"},
+          Case{"file://otherhost/tmp/a.qrvs", std::nullopt},
+          Case{"http://example.org/a.qrvs", std::nullopt}, Case{"file:///bad%2", std::nullopt},
+          Case{"file:///bad%zz", std::nullopt}, Case{"file:///nul%00byte", std::nullopt},
+          Case{"file://", std::nullopt}, Case{"", std::nullopt}})
         EXPECT_EQ(pathFromFileUri(c.uri), c.path) << c.uri;
 }
 
 TEST(FileUri, FirstUsableEntryOfAUriList)
 {
-    EXPECT_EQ(firstPathOfUriList("# comment\r\nhttp://x/y\r\nfile:///a/first.qrvs\r\nfile:///a/second.qrvs\r\n"),
+    EXPECT_EQ(firstPathOfUriList(
+                  "# comment\r\nhttp://x/y\r\nfile:///a/first.qrvs\r\nfile:///a/second.qrvs\r\n"),
               std::optional<std::string>("/a/first.qrvs"));
-    EXPECT_EQ(firstPathOfUriList("file:///no/line/end.mid"), std::optional<std::string>("/no/line/end.mid"));
+    EXPECT_EQ(firstPathOfUriList("file:///no/line/end.mid"),
+              std::optional<std::string>("/no/line/end.mid"));
     EXPECT_EQ(firstPathOfUriList("\r\n\r\n"), std::nullopt);
 }
 
 // Plays the drag source's part of the protocol on a connection of its own.
 class DropTest : public ::testing::Test {
-protected:
-    Display* display = nullptr;   // the program's side: owns the target window
+  protected:
+    Display* display = nullptr; // the program's side: owns the target window
     Display* source = nullptr;
     Window target = 0;
     Window sourceWindow = 0;
@@ -55,7 +60,8 @@ protected:
         target = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
         XSync(display, False);
         ASSERT_TRUE(drops.attach(target));
-        sourceWindow = XCreateSimpleWindow(source, DefaultRootWindow(source), 0, 0, 10, 10, 0, 0, 0);
+        sourceWindow =
+            XCreateSimpleWindow(source, DefaultRootWindow(source), 0, 0, 10, 10, 0, 0, 0);
         XSetSelectionOwner(source, atom("XdndSelection"), sourceWindow, CurrentTime);
         XSync(source, False);
     }
@@ -75,8 +81,9 @@ protected:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         Window value = 0;
-        if (XGetWindowProperty(source, w, atom(name), 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success && data && count == 1)
+        if (XGetWindowProperty(source, w, atom(name), 0, 1, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && count == 1)
             value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
         if (data)
             XFree(data);
@@ -87,7 +94,7 @@ protected:
     {
         XEvent e{};
         e.xclient.type = ClientMessage;
-        e.xclient.window = target;   // the target, even when sent to its proxy
+        e.xclient.window = target; // the target, even when sent to its proxy
         e.xclient.message_type = atom(type);
         e.xclient.format = 32;
         e.xclient.data.l[0] = static_cast<long>(sourceWindow);
@@ -121,7 +128,8 @@ protected:
                     n.xselection.time = r.time;
                     n.xselection.property = None;
                     if (r.target == atom("text/uri-list")) {
-                        XChangeProperty(source, r.requestor, r.property, r.target, 8, PropModeReplace,
+                        XChangeProperty(source, r.requestor, r.property, r.target, 8,
+                                        PropModeReplace,
                                         reinterpret_cast<const unsigned char*>(uriList.data()),
                                         static_cast<int>(uriList.size()));
                         n.xselection.property = r.property;
@@ -150,7 +158,8 @@ TEST_F(DropTest, DroppedFileArrivesAsItsPath)
     std::optional<std::string> dropped;
     XClientMessageEvent reply{};
     send(proxy, "XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0);
-    send(proxy, "XdndPosition", 0, (20L << 16) | 20, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    send(proxy, "XdndPosition", 0, (20L << 16) | 20, CurrentTime,
+         static_cast<long>(atom("XdndActionCopy")));
     ASSERT_TRUE(runUntil("XdndStatus", reply, list, dropped));
     EXPECT_EQ(static_cast<Window>(reply.data.l[0]), target);
     EXPECT_EQ(reply.data.l[1] & 1, 1) << "accepted";
@@ -170,8 +179,10 @@ TEST_F(DropTest, DragWithoutFilesIsRefused)
     ASSERT_NE(proxy, 0u);
     std::optional<std::string> dropped;
     XClientMessageEvent reply{};
-    send(proxy, "XdndEnter", 5L << 24, static_cast<long>(atom("text/plain")), static_cast<long>(atom("UTF8_STRING")), 0);
-    send(proxy, "XdndPosition", 0, (20L << 16) | 20, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    send(proxy, "XdndEnter", 5L << 24, static_cast<long>(atom("text/plain")),
+         static_cast<long>(atom("UTF8_STRING")), 0);
+    send(proxy, "XdndPosition", 0, (20L << 16) | 20, CurrentTime,
+         static_cast<long>(atom("XdndActionCopy")));
     ASSERT_TRUE(runUntil("XdndStatus", reply, "", dropped));
     EXPECT_EQ(reply.data.l[1] & 1, 0);
     send(proxy, "XdndDrop", 0, CurrentTime, 0, 0);

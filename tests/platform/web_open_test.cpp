@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 
 TEST(WebAddress, OnlyPlainWebAddressesAreHandedOn)
 {
-    struct Case { const char* address; bool ok; };
+    struct Case {
+        const char* address;
+        bool ok;
+    };
     for (const Case& c : {Case{"https://quorvel.example/download.php?version=latest", true},
                           Case{"http://quorvel.example/checkupdates.php?v=1.7", true},
                           Case{"https://", false}, Case{"file:///etc/passwd", false},
@@ -27,15 +30,16 @@ TEST(WebAddress, OnlyPlainWebAddressesAreHandedOn)
 
 // The handler is a script that records its arguments, one per line.
 class WebOpenTest : public ::testing::Test {
-protected:
+  protected:
     fs::path dir;
     void SetUp() override
     {
         dir = fs::temp_directory_path() / ("quorvel_web_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::ofstream script(dir / "handler");
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (dir / "args.tmp").string()
-               << "\"\nmv \"" << (dir / "args.tmp").string() << "\" \"" << (dir / "args").string() << "\"\n";
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+               << (dir / "args.tmp").string() << "\"\nmv \"" << (dir / "args.tmp").string()
+               << "\" \"" << (dir / "args").string() << "\"\n";
         script.close();
         fs::permissions(dir / "handler", fs::perms::owner_all);
     }
@@ -55,7 +59,8 @@ protected:
 TEST_F(WebOpenTest, AddressIsOneArgumentNeverShellText)
 {
     const fs::path marker = dir / "injected";
-    const std::string address = "https://quorvel.example/a;touch${IFS}" + marker.string() + "&b=$(id)|`id`";
+    const std::string address =
+        "https://quorvel.example/a;touch${IFS}" + marker.string() + "&b=$(id)|`id`";
     ASSERT_TRUE(openWebAddress(address, (dir / "handler").c_str()));
     EXPECT_EQ(waitForArguments(), address + "\n");
     EXPECT_FALSE(fs::exists(marker));

@@ -1,10 +1,12 @@
 #include "platform/x11_display.h"
 
+// clang-format off
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None and Bool as macros.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+// clang-format on
 
 #include <chrono>
 #include <string>
@@ -27,8 +29,7 @@ struct DisplayFixture : ::testing::Test {
             XCloseDisplay(display);
     }
     // Waits up to two seconds for an event that `match` accepts.
-    template <typename Match>
-    bool waitFor(XEvent& e, Match match)
+    template <typename Match> bool waitFor(XEvent& e, Match match)
     {
         for (int i = 0; i < 200; ++i) {
             while (XPending(display) > 0) {
@@ -44,8 +45,12 @@ struct DisplayFixture : ::testing::Test {
 
 TEST(ScreenDpi, XftResourceEntry)
 {
-    struct Case { const char* resources; int dpi; };
-    for (const Case& c : {Case{"Xft.dpi:\t144\n", 144}, Case{"Xft.antialias:\t1\nXft.dpi:\t96.6\nXft.hinting:\t1\n", 97},
+    struct Case {
+        const char* resources;
+        int dpi;
+    };
+    for (const Case& c : {Case{"Xft.dpi:\t144\n", 144},
+                          Case{"Xft.antialias:\t1\nXft.dpi:\t96.6\nXft.hinting:\t1\n", 97},
                           Case{"", 0}, Case{"Xft.dpi:\tabc\n", 0}, Case{"Xft.dpi:\t-5\n", 0},
                           Case{"Xcursor.size: 24\n", 0}, Case{"Xft.dpi: 120", 120}})
         EXPECT_EQ(dpiFromResources(c.resources), c.dpi) << c.resources;
@@ -53,7 +58,7 @@ TEST(ScreenDpi, XftResourceEntry)
 
 TEST(ScreenDpi, ScreenSizeRule)
 {
-    EXPECT_EQ(dpiFromScreenSize(768, 203), 96);    // 768 px over 8 inches
+    EXPECT_EQ(dpiFromScreenSize(768, 203), 96); // 768 px over 8 inches
     EXPECT_EQ(dpiFromScreenSize(1080, 190), 144);
     EXPECT_EQ(dpiFromScreenSize(1080, 0), 0);
 }
@@ -63,7 +68,8 @@ TEST_F(DisplayFixture, ScreenDpiIsThatOfTheServer)
     const char* resources = XResourceManagerString(display);
     const int fromResources = resources ? dpiFromResources(resources) : 0;
     const int screen = DefaultScreen(display);
-    const int fromSize = dpiFromScreenSize(DisplayHeight(display, screen), DisplayHeightMM(display, screen));
+    const int fromSize =
+        dpiFromScreenSize(DisplayHeight(display, screen), DisplayHeightMM(display, screen));
     EXPECT_EQ(screenDpi(), fromResources > 0 ? fromResources : fromSize);
 }
 
@@ -77,8 +83,9 @@ TEST_F(DisplayFixture, KeyboardLayoutsComeFromTheRulesNames)
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), names, 0, 1024, False, XA_STRING, &type,
-                               &format, &count, &after, &data) == Success && data) {
+        if (XGetWindowProperty(display, DefaultRootWindow(display), names, 0, 1024, False,
+                               XA_STRING, &type, &format, &count, &after, &data) == Success &&
+            data) {
             const std::string raw(reinterpret_cast<const char*>(data), count);
             std::size_t a = raw.find('\0');
             std::size_t b = raw.find('\0', a + 1);
@@ -107,7 +114,8 @@ TEST_F(DisplayFixture, MaximiseAsksTheWindowManagerAndStateIsRead)
     const Atom horz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
     XEvent e;
     ASSERT_TRUE(waitFor(e, [&](const XEvent& ev) {
-        return ev.type == ClientMessage && ev.xclient.window == window && ev.xclient.message_type == state;
+        return ev.type == ClientMessage && ev.xclient.window == window &&
+               ev.xclient.message_type == state;
     }));
     EXPECT_EQ(e.xclient.data.l[0], 1) << "add";
     EXPECT_EQ(static_cast<Atom>(e.xclient.data.l[1]), vert);
@@ -136,7 +144,8 @@ TEST_F(DisplayFixture, BeepRingsTheBell)
     beep();
     XEvent e;
     EXPECT_TRUE(waitFor(e, [&](const XEvent& ev) {
-        return ev.type == event && reinterpret_cast<const XkbAnyEvent&>(ev).xkb_type == XkbBellNotify;
+        return ev.type == event &&
+               reinterpret_cast<const XkbAnyEvent&>(ev).xkb_type == XkbBellNotify;
     }));
 }
 
