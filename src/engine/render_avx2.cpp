@@ -18,6 +18,7 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #define QUORVEL_AVX2 __attribute__((target("avx2")))
@@ -35,8 +36,9 @@ struct alignas(32) LaneGroup {
     int32_t step[kOperatorCount][kLanes];
     float amplitude[kOperatorCount][kLanes];
     float amplitudeStep[kOperatorCount][kLanes];
+    __m256 untouched[kOperatorCount][4];          // the rest of each operator's run, written back as read
     int32_t waveBase[kOperatorCount][kLanes];     // offset of the operator's table in gWaveTables
-    int32_t modulatorA[kOperatorCount][kLanes];   // slot x 8 + lane
+    int32_t modulatorA[kOperatorCount][kLanes];   // slot x 8 + lane (lane 0 only when shared)
     int32_t modulatorB[kOperatorCount][kLanes];
     int32_t mixSource[kOperatorCount][kLanes];
     int32_t busSource[4][kLanes];
@@ -52,94 +54,172 @@ struct alignas(32) LaneGroup {
     float fadeDecay[kLanes];
     float signals[kSignalCount][kLanes];          // slot-major
     float samples[kBlockFrames][kLanes];          // the channel sample of each frame
+    bool shared;                                  // every lane has lane 0's routing
 };
 
-// True when every lane reads the same slots: then an input is one row of the signal array.
-bool sameRouting(const LaneGroup& g, int lanes) noexcept
+// Every row of a group is loaded and stored with aligned vector moves.
+static_assert(offsetof(LaneGroup, waveBase) % 32 == 0 && offsetof(LaneGroup, feedbackSource) % 32 == 0
+              && offsetof(LaneGroup, feedback) % 32 == 0 && offsetof(LaneGroup, fadeDecay) % 32 == 0
+              && offsetof(LaneGroup, signals) % 32 == 0 && offsetof(LaneGroup, samples) % 32 == 0);
+
+// The operator fields the frames change, and the four after them, are one run of eight 4-byte
+// values: a group loads the run of its eight lanes as rows and transposes them into field vectors.
+constexpr size_t kRun = offsetof(ChannelOperator, phase);
+static_assert(offsetof(ChannelOperator, step) == kRun + 4 && offsetof(ChannelOperator, amplitude) == kRun + 8
+              && offsetof(ChannelOperator, amplitudeStep) == kRun + 12
+              && offsetof(ChannelOperator, pitchFactor) == kRun + 28);
+static_assert(offsetof(Channel, signals) % 4 == 0 && kSignalCount == 8);
+
+QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
 {
-    for (int l = 1; l < lanes; ++l) {
-        if (g.feedbackSource[l] - l != g.feedbackSource[0])
-            return false;
-        for (int k = 0; k < kOperatorCount; ++k) {
-            if (g.modulatorA[k][l] - l != g.modulatorA[k][0] || g.modulatorB[k][l] - l != g.modulatorB[k][0]
-                || g.mixSource[k][l] - l != g.mixSource[k][0])
-                return false;
-        }
-        for (int k = 0; k < 4; ++k) {
-            if (g.busSource[k][l] - l != g.busSource[k][0])
-                return false;
-        }
-    }
-    return true;
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) noexcept
+// An idle lane reads this: silent, still, and every input the zero slot.
+const ChannelOperator kIdleOperator{};
+const float kIdleSignals[kSignalCount] = {};
+
+uint32_t routingWord(const ChannelOperator& op) noexcept
 {
-    for (int l = 0; l < lanes; ++l) {
-        const Channel& c = *channels[l];
-        for (int k = 0; k < kOperatorCount; ++k) {
-            const ChannelOperator& op = c.operators[k];
-            g.phase[k][l] = op.phase;
-            g.step[k][l] = op.step;
-            g.amplitude[k][l] = op.amplitude;
-            g.amplitudeStep[k][l] = op.amplitudeStep;
-            g.waveBase[k][l] = static_cast<int32_t>(op.wave - gWaveTables);
-            g.modulatorA[k][l] = op.modulatorA * kLanes + l;
-            g.modulatorB[k][l] = op.modulatorB * kLanes + l;
-            g.mixSource[k][l] = op.mixSource * kLanes + l;
-        }
-        for (int k = 0; k < 4; ++k)
-            g.busSource[k][l] = c.operators[k].busSource * kLanes + l;
-        g.feedbackSource[l] = c.feedbackSource * kLanes + l;
-        g.feedback[l] = c.feedback;
-        g.volume[l] = c.volume;
-        g.instrumentVolume[l] = c.instrumentVolume;
-        g.output[l] = c.output;
-        g.previousOutput[l] = c.previousOutput;
-        g.fadeWeight[l] = c.fadeWeight;
-        g.fadeHeld[l] = c.fadeHeld;
-        g.fadeSlope[l] = c.fadeSlope;
-        g.fadeDecay[l] = c.fadeDecay;
-        for (int s = 0; s < kSignalZero; ++s)
-            g.signals[s][l] = c.signals[s];
-        g.signals[kSignalZero][l] = 0;
+    return uint32_t(op.modulatorA) | uint32_t(op.modulatorB) << 8 | uint32_t(op.mixSource) << 16
+         | uint32_t(op.busSource) << 24;
+}
+
+void fillRouting(LaneGroup& g, const Channel& c, int l) noexcept
+{
+    for (int k = 0; k < kOperatorCount; ++k) {
+        const ChannelOperator& op = c.operators[k];
+        g.modulatorA[k][l] = op.modulatorA * kLanes + l;
+        g.modulatorB[k][l] = op.modulatorB * kLanes + l;
+        g.mixSource[k][l] = op.mixSource * kLanes + l;
     }
-    // Idle lanes: silent operators that read only their own zero slot.
-    for (int l = lanes; l < kLanes; ++l) {
-        const int zero = kSignalZero * kLanes + l;
-        for (int k = 0; k < kOperatorCount; ++k) {
-            g.phase[k][l] = 0;
-            g.step[k][l] = 0;
-            g.amplitude[k][l] = 0;
-            g.amplitudeStep[k][l] = 0;
-            g.waveBase[k][l] = 0;
-            g.modulatorA[k][l] = g.modulatorB[k][l] = g.mixSource[k][l] = zero;
+    for (int k = 0; k < 4; ++k)
+        g.busSource[k][l] = c.operators[k].busSource * kLanes + l;
+    g.feedbackSource[l] = c.feedbackSource * kLanes + l;
+}
+
+void fillIdleRouting(LaneGroup& g, int l) noexcept
+{
+    const int zero = kSignalZero * kLanes + l;
+    for (int k = 0; k < kOperatorCount; ++k)
+        g.modulatorA[k][l] = g.modulatorB[k][l] = g.mixSource[k][l] = zero;
+    for (int k = 0; k < 4; ++k)
+        g.busSource[k][l] = zero;
+    g.feedbackSource[l] = zero;
+}
+
+// Every lane's own slots, for the gather path.
+void fillLaneRouting(LaneGroup& g, Channel* const* channels, int lanes) noexcept
+{
+    for (int l = 1; l < lanes; ++l)
+        fillRouting(g, *channels[l], l);
+    for (int l = lanes; l < kLanes; ++l)
+        fillIdleRouting(g, l);
+}
+
+QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) noexcept
+{
+    for (int k = 0; k < kOperatorCount; ++k) {
+        __m256 rows[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            const ChannelOperator& op = l < lanes ? channels[l]->operators[k] : kIdleOperator;
+            rows[l] = _mm256_loadu_ps(reinterpret_cast<const float*>(&op.phase));
+            g.waveBase[k][l] = l < lanes ? static_cast<int32_t>(op.wave - gWaveTables) : 0;
         }
-        for (int k = 0; k < 4; ++k)
-            g.busSource[k][l] = zero;
-        g.feedbackSource[l] = zero;
-        g.feedback[l] = g.volume[l] = g.instrumentVolume[l] = 0;
-        g.output[l] = g.previousOutput[l] = 0;
-        g.fadeWeight[l] = g.fadeHeld[l] = g.fadeSlope[l] = g.fadeDecay[l] = 0;
+        transpose8(rows);
+        _mm256_store_ps(reinterpret_cast<float*>(g.phase[k]), rows[0]);
+        _mm256_store_ps(reinterpret_cast<float*>(g.step[k]), rows[1]);
+        _mm256_store_ps(g.amplitude[k], rows[2]);
+        _mm256_store_ps(g.amplitudeStep[k], rows[3]);
+        for (int f = 0; f < 4; ++f)
+            g.untouched[k][f] = rows[4 + f];
+    }
+    {
+        __m256 rows[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            rows[l] = _mm256_loadu_ps(l < lanes ? channels[l]->signals : kIdleSignals);
+        transpose8(rows);
         for (int s = 0; s < kSignalCount; ++s)
-            g.signals[s][l] = 0;
+            _mm256_store_ps(g.signals[s], rows[s]);
+    }
+
+    // Shared routing needs only lane 0's slots; otherwise every lane gets its own.
+    const Channel& first = *channels[0];
+    bool shared = true;
+    for (int l = 1; l < lanes && shared; ++l) {
+        const Channel& c = *channels[l];
+        shared = c.feedbackSource == first.feedbackSource;
+        for (int k = 0; k < kOperatorCount && shared; ++k)
+            shared = routingWord(c.operators[k]) == routingWord(first.operators[k]);
+    }
+    g.shared = shared;
+    fillRouting(g, first, 0);
+    if (!shared)
+        fillLaneRouting(g, channels, lanes);
+
+    for (int l = 0; l < kLanes; ++l) {
+        if (l < lanes) {
+            const Channel& c = *channels[l];
+            g.feedback[l] = c.feedback;
+            g.volume[l] = c.volume;
+            g.instrumentVolume[l] = c.instrumentVolume;
+            g.output[l] = c.output;
+            g.previousOutput[l] = c.previousOutput;
+            g.fadeWeight[l] = c.fadeWeight;
+            g.fadeHeld[l] = c.fadeHeld;
+            g.fadeSlope[l] = c.fadeSlope;
+            g.fadeDecay[l] = c.fadeDecay;
+        } else {
+            g.feedback[l] = g.volume[l] = g.instrumentVolume[l] = 0;
+            g.output[l] = g.previousOutput[l] = 0;
+            g.fadeWeight[l] = g.fadeHeld[l] = g.fadeSlope[l] = g.fadeDecay[l] = 0;
+        }
     }
 }
 
-void storeGroup(const LaneGroup& g, Channel* const* channels, int lanes) noexcept
+QUORVEL_AVX2 void storeGroup(const LaneGroup& g, Channel* const* channels, int lanes) noexcept
 {
+    for (int k = 0; k < kOperatorCount; ++k) {
+        __m256 rows[kLanes] = {
+            _mm256_load_ps(reinterpret_cast<const float*>(g.phase[k])),
+            _mm256_load_ps(reinterpret_cast<const float*>(g.step[k])),
+            _mm256_load_ps(g.amplitude[k]),
+            _mm256_load_ps(g.amplitudeStep[k]),
+            g.untouched[k][0], g.untouched[k][1], g.untouched[k][2], g.untouched[k][3],
+        };
+        transpose8(rows);
+        for (int l = 0; l < lanes; ++l)
+            _mm256_storeu_ps(reinterpret_cast<float*>(&channels[l]->operators[k].phase), rows[l]);
+    }
+    {
+        __m256 rows[kLanes];
+        for (int s = 0; s < kSignalCount; ++s)
+            rows[s] = _mm256_load_ps(g.signals[s]);
+        transpose8(rows);
+        for (int l = 0; l < lanes; ++l)
+            _mm256_storeu_ps(channels[l]->signals, rows[l]);
+    }
     for (int l = 0; l < lanes; ++l) {
         Channel& c = *channels[l];
-        for (int k = 0; k < kOperatorCount; ++k) {
-            c.operators[k].phase = g.phase[k][l];
-            c.operators[k].amplitude = g.amplitude[k][l];
-        }
         c.output = g.output[l];
         c.previousOutput = g.previousOutput[l];
         c.fadeWeight = g.fadeWeight[l];
         c.fadeHeld = g.fadeHeld[l];
-        for (int s = 0; s < kSignalZero; ++s)
-            c.signals[s] = g.signals[s][l];
     }
 }
 
@@ -309,7 +389,16 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
         const int first = i * kLanes;
         const int lanes = count - first < kLanes ? count - first : kLanes;
         loadGroup(groups[i], synthesised + first, lanes);
-        shared = shared && sameRouting(groups[i], lanes);
+        shared = shared && groups[i].shared;
+    }
+    if (!shared) {
+        // One group without shared routing sends them all through the gather path.
+        for (int i = 0; i < groupCount; ++i) {
+            if (groups[i].shared) {
+                const int first = i * kLanes;
+                fillLaneRouting(groups[i], synthesised + first, count - first < kLanes ? count - first : kLanes);
+            }
+        }
     }
     if (groupCount > 0) {
         if (shared)
