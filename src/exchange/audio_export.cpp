@@ -10,6 +10,7 @@
 #include "exchange/file_output.h"
 
 #include <cstring>
+#include <future>
 #include <strings.h>
 #include <system_error>
 
@@ -165,13 +166,25 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
 
     prepareExportRender(engine, job);
     const int format = writer->renderFormat();
-    std::vector<uint8_t> block(kBlockSamples * static_cast<size_t>(sampleBytes(format)));
+    // Two blocks: the engine renders one while the encoder writes the other on a helper thread,
+    // so an export takes about as long as the slower of the two rather than their sum.
+    std::vector<uint8_t> blocks[2];
+    for (std::vector<uint8_t>& b : blocks)
+        b.resize(kBlockSamples * static_cast<size_t>(sampleBytes(format)));
+    std::future<bool> encoding;
+    auto encodeDone = [&] {
+        if (!encoding.valid() || encoding.get())
+            return true;
+        return failExport(job, path, writer->failure());
+    };
     const auto to = static_cast<uint32_t>(job.settings.toPattern);
     uint64_t frames = 0;
     bool ok = true;
+    int current = 0;
     // The end conditions are tested before each block: the file ends at the first block boundary
     // after the song stopped, Abort, or playback moving past the last pattern of the range.
     while (engine.playing.load() && job.running.load() && !job.aborted.load() && engine.pattern.load() <= to) {
+        std::vector<uint8_t>& block = blocks[current];
         int rendered;
         uint32_t count;
         {
@@ -183,16 +196,29 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
             ok = failExport(job, path, "Not enough memory to render");
             break;
         }
-        if (!writer->writeBlock(block.data(), kExportBlockFrames)) {
-            ok = failExport(job, path, writer->failure());
+        if (!(ok = encodeDone()))
             break;
+        try {
+            encoding = std::async(std::launch::async,
+                                  [&writer, &block] { return writer->writeBlock(block.data(), kExportBlockFrames); });
+        } catch (const std::system_error&) {
+            // No thread to spare: encode here.
+            if (!writer->writeBlock(block.data(), kExportBlockFrames)) {
+                ok = failExport(job, path, writer->failure());
+                break;
+            }
         }
+        current ^= 1;
         frames += kExportBlockFrames;
         job.framesRendered.fetch_add(kExportBlockFrames);
         const uint32_t pattern = engine.pattern.load();
         job.progressPattern.store(pattern);
         job.progress.store(count ? roundToInt(static_cast<float>(pattern) / static_cast<float>(count) * 100.f) : 100);
     }
+    // The block being encoded finishes before anything else touches the writer; an earlier
+    // failure keeps its own message.
+    if (encoding.valid() && !encoding.get() && ok)
+        ok = failExport(job, path, writer->failure());
     stopPlayback(engine);
     if (!ok)
         return false;
