@@ -44,6 +44,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 namespace quorvel {
 
@@ -94,6 +95,7 @@ struct AppContext {
     State* current = nullptr;
 
     std::string websiteHost;
+    std::chrono::steady_clock::time_point frameStart = std::chrono::steady_clock::now();
 };
 
 namespace {
@@ -733,6 +735,21 @@ void Application::draw()
     if (app.input.openMenu)
         app.input.openMenu->draw(window, batch);
     window.display();
+    holdBackUnsyncedFrame();
+}
+
+// Vertical synchronisation paces the frames on a real display. Where it has no effect (a virtual
+// X server, a driver that ignores it) the loop would spin as fast as the renderer allows: frames
+// that end sooner than a 250 Hz display's are held back to that length, which no synchronised
+// display ever sees.
+void Application::holdBackUnsyncedFrame()
+{
+    constexpr auto kShortestFrame = std::chrono::microseconds(4000);
+    const auto now = std::chrono::steady_clock::now();
+    const auto elapsed = now - m_app->frameStart;
+    if (elapsed < kShortestFrame)
+        std::this_thread::sleep_for(kShortestFrame - elapsed);
+    m_app->frameStart = std::chrono::steady_clock::now();
 }
 
 void Application::flushBatch()

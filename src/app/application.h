@@ -88,6 +88,7 @@ private:
     void popupStep();
     void openLink(int link);
     void draw();
+    void holdBackUnsyncedFrame();
     void shutDown();
 
     std::unique_ptr<AppContext> m_app;
