@@ -29,6 +29,7 @@ struct SongSnapshot {
     std::vector<uint32_t> rows;
     std::vector<std::vector<PatternCell>> cells;
     std::vector<Instrument> instruments;
+    uint8_t instrumentCount = 0;
 };
 
 void putString(std::vector<uint8_t>& out, const char* text, size_t capacity)
@@ -46,17 +47,51 @@ uint8_t reverbByte(float value)
     return static_cast<uint8_t>(roundHalfAwayToInt(std::min(steps, 255.0)));
 }
 
-// Runs under the engine lock: plain copies only, the compression happens after it is released.
-bool takeSnapshot(const FmEngine& engine, SongSnapshot& s)
+// The arrays a snapshot needs, sized outside the lock so that the audio thread only ever waits
+// for plain copies. False when the song is one the format cannot hold.
+bool sizeSnapshot(const FmEngine& engine, SongSnapshot& s)
 {
     if (engine.patternCount > uint32_t(kMaxPatterns) ||
         engine.patternRows.size() < engine.patternCount ||
         engine.patternData.size() < engine.patternCount ||
         engine.instruments.size() < engine.instrumentCount)
         return false;
+    s.rows.assign(engine.patternRows.begin(), engine.patternRows.begin() + engine.patternCount);
+    for (uint32_t p = 0; p < engine.patternCount; ++p) {
+        if (s.rows[p] < 1 || s.rows[p] > uint32_t(kMaxRows) ||
+            engine.patternData[p].size() < size_t(s.rows[p]) * kChannelCount)
+            return false;
+    }
+    s.instrumentCount = engine.instrumentCount;
+    return true;
+}
 
+void allocateSnapshot(SongSnapshot& s)
+{
+    s.header.reserve(6 + 3 + 64 + 64 + 256 + 6 + 3 * kChannelCount);
+    s.cells.resize(s.rows.size());
+    for (size_t p = 0; p < s.rows.size(); ++p)
+        s.cells[p].resize(size_t(s.rows[p]) * kChannelCount);
+    s.instruments.resize(s.instrumentCount);
+}
+
+bool sameShape(const FmEngine& engine, const SongSnapshot& s)
+{
+    if (engine.patternCount != s.rows.size() || engine.instrumentCount != s.instrumentCount ||
+        engine.patternRows.size() < s.rows.size() || engine.patternData.size() < s.rows.size() ||
+        engine.instruments.size() < s.instrumentCount)
+        return false;
+    for (size_t p = 0; p < s.rows.size(); ++p) {
+        if (engine.patternRows[p] != s.rows[p] || engine.patternData[p].size() < s.cells[p].size())
+            return false;
+    }
+    return true;
+}
+
+// Runs under the engine lock, into arrays of the right sizes: copies only.
+void copySnapshot(const FmEngine& engine, SongSnapshot& s)
+{
     std::vector<uint8_t>& h = s.header;
-    h.reserve(6 + 3 + 64 + 64 + 256 + 6 + 3 * kChannelCount);
     h.insert(h.end(), {'Q', 'R', 'V', 'S', 0, kFormatVersion});
     putString(h, engine.title, sizeof engine.title);
     putString(h, engine.author, sizeof engine.author);
@@ -72,20 +107,28 @@ bool takeSnapshot(const FmEngine& engine, SongSnapshot& s)
         h.push_back(channel.initialVolume);
         h.push_back(channel.initialReverb);
     }
+    for (size_t p = 0; p < s.cells.size(); ++p)
+        std::copy_n(engine.patternData[p].begin(), s.cells[p].size(), s.cells[p].begin());
+    std::copy_n(engine.instruments.begin(), s.instruments.size(), s.instruments.begin());
+}
 
-    s.rows.assign(engine.patternRows.begin(), engine.patternRows.begin() + engine.patternCount);
-    s.cells.resize(engine.patternCount);
-    for (uint32_t p = 0; p < engine.patternCount; ++p) {
-        const uint32_t rows = s.rows[p];
-        if (rows < 1 || rows > uint32_t(kMaxRows) ||
-            engine.patternData[p].size() < size_t(rows) * kChannelCount)
-            return false;
-        s.cells[p].assign(engine.patternData[p].begin(),
-                          engine.patternData[p].begin() + size_t(rows) * kChannelCount);
+// Sizes the snapshot under a short hold of the lock, allocates without it, then copies under a
+// second hold; a structural change in between (another thread resizing the song) starts again.
+bool takeSnapshot(FmEngine& engine, SongSnapshot& s)
+{
+    for (;;) {
+        {
+            EngineLock guard(engine.lock);
+            if (!sizeSnapshot(engine, s))
+                return false;
+        }
+        allocateSnapshot(s);
+        EngineLock guard(engine.lock);
+        if (sameShape(engine, s)) {
+            copySnapshot(engine, s);
+            return true;
+        }
     }
-    s.instruments.assign(engine.instruments.begin(),
-                         engine.instruments.begin() + engine.instrumentCount);
-    return true;
 }
 
 int encodeSnapshot(SongSnapshot& s, std::vector<uint8_t>& out)
@@ -227,11 +270,8 @@ int saveSongToBytes(FmEngine& engine, std::vector<uint8_t>& out)
 {
     try {
         SongSnapshot snapshot;
-        {
-            EngineLock guard(engine.lock);
-            if (!takeSnapshot(engine, snapshot))
-                return 0;
-        }
+        if (!takeSnapshot(engine, snapshot))
+            return 0;
         return encodeSnapshot(snapshot, out);
     } catch (const std::bad_alloc&) {
         return 0;
