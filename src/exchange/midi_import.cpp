@@ -155,6 +155,7 @@ private:
                 f(k);
     }
     void noteOffAt(int slot);
+    int64_t lastNoteRow(int column);
     bool isPercussion(uint8_t instrument) const { return instrument != kEmpty && m_percussion[instrument]; }
 
     // ---- Events ----
@@ -197,7 +198,27 @@ private:
     struct CacheEntry { int number; bool percussion; int index; };
     std::vector<CacheEntry> m_cache;
     std::bitset<256> m_percussion;  // instruments made for drum notes
+    // Single-track files: the last note row below m_scanRow[k] of column k (-1 none).
+    int64_t m_scanRow[kChannelCount] = {};
+    int64_t m_lastNoteBelow[kChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
+
+// The last row at or before the current one whose note is not empty, -1 when none. In a
+// single-track file time only moves forward and notes are written at the current row or later,
+// so the rows before the current one are final: each scan resumes where the previous one ended
+// and a file's scans cost one pass over each column.
+int64_t MidiImporter::lastNoteRow(int column)
+{
+    for (int64_t r = m_absolute - 1; r >= m_scanRow[column]; --r)
+        if (cell(r, column)->note != kEmpty) {
+            m_lastNoteBelow[column] = r;
+            break;
+        }
+    m_scanRow[column] = std::max(m_scanRow[column], m_absolute);
+    const PatternCell* here = cell(m_absolute, column);
+    return here && here->note != kEmpty ? m_absolute : m_lastNoteBelow[column];
+}
 
 // ---- Effects ----
 
@@ -364,9 +385,7 @@ int MidiImporter::stealVoice()
         if (m_trackCount <= 1) {
             // A column whose last note still sounds (a melodic note, not a note off) is busy;
             // otherwise the longer it has been quiet, the better.
-            int64_t r = m_absolute;
-            while (r >= 0 && cell(r, k)->note == kEmpty)
-                --r;
+            const int64_t r = lastNoteRow(k);
             if (r < 0)
                 score = m_absolute + 1;
             else {
@@ -948,13 +967,16 @@ int importMidiBytes(FmEngine& engine, const uint8_t* data, size_t size, const Mi
                 setDefaultInstrument(song, 0);
         }
     }
-    // Instruments no cell plays are dropped; the song keeps at least one.
-    for (int i = 0; i < song.instrumentCount && song.instrumentCount > 1;) {
-        if (!instrumentUsed(song, i))
+    // Instruments no cell plays are dropped, from the last down so that the indices still to be
+    // looked at stay as they are; the song keeps at least one. One pass finds the used ones.
+    std::bitset<256> used;
+    for (uint32_t p = 0; p < song.patternCount; ++p)
+        for (const PatternCell& c : song.patternData[p])
+            if (c.instrument != kEmpty)
+                used[c.instrument] = true;
+    for (int i = song.instrumentCount - 1; i >= 0 && song.instrumentCount > 1; --i)
+        if (!used[static_cast<size_t>(i)])
             removeInstrument(song, i);
-        else
-            ++i;
-    }
     buildRowStates(song, song.patternCount);
     adoptSong(engine, song);
     return kMidiImportOk;

@@ -134,6 +134,27 @@ TEST(MidiImport, SimultaneousNotesSpreadOverChannelsAndTheTwentyFifthIsDropped)
     EXPECT_EQ(notes, 24);
 }
 
+TEST(MidiImport, NoteWithoutAFreeSlotStealsTheColumnQuietLongest)
+{
+    // 24 notes on MIDI channel 1 fill every song channel; all end on row 4 except the sixth,
+    // which ends on row 2. A note on channel 2 at row 10 takes the column quiet the longest.
+    SmfTrack t;
+    for (int n = 0; n < 24; ++n)
+        t.event(0, {0x90, static_cast<uint8_t>(40 + n), 100});
+    t.event(120, {0x80, 45, 0});
+    for (int n = 0; n < 24; ++n)
+        if (n != 5)
+            t.event(n == 0 ? 120 : 0, {0x80, static_cast<uint8_t>(40 + n), 0});
+    t.event(360, {0x91, 90, 100}).event(0, {0x91, 91, 100}).end(480);
+    MidiImportSettings settings;
+    settings.rowsPerQuarterNote = 8;
+    Imported im = import(smf(0, 480, {t}), settings);
+    EXPECT_EQ(cell(*im.engine, 2, 5).note, kNoteOff);
+    EXPECT_EQ(cell(*im.engine, 10, 5).note, 90);
+    // The second note finds every other column equally quiet and takes the first of them.
+    EXPECT_EQ(cell(*im.engine, 10, 0).note, 91);
+}
+
 TEST(MidiImport, LoopMarkersPutPatternAndRowJumpsOnTheRowBeforeTheEnd)
 {
     // 8 rows per quarter at 480 ticks: row 16 is tick 960, row 80 tick 4800.
