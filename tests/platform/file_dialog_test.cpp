@@ -42,8 +42,9 @@ TEST(FileDialogSeam, ReplacementReceivesTheOptions)
     setFileDialogRunner(nullptr);
 }
 
-// The real GTK dialog, answered by xdotool as a user would: type a path, press Return; and
-// cancelled with Escape.
+// The real GTK dialog, answered by xdotool as a user would: type a path and Return; cancelled
+// with Escape. Keyboard input is shared by everything on the display, so the helper answers again
+// while the dialog is still there, and ends the test instead of letting it hang.
 class GtkDialogTest : public ::testing::Test {
   protected:
     fs::path dir;
@@ -54,6 +55,7 @@ class GtkDialogTest : public ::testing::Test {
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xdotool missing";
         setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1); // no dconf writes from the chooser
         dir = fs::temp_directory_path() / ("quorvel_dialog_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::ofstream(dir / "song.qrvs") << "x";
@@ -63,13 +65,23 @@ class GtkDialogTest : public ::testing::Test {
         if (!dir.empty())
             fs::remove_all(dir);
     }
-    // Waits in the background for the dialog titled `title`, focuses it and types `keys`.
-    pid_t answer(const std::string& title, const std::string& script)
+    // Answers the dialog titled `title` with the xdotool commands `keys` until it is gone.
+    pid_t answer(const std::string& title, const std::string& keys)
     {
-        const std::string command =
-            "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-            "$' | head -n1) && sleep 0.5 && xdotool windowfocus --sync \"$w\" && " + script;
-        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        // Helpers that drive the keyboard take turns through one lock per display.
+        const std::string lock =
+            "/tmp/quorvel-input" + std::string(std::getenv("DISPLAY")) + ".lock";
+        const std::string turn = "xdotool windowfocus --sync \"$w\"; sleep 0.3; " + keys;
+        const std::string script =
+            "answered=0; for i in $(seq 150); do "
+            "w=$(xdotool search --onlyvisible --name '^" +
+            title +
+            "$' 2>/dev/null | head -n1); "
+            "if [ -n \"$w\" ]; then answered=1; export w; flock '" +
+            lock + "' sh -c '" + turn +
+            "; sleep 1'; elif [ $answered = 1 ]; then exit 0; else sleep 0.2; fi; done; kill " +
+            std::to_string(::getpid());
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
         pid_t pid = 0;
         posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
         return pid;
@@ -81,35 +93,32 @@ class GtkDialogTest : public ::testing::Test {
     }
 };
 
-TEST_F(GtkDialogTest, OpenReturnsTheTypedPath)
+TEST_F(GtkDialogTest, OpenReturnsTheTypedPathAndCancelGivesNothing)
 {
+    // Titles of their own, so that no other program's dialog is answered.
+    const std::string openTitle = "Open test " + std::to_string(::getpid());
     const std::string path = (dir / "song.qrvs").string();
-    // A title of its own, so that no other program's dialog is answered.
-    const std::string title = "Open test " + std::to_string(::getpid());
-    const pid_t helper =
-        answer(title, "xdotool type --delay 30 '" + path + "' && sleep 0.5 && xdotool key Return");
-    FileDialogOptions o;
-    o.title = title;
-    o.patterns = {"*.qrvs", "*.mid"};
-    o.description = "Quorvel or MIDI files";
-    o.startFolder = dir.string();
-    const std::optional<std::string> chosen = runFileDialog(o);
+    pid_t helper = answer(openTitle, "xdotool key ctrl+l ctrl+a; xdotool type --delay 20 \"" +
+                                         path + "\"; sleep 0.3; xdotool key Return");
+    FileDialogOptions open;
+    open.title = openTitle;
+    open.patterns = {"*.qrvs", "*.mid"};
+    open.description = "Quorvel or MIDI files";
+    open.startFolder = dir.string();
+    const std::optional<std::string> chosen = runFileDialog(open);
     reap(helper);
     EXPECT_EQ(chosen, std::optional<std::string>(path));
-}
 
-TEST_F(GtkDialogTest, CancelGivesNothing)
-{
-    const std::string title = "Save test " + std::to_string(::getpid());
-    const pid_t helper = answer(title, "xdotool key Escape");
-    FileDialogOptions o;
-    o.save = true;
-    o.title = title;
-    o.patterns = {"*.qrvs"};
-    o.description = "Quorvel song";
-    const std::optional<std::string> chosen = runFileDialog(o);
+    const std::string saveTitle = "Save test " + std::to_string(::getpid());
+    helper = answer(saveTitle, "xdotool key Escape");
+    FileDialogOptions save;
+    save.save = true;
+    save.title = saveTitle;
+    save.patterns = {"*.qrvs"};
+    save.description = "Quorvel song";
+    const std::optional<std::string> cancelled = runFileDialog(save);
     reap(helper);
-    EXPECT_FALSE(chosen.has_value());
+    EXPECT_FALSE(cancelled.has_value());
 }
 
 } // namespace
