@@ -189,6 +189,32 @@ TEST(Render, LoopingEnvelopeWithoutSustainRestarts)
     }
 }
 
+// The delay holds an operator back for its blocks; the hold is counted on the same counter, so a
+// hold shorter than the delay is over at once.
+TEST(Render, DelayAndHoldShareOneCounter)
+{
+    // Time settings: 1e-5 x 1.1^(v - 1); delays are 3000000 x that in blocks, holds 700000 x.
+    const double delayBlocks = std::round(1e-5 * std::pow(1.1, 29) * 3000000);  // setting 30
+    const double holdBlocks = std::ceil(1e-5 * std::pow(1.1, 39) * 700000);     // setting 40
+    struct Case {
+        uint8_t delay;
+        double delayed, held;
+    };
+    const Case cases[] = {{0, 0, holdBlocks}, {30, delayBlocks, 1}};
+    for (const Case& c : cases) {
+        const auto engine = engineWith(1);
+        ASSERT_TRUE(engine);
+        InstrumentOperator& op = engine->instruments[0].operators[0];
+        op.envDelay = c.delay;
+        op.envHold = 40;
+        playNote(*engine, 0, 60, 0, 99);
+        const std::vector<int32_t> stages = stagesOver(*engine, 1000);
+        EXPECT_EQ(std::count(stages.begin(), stages.end(), kStageDelay), c.delayed) << int(c.delay);
+        EXPECT_EQ(std::count(stages.begin(), stages.end(), kStageHold), c.held) << int(c.delay);
+        EXPECT_EQ(stages.back(), kStageDecay);
+    }
+}
+
 // A negative release makes the level rise after note-off until it holds at 1.0.
 TEST(Render, NegativeReleaseRisesToFullLevel)
 {
