@@ -23,7 +23,12 @@ void drainGtk()
 
 std::optional<std::string> runGtkDialog(const FileDialogOptions& o)
 {
-    static const bool ready = gtk_init_check(nullptr, nullptr);
+    // GTK would set the process locale from the environment, and with it the decimal separator
+    // every number conversion of the program uses.
+    static const bool ready = [] {
+        gtk_disable_setlocale();
+        return gtk_init_check(nullptr, nullptr) != FALSE;
+    }();
     if (!ready)
         return std::nullopt;
     GtkFileChooserNative* native = gtk_file_chooser_native_new(

@@ -1,5 +1,7 @@
 #include "platform/file_drop.h"
 
+#include "platform/x11_errors.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -97,6 +99,7 @@ struct FileDropTarget::Impl {
         if (display) {
             if (proxy)
                 XDestroyWindow(display, proxy);
+            x11::stopIgnoringErrorsOn(display);
             XCloseDisplay(display);
         }
     }
@@ -217,6 +220,8 @@ bool FileDropTarget::attach(NativeWindow window)
     d.display = XOpenDisplay(nullptr);
     if (!d.display)
         return false;
+    // A drag source may vanish at any moment; its window's errors must not end the program.
+    x11::ignoreErrorsOn(d.display);
     d.target = window;
     const auto atom = [&](const char* name) { return XInternAtom(d.display, name, False); };
     d.aware = atom("XdndAware");

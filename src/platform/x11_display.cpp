@@ -1,5 +1,7 @@
 #include "platform/x11_display.h"
 
+#include "platform/x11_errors.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,12 +17,14 @@ namespace {
 // One short connection to the default display, closed on scope exit.
 struct Connection {
     Display* display = XOpenDisplay(nullptr);
+    Connection() { x11::ignoreErrorsOn(display); }
     ~Connection()
     {
-        if (display)
+        if (display) {
+            x11::stopIgnoringErrorsOn(display);
             XCloseDisplay(display);
+        }
     }
-    Connection() = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 };

@@ -173,6 +173,25 @@ TEST_F(DropTest, DroppedFileArrivesAsItsPath)
     EXPECT_EQ(dropped, std::optional<std::string>("/tmp/some dir/song.qrvs"));
 }
 
+TEST_F(DropTest, SourceThatVanishesMidDragDoesNotEndTheProgram)
+{
+    const Window proxy = windowProperty(target, "XdndProxy");
+    ASSERT_NE(proxy, 0u);
+    // More than three types: the target reads them from the source window, which is gone.
+    send(proxy, "XdndEnter", (5L << 24) | 1, 0, 0, 0);
+    XDestroyWindow(source, sourceWindow);
+    XSync(source, False);
+    send(proxy, "XdndPosition", 0, (20L << 16) | 20, CurrentTime, 0);
+    send(proxy, "XdndDrop", 0, CurrentTime, 0, 0);
+    std::optional<std::string> dropped;
+    for (int i = 0; i < 30; ++i) {
+        if (auto path = drops.poll())
+            dropped = path;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(dropped.has_value());
+}
+
 TEST_F(DropTest, DragWithoutFilesIsRefused)
 {
     const Window proxy = windowProperty(target, "XdndProxy");

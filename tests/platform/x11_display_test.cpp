@@ -134,6 +134,17 @@ TEST_F(DisplayFixture, MaximiseAsksTheWindowManagerAndStateIsRead)
     XDestroyWindow(display, window);
 }
 
+TEST_F(DisplayFixture, VanishedWindowIsAnAnswerNotAnExit)
+{
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    // Xlib's default handler would end the process on the BadWindow replies.
+    EXPECT_FALSE(isWindowMaximised(window));
+    EXPECT_TRUE(maximiseWindow(window)) << "the request is sent; the manager ignores it";
+}
+
 TEST_F(DisplayFixture, BeepRingsTheBell)
 {
     int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
