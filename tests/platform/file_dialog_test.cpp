@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,7 @@ class GtkDialogTest : public ::testing::Test {
             GTEST_SKIP() << "xdotool missing";
         setenv("NO_AT_BRIDGE", "1", 1);
         setenv("GSETTINGS_BACKEND", "memory", 1); // no dconf writes from the chooser
+        setenv("LC_ALL", "C.UTF-8", 1);           // a locale GTK could take over
         dir = fs::temp_directory_path() / ("quorvel_dialog_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::ofstream(dir / "song.qrvs") << "x";
@@ -105,7 +107,9 @@ TEST_F(GtkDialogTest, OpenReturnsTheTypedPathAndCancelGivesNothing)
     open.patterns = {"*.qrvs", "*.mid"};
     open.description = "Quorvel or MIDI files";
     open.startFolder = dir.string();
+    const std::string localeBefore = std::setlocale(LC_ALL, nullptr);
     const std::optional<std::string> chosen = runFileDialog(open);
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), localeBefore) << "number formats must not change";
     reap(helper);
     EXPECT_EQ(chosen, std::optional<std::string>(path));
 
