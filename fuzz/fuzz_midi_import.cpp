@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0) {
         settings.preserveUnquantizedNotes = data[0] & 1;
         settings.rowsPerQuarterNote = 1 + ((data[0] >> 1) & 31);
-        settings.defaultPatternSize = (data[0] & 0x40) ? 16 : 128;
+        settings.defaultPatternSize = (data[0] & 0x40) ? 8 : 64;
         ++data;
         --size;
     }
