@@ -253,6 +253,11 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
 
 void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block) noexcept
 {
+    if (engine.reverbBufferLength == 0 || engine.reverbBuffer.size() < engine.reverbBufferLength) {
+        // A record that never went through setSampleRate (a staging song) has no delay lines.
+        std::fill_n(out, count, 0.0f);
+        return;
+    }
     size_t frames = count / 2;
     if (count & 1)
         out[count - 1] = 0;  // a stereo stream has no half frame: the odd float stays silent

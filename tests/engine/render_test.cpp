@@ -354,6 +354,18 @@ TEST(Render, UnclampedInstrumentBytesStayInsideTheTables)
     }
 }
 
+// A staging record (built by a loader, never set up for a rate) has no delay lines: rendering it
+// is silence, not a write through an empty buffer.
+TEST(Render, RecordWithoutSampleRateRendersSilence)
+{
+    FmEngine staging;
+    float out[6] = {1, 2, 3, 4, 5, 6};
+    render(staging, out, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(out[i], 0.0f) << i;
+    EXPECT_EQ(out[5], 6.0f);
+}
+
 TEST(Render, TinyRoomStillRuns)
 {
     const auto engine = engineWith(1);
