@@ -1,8 +1,11 @@
+#include "config/ini_document.h"
 #include "gui/theme.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 namespace quorvel {
@@ -114,6 +117,28 @@ TEST(ThemeLoad, DefaultsOfAMissingFileAreOpaqueBlack)
         EXPECT_EQ(c, sf::Color(0, 0, 0, 255));
     EXPECT_EQ(t.iconset, "ui.png");
     EXPECT_EQ(t.pianoRollColours.size(), 13u);
+}
+
+// The shipped themes and this table must name the same keys: a key spelled differently on one
+// side silently turns that colour black.
+TEST(ThemeLoad, ShippedThemesDefineEveryKey)
+{
+    const char* source = std::getenv("QUORVEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (const char* name : {"dark.ini", "light.ini"}) {
+        IniDocument doc;
+        ASSERT_TRUE(doc.loadFile(std::string(source) + "/themes/" + name).ok) << name;
+        std::set<std::string> missing;
+        Theme t;
+        t.load([&](std::string_view section, std::string_view key, std::string_view fallback) {
+            if (!doc.has(section, key))
+                missing.insert(std::string(section) + "/" + std::string(key));
+            return doc.value(section, key, fallback);
+        });
+        EXPECT_TRUE(missing.empty()) << name << " lacks " << *missing.begin();
+        EXPECT_EQ(t.pianoRollColours.size(), 13u) << name;
+        EXPECT_NE(t[Colour::background], t[Colour::blocktext]) << name;
+    }
 }
 
 } // namespace
