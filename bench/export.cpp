@@ -48,7 +48,8 @@ std::unique_ptr<FmEngine> makeLongSong()
         for (int r = 0; r < 64; ++r)
             for (int c = 0; c < kChannelCount; ++c)
                 if ((r + c) % 4 == 0)
-                    cellAt(*engine, p, r, c) = {static_cast<uint8_t>(36 + (c * 5 + r) % 48), 0, 70, kEmpty, kEmpty};
+                    cellAt(*engine, p, r, c) = {static_cast<uint8_t>(36 + (c * 5 + r) % 48), 0, 70,
+                                                kEmpty, kEmpty};
     }
     return engine;
 }
@@ -101,7 +102,10 @@ double engineSeconds()
     return seconds;
 }
 
-double audioSeconds(size_t frames) { return static_cast<double>(frames) / kRate; }
+double audioSeconds(size_t frames)
+{
+    return static_cast<double>(frames) / kRate;
+}
 
 void BM_EngineRender(benchmark::State& state)
 {
@@ -110,13 +114,15 @@ void BM_EngineRender(benchmark::State& state)
         double s;
         frames = renderSong(song(), kFormat16, &s).size() / 4;
     }
-    state.counters["realtime"] = benchmark::Counter(audioSeconds(frames) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(audioSeconds(frames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 std::unique_ptr<AudioFileWriter> makeWriter(int format, int setting)
 {
-    return format == kExportMp3 ? makeMp3Writer(setting) : format == kExportFlac ? makeFlacWriter(1, setting)
-                                                                                  : makeWaveWriter(1);
+    return format == kExportMp3    ? makeMp3Writer(setting)
+           : format == kExportFlac ? makeFlacWriter(1, setting)
+                                   : makeWaveWriter(1);
 }
 
 // One encoder alone on samples rendered beforehand, writing to a temporary file. Returns seconds.
@@ -155,8 +161,9 @@ void BM_EncoderOnly(benchmark::State& state)
     const Prepared p = prepare(format, setting);
     for (auto _ : state)
         encodeOnly(format, setting, p.samples, p.blockBytes);
-    state.counters["realtime"] = benchmark::Counter(audioSeconds(p.samples.size() / p.blockBytes * kExportBlockFrames) *
-                                                        state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(
+        audioSeconds(p.samples.size() / p.blockBytes * kExportBlockFrames) * state.iterations(),
+        benchmark::Counter::kIsRate);
 }
 
 void BM_Export(benchmark::State& state)
@@ -165,7 +172,8 @@ void BM_Export(benchmark::State& state)
     settings.format = static_cast<int>(state.range(0));
     settings.encoderSetting = static_cast<int>(state.range(1));
     settings.toPattern = 22;
-    const std::string path = (std::filesystem::temp_directory_path() / "quorvel-bench-export").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "quorvel-bench-export").string();
     uint64_t frames = 0;
     double total = 0;
     for (auto _ : state) {
@@ -180,24 +188,36 @@ void BM_Export(benchmark::State& state)
         frames = job.files.empty() ? 0 : job.files[0].frames;
         std::filesystem::remove(job.chosenPath);
     }
-    state.counters["realtime"] = benchmark::Counter(audioSeconds(frames) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(audioSeconds(frames) * state.iterations(), benchmark::Counter::kIsRate);
     // The export against its two halves: the engine's render and the encoder alone. The render
     // and the encoding overlap, so an export can take less than their sum.
     const double perExport = total / static_cast<double>(state.iterations());
     const Prepared p = prepare(settings.format, settings.encoderSetting);
-    const double encoder = encodeOnly(settings.format, settings.encoderSetting, p.samples, p.blockBytes);
+    const double encoder =
+        encodeOnly(settings.format, settings.encoderSetting, p.samples, p.blockBytes);
     state.counters["vs_engine"] = perExport / engineSeconds();
     state.counters["vs_encoder"] = perExport / encoder;
     state.counters["encoder_share"] = encoder / (encoder + engineSeconds());
 }
 
 BENCHMARK(BM_EngineRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Export)->ArgNames({"format", "setting"})
-    ->Args({kExportWave, 0})->Args({kExportFlac, 5})->Args({kExportMp3, 2})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_EncoderOnly)->ArgNames({"format", "setting"})
-    ->Args({kExportWave, 0})->Args({kExportFlac, 5})->Args({kExportMp3, 2})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Export)
+    ->ArgNames({"format", "setting"})
+    ->Args({kExportWave, 0})
+    ->Args({kExportFlac, 5})
+    ->Args({kExportMp3, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(BM_EncoderOnly)
+    ->ArgNames({"format", "setting"})
+    ->Args({kExportWave, 0})
+    ->Args({kExportFlac, 5})
+    ->Args({kExportMp3, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 } // namespace
 } // namespace quorvel

@@ -52,9 +52,11 @@ std::vector<uint8_t> makeMidiFile()
             ev.insert(ev.end(), {static_cast<uint8_t>(0x90 + t), note, 100});
             if (i % 8 == 0) {
                 quantity(ev, 0);
-                ev.insert(ev.end(), {static_cast<uint8_t>(0xB0 + t), 7, static_cast<uint8_t>(64 + i % 64)});
+                ev.insert(ev.end(),
+                          {static_cast<uint8_t>(0xB0 + t), 7, static_cast<uint8_t>(64 + i % 64)});
                 quantity(ev, 0);
-                ev.insert(ev.end(), {static_cast<uint8_t>(0xE0 + t), 0, static_cast<uint8_t>(64 + i % 8)});
+                ev.insert(ev.end(),
+                          {static_cast<uint8_t>(0xE0 + t), 0, static_cast<uint8_t>(64 + i % 8)});
             }
             quantity(ev, 60);
             ev.insert(ev.end(), {static_cast<uint8_t>(0x80 + t), note, 0});
@@ -75,15 +77,17 @@ void BM_MidiImport(benchmark::State& state)
     NoLibrary library;
     MidiImportReport report;
     for (auto _ : state) {
-        if (importMidiBytes(*engine, file.data(), file.size(), {}, library, &report) != kMidiImportOk)
+        if (importMidiBytes(*engine, file.data(), file.size(), {}, library, &report) !=
+            kMidiImportOk)
             state.SkipWithError("import failed");
     }
     if (report.patternLimit || report.damaged)
         state.SkipWithError("the generated file did not import whole");
     state.counters["bytes"] = static_cast<double>(file.size());
     state.counters["patterns"] = engine->patternCount;
-    state.counters["ms_per_mb"] = benchmark::Counter(static_cast<double>(state.iterations()) * file.size() / 1e3 / 1048576,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_mb"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * file.size() / 1e3 / 1048576,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_MidiExport(benchmark::State& state)
@@ -96,9 +100,9 @@ void BM_MidiExport(benchmark::State& state)
         for (int r = 0; r < 64; ++r)
             for (int c = 0; c < kChannelCount; ++c)
                 if ((r + c) % 2 == 0)
-                    cellAt(*engine, p, r, c) = {static_cast<uint8_t>(40 + (r + c) % 40),
-                                                static_cast<uint8_t>(c % 16), 80,
-                                                static_cast<uint8_t>(r % 16 == 0 ? 'M' : kEmpty), 70};
+                    cellAt(*engine, p, r, c) = {
+                        static_cast<uint8_t>(40 + (r + c) % 40), static_cast<uint8_t>(c % 16), 80,
+                        static_cast<uint8_t>(r % 16 == 0 ? 'M' : kEmpty), 70};
     }
     const MidiExportTables tables = defaultMidiExportTables(*engine);
     size_t bytes = 0;

@@ -2,7 +2,6 @@
 // export), plus the MIDI input that render and info share.
 #include "cli/commands.h"
 #include "cli/midi_input.h"
-
 #include "config/ini_document.h"
 #include "engine/song.h"
 #include "exchange/midi_export.h"
@@ -34,13 +33,14 @@ bool hasExtension(const std::string& path, const char* extension)
 
 // gmlist.ini and the instrument files of a library folder.
 class FolderGmLibrary : public GmLibrary {
-public:
-    FolderGmLibrary(CliContext& context, std::string folder) : m_folder(std::move(folder)), m_scratch(createEngine())
+  public:
+    FolderGmLibrary(CliContext& context, std::string folder)
+        : m_folder(std::move(folder)), m_scratch(createEngine())
     {
         const IniResult loaded = m_gmList.loadFile(m_folder + "gmlist.ini");
         if (!loaded.ok)
-            printError(context, "can't load " + quotedPath(m_folder + "gmlist.ini") + " (" + loaded.reason +
-                                    "); every instrument is the default one");
+            printError(context, "can't load " + quotedPath(m_folder + "gmlist.ini") + " (" +
+                                    loaded.reason + "); every instrument is the default one");
     }
 
     std::string gmListValue(bool percussion, const std::string& key) const override
@@ -53,14 +53,15 @@ public:
         // Names come from gmlist.ini: a path below the instruments folder, never above it.
         if (!m_scratch || name.empty() || name[0] == '/' || name.find("..") != std::string::npos)
             return false;
-        const std::optional<std::vector<uint8_t>> bytes = readWholeFile(m_folder + "instruments/" + name + ".qrvi");
+        const std::optional<std::vector<uint8_t>> bytes =
+            readWholeFile(m_folder + "instruments/" + name + ".qrvi");
         if (!bytes || loadInstrument(*m_scratch, *bytes, 0) != kLoadOk)
             return false;
         out = m_scratch->instruments[0];
         return true;
     }
 
-private:
+  private:
     std::string m_folder;
     std::unique_ptr<FmEngine> m_scratch;
     IniDocument m_gmList;
@@ -86,8 +87,8 @@ bool applyMap(const std::string& text, MidiExportTables& tables, std::string& wh
         int instrument, channel, program;
         char colon1, colon2;
         std::istringstream in(entry);
-        if (!(in >> instrument >> colon1 >> channel >> colon2 >> program) || colon1 != ':' || colon2 != ':' ||
-            !(in >> std::ws).eof()) {
+        if (!(in >> instrument >> colon1 >> channel >> colon2 >> program) || colon1 != ':' ||
+            colon2 != ':' || !(in >> std::ws).eof()) {
             why = "'" + entry + "' is not INSTR:CHANNEL:PROGRAM";
             return false;
         }
@@ -97,7 +98,8 @@ bool applyMap(const std::string& text, MidiExportTables& tables, std::string& wh
         }
         const bool drums = channel - 1 == kMidiDrumChannel;
         if (drums ? (program < 23 || program > 84) : (program < 0 || program > 127)) {
-            why = "'" + entry + "': " + (drums ? "drum notes on channel 10 are 23..84" : "programs are 0..127");
+            why = "'" + entry +
+                  "': " + (drums ? "drum notes on channel 10 are 23..84" : "programs are 0..127");
             return false;
         }
         tables.channel[instrument] = static_cast<uint8_t>(channel - 1);
@@ -106,7 +108,8 @@ bool applyMap(const std::string& text, MidiExportTables& tables, std::string& wh
     return true;
 }
 
-void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven, bool importOptionsGiven)
+void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven,
+                bool importOptionsGiven)
 {
     const bool toSong = hasExtension(o.output, "qrvs");
     const bool toMidi = hasExtension(o.output, "mid") || hasExtension(o.output, "midi");
@@ -120,7 +123,8 @@ void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven, boo
         settings.rowsPerQuarterNote = o.rowsPerQuarter;
         settings.defaultPatternSize = o.patternSize;
         settings.preserveUnquantizedNotes = !o.quantize;
-        OpenedSong song = openMidiForCommand(context, o.input, settings, o.library, "what could be read is converted");
+        OpenedSong song = openMidiForCommand(context, o.input, settings, o.library,
+                                             "what could be read is converted");
         if (!song.engine) {
             context.exitCode = song.exitCode;
             return;
@@ -135,7 +139,8 @@ void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven, boo
     }
     if (!isMidiPath(o.input) && toMidi) {
         if (importOptionsGiven) {
-            printError(context, "--rows-per-quarter, --pattern-size and --quantize apply to a MIDI file converted to a song");
+            printError(context, "--rows-per-quarter, --pattern-size and --quantize apply to a MIDI "
+                                "file converted to a song");
             context.exitCode = kExitUsage;
             return;
         }
@@ -153,16 +158,18 @@ void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven, boo
         }
         int error = 0;
         if (!exportMidiFile(*song.engine, o.output, tables, &error)) {
-            printError(context, "can't write " + quotedPath(o.output) + ": " + std::strerror(error));
+            printError(context,
+                       "can't write " + quotedPath(o.output) + ": " + std::strerror(error));
             context.exitCode = kExitFailure;
             return;
         }
         context.exitCode = song.exitCode;
         return;
     }
-    printError(context, "convert turns a MIDI file (.mid, .midi, .smf, .rmi) into a song (.qrvs) or a song "
-                        "into a MIDI file (.mid, .midi); " + quotedPath(o.input) + " to " + quotedPath(o.output) +
-                        " is neither");
+    printError(context,
+               "convert turns a MIDI file (.mid, .midi, .smf, .rmi) into a song (.qrvs) or a song "
+               "into a MIDI file (.mid, .midi); " +
+                   quotedPath(o.input) + " to " + quotedPath(o.output) + " is neither");
     context.exitCode = kExitUsage;
 }
 
@@ -174,8 +181,9 @@ bool isMidiPath(const std::string& path)
            hasExtension(path, "rmi");
 }
 
-OpenedSong openMidiForCommand(CliContext& context, const std::string& path, const MidiImportSettings& settings,
-                              const std::string& libraryDir, const std::string& damagedNote)
+OpenedSong openMidiForCommand(CliContext& context, const std::string& path,
+                              const MidiImportSettings& settings, const std::string& libraryDir,
+                              const std::string& damagedNote)
 {
     OpenedSong result;
     result.exitCode = kExitFailure;
@@ -196,18 +204,22 @@ OpenedSong openMidiForCommand(CliContext& context, const std::string& path, cons
         folder += '/';
     FolderGmLibrary library(context, folder);
     MidiImportReport report;
-    if (importMidiBytes(*engine, bytes->data(), bytes->size(), settings, library, &report) != kMidiImportOk) {
+    if (importMidiBytes(*engine, bytes->data(), bytes->size(), settings, library, &report) !=
+        kMidiImportOk) {
         printError(context, "can't load " + quotedPath(path) + ": out of memory");
         return result;
     }
     result.exitCode = kExitOk;
     if (report.damaged) {
-        printError(context, quotedPath(path) + ": the file seems damaged (" + report.problem + "); " + damagedNote);
+        printError(context, quotedPath(path) + ": the file seems damaged (" + report.problem +
+                                "); " + damagedNote);
         result.loadCode = kLoadDamaged;
         result.exitCode = kExitDamaged;
     }
     if (report.patternLimit)
-        printError(context, quotedPath(path) + ": the song reached 255 patterns; the rest of the file was left out");
+        printError(context,
+                   quotedPath(path) +
+                       ": the song reached 255 patterns; the rest of the file was left out");
     result.engine = std::move(engine);
     return result;
 }
@@ -215,23 +227,32 @@ OpenedSong openMidiForCommand(CliContext& context, const std::string& path, cons
 void addConvertCommand(CLI::App& app, CliContext& context)
 {
     auto o = std::make_shared<ConvertOptions>();
-    CLI::App* convert = app.add_subcommand("convert", "Convert a MIDI file into a song, or a song into a MIDI file");
-    convert->add_option("INPUT", o->input, "MIDI file (.mid, .midi, .smf, .rmi) or song (.qrvs)")->required();
-    convert->add_option("-o,--output", o->output, "Song (.qrvs) or MIDI file (.mid) to write")->required();
-    CLI::Option* rows = convert->add_option("--rows-per-quarter", o->rowsPerQuarter,
-                                            "MIDI import: pattern rows per quarter note (default 8)")
+    CLI::App* convert = app.add_subcommand(
+        "convert", "Convert a MIDI file into a song, or a song into a MIDI file");
+    convert->add_option("INPUT", o->input, "MIDI file (.mid, .midi, .smf, .rmi) or song (.qrvs)")
+        ->required();
+    convert->add_option("-o,--output", o->output, "Song (.qrvs) or MIDI file (.mid) to write")
+        ->required();
+    CLI::Option* rows = convert
+                            ->add_option("--rows-per-quarter", o->rowsPerQuarter,
+                                         "MIDI import: pattern rows per quarter note (default 8)")
                             ->check(CLI::Range(1, 32));
-    CLI::Option* size = convert->add_option("--pattern-size", o->patternSize,
-                                            "MIDI import: rows of every pattern (default 128)")
+    CLI::Option* size = convert
+                            ->add_option("--pattern-size", o->patternSize,
+                                         "MIDI import: rows of every pattern (default 128)")
                             ->check(CLI::Range(1, 256));
-    CLI::Option* quantize = convert->add_flag("--quantize", o->quantize,
-                                              "MIDI import: move notes to the nearest row instead of delaying them");
-    CLI::Option* map = convert->add_option("--map", o->map,
-                                           "MIDI export: \"INSTR:CHANNEL:PROGRAM,...\" (instrument 0..254, channel "
-                                           "1..16, program 0..127, on channel 10 the drum note)");
-    convert->add_option("--library", o->library, "Folder with gmlist.ini and instruments/ (default: the program's)");
+    CLI::Option* quantize =
+        convert->add_flag("--quantize", o->quantize,
+                          "MIDI import: move notes to the nearest row instead of delaying them");
+    CLI::Option* map = convert->add_option(
+        "--map", o->map,
+        "MIDI export: \"INSTR:CHANNEL:PROGRAM,...\" (instrument 0..254, channel "
+        "1..16, program 0..127, on channel 10 the drum note)");
+    convert->add_option("--library", o->library,
+                        "Folder with gmlist.ini and instruments/ (default: the program's)");
     convert->callback([o, &context, rows, size, quantize, map] {
-        runConvert(*o, context, map->count() > 0, rows->count() + size->count() + quantize->count() > 0);
+        runConvert(*o, context, map->count() > 0,
+                   rows->count() + size->count() + quantize->count() > 0);
     });
 }
 

@@ -15,7 +15,8 @@ bool isMidiPath(const std::string& path);
 // Imports a MIDI file into a new engine. `libraryDir` holds gmlist.ini and the instruments
 // folder ("" for the program's folder). A damaged file prints one line and returns kExitDamaged
 // with what was read, like a damaged song.
-OpenedSong openMidiForCommand(CliContext& context, const std::string& path, const MidiImportSettings& settings,
+OpenedSong openMidiForCommand(CliContext& context, const std::string& path,
+                              const MidiImportSettings& settings,
                               const std::string& libraryDir = "",
                               const std::string& damagedNote = "what could be read is used");
 

@@ -2,7 +2,6 @@
 // whole or as one file per track, with a progress bar on a terminal.
 #include "cli/commands.h"
 #include "cli/midi_input.h"
-
 #include "engine/fm_engine.h"
 #include "exchange/audio_export.h"
 
@@ -23,7 +22,8 @@ namespace quorvel {
 namespace {
 
 constexpr int kRates[] = {24000, 32000, 44100, 48000, 88200, 96000};
-constexpr int kBitrates[16] = {8, 16, 24, 32, 40, 48, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr int kBitrates[16] = {8,  16,  24,  32,  40,  48,  64,  80,
+                               96, 112, 128, 160, 192, 224, 256, 320};
 
 struct RenderOptions {
     std::string input;
@@ -151,11 +151,13 @@ bool usage(CliContext& context, const std::string& message)
     return false;
 }
 
-bool buildSettings(const RenderOptions& o, CLI::App& command, CliContext& context, ExportSettings& s)
+bool buildSettings(const RenderOptions& o, CLI::App& command, CliContext& context,
+                   ExportSettings& s)
 {
     s.format = formatOf(o.output);
     if (s.format < 0)
-        return usage(context, "the output must end in .wav, .flac or .mp3: " + quotedPath(o.output));
+        return usage(context,
+                     "the output must end in .wav, .flac or .mp3: " + quotedPath(o.output));
     const bool bitsGiven = command.count("--bits") > 0;
     const bool cbrGiven = command.count("--mp3-cbr") > 0;
     const bool vbrGiven = command.count("--mp3-vbr") > 0;
@@ -164,7 +166,8 @@ bool buildSettings(const RenderOptions& o, CLI::App& command, CliContext& contex
     if (s.format != kExportFlac && command.count("--flac-level") > 0)
         return usage(context, "--flac-level applies to FLAC output");
     if (s.format == kExportMp3 && bitsGiven)
-        return usage(context, "MP3 output is always encoded from 16-bit samples; --bits does not apply");
+        return usage(context,
+                     "MP3 output is always encoded from 16-bit samples; --bits does not apply");
     if (cbrGiven && vbrGiven)
         return usage(context, "choose --mp3-cbr or --mp3-vbr, not both");
     static const char* const kBits[] = {"8", "16", "24", "32", "float"};
@@ -186,8 +189,10 @@ bool buildSettings(const RenderOptions& o, CLI::App& command, CliContext& contex
                 if (kBitrates[i] == o.mp3Cbr)
                     s.encoderSetting = 100 + i;
             if (s.encoderSetting < 0)
-                return usage(context, "--mp3-cbr must be one of 8, 16, 24, 32, 40, 48, 64, 80, 96, 112, 128, "
-                                      "160, 192, 224, 256, 320");
+                return usage(
+                    context,
+                    "--mp3-cbr must be one of 8, 16, 24, 32, 40, 48, 64, 80, 96, 112, 128, "
+                    "160, 192, 224, 256, 320");
         }
     }
     s.loopCount = o.loops;
@@ -210,9 +215,10 @@ void runRender(const RenderOptions& o, CLI::App& command, CliContext& context)
         }
     }
 
-    OpenedSong song = isMidiPath(o.input) ? openMidiForCommand(context, o.input, MidiImportSettings{}, o.library,
-                                                               "what could be read is rendered")
-                                          : openSongForCommand(context, o.input, "what could be read is rendered");
+    OpenedSong song = isMidiPath(o.input)
+                          ? openMidiForCommand(context, o.input, MidiImportSettings{}, o.library,
+                                               "what could be read is rendered")
+                          : openSongForCommand(context, o.input, "what could be read is rendered");
     if (!song.engine) {
         context.exitCode = song.exitCode;
         return;
@@ -252,11 +258,15 @@ void runRender(const RenderOptions& o, CLI::App& command, CliContext& context)
     gInterrupted.store(false);
     auto previous = std::signal(SIGINT, onInterrupt);
     const bool bar = !o.quiet && isatty(STDERR_FILENO);
-    const int trackCount = job->exportTracks.empty() ? 1 : static_cast<int>(job->exportTracks.size());
-    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    const int trackCount =
+        job->exportTracks.empty() ? 1 : static_cast<int>(job->exportTracks.size());
+    auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     auto realtime = [&] {
         const double t = elapsed();
-        return t > 0 ? static_cast<double>(job->framesRendered.load()) / engine.sampleRate / t : 0.0;
+        return t > 0 ? static_cast<double>(job->framesRendered.load()) / engine.sampleRate / t
+                     : 0.0;
     };
     bool aborted = false;
     for (int tick = 0; !exportFinished(*job); ++tick) {
@@ -297,20 +307,28 @@ void runRender(const RenderOptions& o, CLI::App& command, CliContext& context)
 void addRenderCommand(CLI::App& app, CliContext& context)
 {
     auto o = std::make_shared<RenderOptions>();
-    CLI::App* render = app.add_subcommand("render", "Render a song or MIDI file to WAVE, FLAC or MP3");
-    render->add_option("INPUT", o->input, "Song (.qrvs) or MIDI file (.mid, .midi, .smf, .rmi)")->required();
+    CLI::App* render =
+        app.add_subcommand("render", "Render a song or MIDI file to WAVE, FLAC or MP3");
+    render->add_option("INPUT", o->input, "Song (.qrvs) or MIDI file (.mid, .midi, .smf, .rmi)")
+        ->required();
     render->add_option("-o,--output", o->output, "File to write: .wav, .flac or .mp3")->required();
     render->add_option("--rate", o->rate, "Sample rate in Hz (default 48000)")
         ->check(CLI::IsMember(std::vector<int>(std::begin(kRates), std::end(kRates))));
     render->add_option("--bits", o->bits, "8, 16, 24, 32 or float (WAVE only); default 16");
-    render->add_option("--from", o->from, "First pattern (default 0)")->check(CLI::NonNegativeNumber);
-    render->add_option("--to", o->to, "Last pattern (default the last one)")->check(CLI::NonNegativeNumber);
-    render->add_option("--loops", o->loops, "Play the song N more times, 0..10 (default 0)")->check(CLI::Range(0, 10));
-    render->add_option("--flac-level", o->flacLevel, "FLAC compression level 0..8 (default 5)")->check(CLI::Range(0, 8));
+    render->add_option("--from", o->from, "First pattern (default 0)")
+        ->check(CLI::NonNegativeNumber);
+    render->add_option("--to", o->to, "Last pattern (default the last one)")
+        ->check(CLI::NonNegativeNumber);
+    render->add_option("--loops", o->loops, "Play the song N more times, 0..10 (default 0)")
+        ->check(CLI::Range(0, 10));
+    render->add_option("--flac-level", o->flacLevel, "FLAC compression level 0..8 (default 5)")
+        ->check(CLI::Range(0, 8));
     render->add_option("--mp3-cbr", o->mp3Cbr, "MP3 constant bitrate in kbit/s");
-    render->add_option("--mp3-vbr", o->mp3Vbr, "MP3 VBR quality 0 (best) .. 9 (default 2)")->check(CLI::Range(0, 9));
+    render->add_option("--mp3-vbr", o->mp3Vbr, "MP3 VBR quality 0 (best) .. 9 (default 2)")
+        ->check(CLI::Range(0, 9));
     render->add_option("--tracks", o->tracks, "One file per track: \"1,2;3;4-6\" (channels 1..24)");
-    render->add_option("--library", o->library, "MIDI input: folder with gmlist.ini and instruments/");
+    render->add_option("--library", o->library,
+                       "MIDI input: folder with gmlist.ini and instruments/");
     render->add_flag("--quiet", o->quiet, "No progress bar and no summary line");
     render->callback([o, render, &context] { runRender(*o, *render, context); });
 }

@@ -22,10 +22,14 @@ constexpr size_t kBlockSamples = 2 * kExportBlockFrames;
 std::unique_ptr<AudioFileWriter> makeWriter(const ExportSettings& settings)
 {
     switch (settings.format) {
-    case kExportWave: return makeWaveWriter(settings.bitDepthIndex);
-    case kExportFlac: return makeFlacWriter(settings.bitDepthIndex, settings.encoderSetting);
-    case kExportMp3: return makeMp3Writer(settings.encoderSetting);
-    default: return nullptr;
+    case kExportWave:
+        return makeWaveWriter(settings.bitDepthIndex);
+    case kExportFlac:
+        return makeFlacWriter(settings.bitDepthIndex, settings.encoderSetting);
+    case kExportMp3:
+        return makeMp3Writer(settings.encoderSetting);
+    default:
+        return nullptr;
     }
 }
 
@@ -48,14 +52,16 @@ void runWorker(FmEngine* engine, ExportJob* job)
 {
     // Rendering threads flush denormals; rounding stays at the thread's default (nearest).
     ScopedDenormalFlush flush;
-    const int trackCount = job->exportTracks.empty() ? 1 : static_cast<int>(job->exportTracks.size());
+    const int trackCount =
+        job->exportTracks.empty() ? 1 : static_cast<int>(job->exportTracks.size());
     bool ok = true;
     for (int track = 0; track < trackCount && ok; ++track) {
         // Abort cancels the tracks not written yet.
         if (track > 0 && job->aborted.load())
             break;
         job->currentTrack.store(track);
-        ok = writeExportFile(*engine, *job, exportTrackPath(job->chosenPath, track, job->settings.format));
+        ok = writeExportFile(*engine, *job,
+                             exportTrackPath(job->chosenPath, track, job->settings.format));
     }
     if (ok)
         job->outcome = job->aborted.load() ? ExportOutcome::Aborted : ExportOutcome::Written;
@@ -92,7 +98,8 @@ const char* exportSettingsProblem(const ExportSettings& s)
               (s.encoderSetting >= 100 && s.encoderSetting <= 115)))
             return "The MP3 setting must be a VBR quality 0 to 9 or one of the 16 bitrates";
         break;
-    default: return "Unknown export format";
+    default:
+        return "Unknown export format";
     }
     if (s.fromPattern < 0 || s.toPattern < 0)
         return "Pattern numbers cannot be negative";
@@ -104,9 +111,12 @@ const char* exportSettingsProblem(const ExportSettings& s)
 const char* exportExtension(int format)
 {
     switch (format) {
-    case kExportFlac: return "flac";
-    case kExportMp3: return "mp3";
-    default: return "wav";
+    case kExportFlac:
+        return "flac";
+    case kExportMp3:
+        return "mp3";
+    default:
+        return "wav";
     }
 }
 
@@ -124,8 +134,8 @@ std::string exportTrackPath(const std::string& chosenPath, int track, int format
     const size_t slash = chosenPath.rfind('/');
     const size_t dot = chosenPath.rfind('.');
     const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return chosenPath.substr(0, hasDot ? dot : chosenPath.size()) + "-" + std::to_string(track + 1) +
-           "." + exportExtension(format);
+    return chosenPath.substr(0, hasDot ? dot : chosenPath.size()) + "-" +
+           std::to_string(track + 1) + "." + exportExtension(format);
 }
 
 void prepareExportRender(FmEngine& engine, ExportJob& job)
@@ -154,8 +164,9 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
 {
     std::unique_ptr<AudioFileWriter> writer = makeWriter(job.settings);
     if (!writer)
-        return failExport(job, path, exportSettingsProblem(job.settings) ? exportSettingsProblem(job.settings)
-                                                                          : "Unknown export format");
+        return failExport(job, path,
+                          exportSettingsProblem(job.settings) ? exportSettingsProblem(job.settings)
+                                                              : "Unknown export format");
     StagedFile file;
     if (!file.open(path))
         return failExport(job, path,
@@ -183,7 +194,8 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
     int current = 0;
     // The end conditions are tested before each block: the file ends at the first block boundary
     // after the song stopped, Abort, or playback moving past the last pattern of the range.
-    while (engine.playing.load() && job.running.load() && !job.aborted.load() && engine.pattern.load() <= to) {
+    while (engine.playing.load() && job.running.load() && !job.aborted.load() &&
+           engine.pattern.load() <= to) {
         std::vector<uint8_t>& block = blocks[current];
         int rendered;
         uint32_t count;
@@ -199,8 +211,9 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
         if (!(ok = encodeDone()))
             break;
         try {
-            encoding = std::async(std::launch::async,
-                                  [&writer, &block] { return writer->writeBlock(block.data(), kExportBlockFrames); });
+            encoding = std::async(std::launch::async, [&writer, &block] {
+                return writer->writeBlock(block.data(), kExportBlockFrames);
+            });
         } catch (const std::system_error&) {
             // No thread to spare: encode here.
             if (!writer->writeBlock(block.data(), kExportBlockFrames)) {
@@ -213,7 +226,9 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
         job.framesRendered.fetch_add(kExportBlockFrames);
         const uint32_t pattern = engine.pattern.load();
         job.progressPattern.store(pattern);
-        job.progress.store(count ? roundToInt(static_cast<float>(pattern) / static_cast<float>(count) * 100.f) : 100);
+        job.progress.store(
+            count ? roundToInt(static_cast<float>(pattern) / static_cast<float>(count) * 100.f)
+                  : 100);
     }
     // The block being encoded finishes before anything else touches the writer; an earlier
     // failure keeps its own message.
@@ -226,13 +241,14 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
         return failExport(job, path, writer->failure());
     // A failed flush or rename removes the partial file; a previous file at the path stays.
     if (!file.commit())
-        return failExport(job, path, std::string("Can't write data (") + std::strerror(file.error()) + ")");
+        return failExport(job, path,
+                          std::string("Can't write data (") + std::strerror(file.error()) + ")");
     job.files.push_back({path, frames});
     return true;
 }
 
-int startExport(FmEngine& engine, ExportJob& job, const std::string& chosenName, ExportAudioControl& audio,
-                const ExportMuteRule& muteRule)
+int startExport(FmEngine& engine, ExportJob& job, const std::string& chosenName,
+                ExportAudioControl& audio, const ExportMuteRule& muteRule)
 {
     if (job.started) {
         job.failure = "An export is already running";

@@ -27,11 +27,11 @@ inline constexpr int kExportBlockFrames = 8192;
 
 struct ExportSettings {
     int format = kExportWave;
-    int bitDepthIndex = 1;     // 0 8-bit, 1 16-bit, 2 24-bit, 3 32-bit integer, 4 float (WAVE only)
-    int encoderSetting = 0;    // FLAC: level 0..8; MP3: 100 + bitrate index, or VBR quality 0..9
+    int bitDepthIndex = 1;  // 0 8-bit, 1 16-bit, 2 24-bit, 3 32-bit integer, 4 float (WAVE only)
+    int encoderSetting = 0; // FLAC: level 0..8; MP3: 100 + bitrate index, or VBR quality 0..9
     int fromPattern = 0;
-    int toPattern = 0;         // rendering stops once playback has moved past it
-    int loopCount = 0;         // 0..10: the engine's loopLimit while exporting
+    int toPattern = 0; // rendering stops once playback has moved past it
+    int loopCount = 0; // 0..10: the engine's loopLimit while exporting
 };
 
 // Why a settings record cannot be exported, or null when it can. FLAC has no float samples, so
@@ -48,10 +48,10 @@ std::string exportTrackPath(const std::string& chosenPath, int track, int format
 
 // The audio output's part in an export; the command line passes one that does nothing.
 class ExportAudioControl {
-public:
+  public:
     virtual ~ExportAudioControl() = default;
-    virtual void suspendAudio() = 0;   // stop and close the stream
-    virtual void reopenAudio() = 0;    // reopen with the device, rate and latency it had
+    virtual void suspendAudio() = 0; // stop and close the stream
+    virtual void reopenAudio() = 0;  // reopen with the device, rate and latency it had
 };
 
 // The pattern editor's M and S toggles applied to a set of mute flags (the editor provides it; an
@@ -59,10 +59,11 @@ public:
 using ExportMuteRule = std::function<void(std::array<uint8_t, kChannelCount>& muted)>;
 
 enum class ExportOutcome : int {
-    None,          // not started, or still running
-    Written,       // every file written
-    Aborted,       // stopped by abortExport: the current file is complete and shorter, later tracks skipped
-    Failed,        // a file could not be created or written, or an encoder failed
+    None,    // not started, or still running
+    Written, // every file written
+    Aborted, // stopped by abortExport: the current file is complete and shorter, later tracks
+             // skipped
+    Failed,  // a file could not be created or written, or an encoder failed
 };
 
 struct ExportedFile {
@@ -72,22 +73,22 @@ struct ExportedFile {
 
 struct ExportJob {
     ExportSettings settings;
-    std::vector<std::vector<int>> exportTracks;   // channel lists 0..23; empty: one file
+    std::vector<std::vector<int>> exportTracks; // channel lists 0..23; empty: one file
     std::atomic<int> currentTrack{0};
-    std::atomic<bool> running{false};             // a file is being rendered; cleared by abort
+    std::atomic<bool> running{false}; // a file is being rendered; cleared by abort
     std::array<uint8_t, kChannelCount> savedMuteFlags{};
-    std::array<uint8_t, kChannelCount> playMuteFlags{};  // savedMuteFlags through the mute rule
+    std::array<uint8_t, kChannelCount> playMuteFlags{}; // savedMuteFlags through the mute rule
     std::string chosenPath;
 
     // Progress, written by the worker, read by anyone.
-    std::atomic<int> progress{0};                 // percent of the song's patterns
+    std::atomic<int> progress{0}; // percent of the song's patterns
     std::atomic<uint32_t> progressPattern{0};
-    std::atomic<uint64_t> framesRendered{0};      // all files so far
+    std::atomic<uint64_t> framesRendered{0}; // all files so far
 
     // Results: written by the worker before it sets `finished`, read after finishExport.
     std::atomic<bool> finished{false};
     ExportOutcome outcome = ExportOutcome::None;
-    std::string failure;                          // the reason of a failed export
+    std::string failure; // the reason of a failed export
     std::string failedPath;
     std::vector<ExportedFile> files;
 

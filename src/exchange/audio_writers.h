@@ -12,7 +12,7 @@
 namespace quorvel {
 
 class AudioFileWriter {
-public:
+  public:
     virtual ~AudioFileWriter() = default;
     // The renderConverted format code of the samples writeBlock takes.
     virtual int renderFormat() const = 0;
@@ -25,14 +25,14 @@ public:
     // Why the last call failed, for the export's message.
     const std::string& failure() const { return m_failure; }
 
-protected:
+  protected:
     bool fail(std::string why)
     {
         m_failure = std::move(why);
         return false;
     }
 
-private:
+  private:
     std::string m_failure;
 };
 
@@ -43,7 +43,7 @@ std::unique_ptr<AudioFileWriter> makeFlacWriter(int bitDepthIndex, int compressi
 // setting >= 100: constant bitrate kMp3Bitrates[setting - 100]; else VBR quality 0..9.
 std::unique_ptr<AudioFileWriter> makeMp3Writer(int setting);
 
-inline constexpr int kMp3Bitrates[16] = {8,   16,  24,  32,  40,  48,  64,  80,
+inline constexpr int kMp3Bitrates[16] = {8,  16,  24,  32,  40,  48,  64,  80,
                                          96, 112, 128, 160, 192, 224, 256, 320};
 
 } // namespace quorvel

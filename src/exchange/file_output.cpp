@@ -18,7 +18,8 @@ bool StagedFile::open(const std::string& path)
     m_error = 0;
     m_path = path;
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string pattern = folder + "." + name + ".XXXXXX";
     const int fd = mkstemp(pattern.data());

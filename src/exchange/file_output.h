@@ -13,7 +13,7 @@ namespace quorvel {
 // A file being written. open() creates a hidden temporary file beside `path`; commit() flushes it
 // to the disk and renames it over `path`; discard() (or the destructor, before commit) removes it.
 class StagedFile {
-public:
+  public:
     StagedFile() = default;
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
@@ -28,7 +28,7 @@ public:
     void discard();
     int error() const { return m_error; }
 
-private:
+  private:
     std::FILE* m_file = nullptr;
     std::string m_path;
     std::string m_temporary;
@@ -37,7 +37,8 @@ private:
 
 // Writes a whole buffer as the file at `path` through a StagedFile. False (errno in *error) when
 // anything fails, with the previous file intact.
-bool writeFileStaged(const std::string& path, const uint8_t* data, size_t size, int* error = nullptr);
+bool writeFileStaged(const std::string& path, const uint8_t* data, size_t size,
+                     int* error = nullptr);
 
 } // namespace quorvel
 
@@ -45,6 +46,7 @@ namespace quorvel {
 
 // Reads a whole regular file of at most `limit` bytes. False (errno in *error; EFBIG above the
 // limit) when it cannot.
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t limit, int* error = nullptr);
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t limit,
+                   int* error = nullptr);
 
 } // namespace quorvel

@@ -14,18 +14,22 @@ FLAC__StreamEncoderWriteStatus writeCallback(const FLAC__StreamEncoder*, const F
                                              size_t bytes, uint32_t, uint32_t, void* data)
 {
     auto* file = static_cast<std::FILE*>(data);
-    return std::fwrite(buffer, 1, bytes, file) == bytes ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
-                                                        : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    return std::fwrite(buffer, 1, bytes, file) == bytes
+               ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
+               : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
 }
 
-FLAC__StreamEncoderSeekStatus seekCallback(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* data)
+FLAC__StreamEncoderSeekStatus seekCallback(const FLAC__StreamEncoder*, FLAC__uint64 offset,
+                                           void* data)
 {
     auto* file = static_cast<std::FILE*>(data);
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK
-                                                                   : FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0
+               ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK
+               : FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
 }
 
-FLAC__StreamEncoderTellStatus tellCallback(const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data)
+FLAC__StreamEncoderTellStatus tellCallback(const FLAC__StreamEncoder*, FLAC__uint64* offset,
+                                           void* data)
 {
     const off_t position = ftello(static_cast<std::FILE*>(data));
     if (position < 0)
@@ -35,7 +39,7 @@ FLAC__StreamEncoderTellStatus tellCallback(const FLAC__StreamEncoder*, FLAC__uin
 }
 
 class FlacWriter final : public AudioFileWriter {
-public:
+  public:
     FlacWriter(int bitDepthIndex, int level) : m_index(bitDepthIndex), m_level(level) {}
     ~FlacWriter() override
     {
@@ -61,7 +65,8 @@ public:
             std::string why = "The FLAC encoder refused its settings (";
             why += FLAC__StreamEncoderInitStatusString[status];
             if (status == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR)
-                why += std::string(", ") + FLAC__stream_encoder_get_resolved_state_string(m_encoder);
+                why +=
+                    std::string(", ") + FLAC__stream_encoder_get_resolved_state_string(m_encoder);
             return fail(why + ")");
         }
         m_initialised = true;
@@ -72,8 +77,8 @@ public:
     {
         if (!m_initialised)
             return fail("The FLAC encoder is not initialised");
-        if (!FLAC__stream_encoder_process_interleaved(m_encoder, static_cast<const FLAC__int32*>(samples),
-                                                      static_cast<uint32_t>(frames)))
+        if (!FLAC__stream_encoder_process_interleaved(
+                m_encoder, static_cast<const FLAC__int32*>(samples), static_cast<uint32_t>(frames)))
             return fail(std::string("FLAC encoding failed: ") +
                         FLAC__stream_encoder_get_resolved_state_string(m_encoder));
         return true;
@@ -90,7 +95,7 @@ public:
         return true;
     }
 
-private:
+  private:
     int m_index;
     int m_level;
     FLAC__StreamEncoder* m_encoder = nullptr;

@@ -11,7 +11,7 @@ namespace quorvel {
 namespace {
 
 class TrackWriter {
-public:
+  public:
     explicit TrackWriter(std::vector<uint8_t>& out) : m_out(out) {}
 
     void nextRow() { ++m_rows; }
@@ -57,7 +57,7 @@ public:
         m_out.push_back(bytes[0]);
     }
 
-private:
+  private:
     std::vector<uint8_t>& m_out;
     uint64_t m_rows = 0;
 };
@@ -71,7 +71,7 @@ struct ExportChannel {
     int pendingBend = -1;
 };
 
-int scaled(int value)   // 0..99 to 0..127 with the downward rounding of the interface thread
+int scaled(int value) // 0..99 to 0..127 with the downward rounding of the interface thread
 {
     return std::min(127, floorToInt(value * 1.282828));
 }
@@ -87,7 +87,8 @@ MidiExportTables defaultMidiExportTables(const FmEngine& engine)
         if (i < engine.instrumentCount && static_cast<size_t>(i) < engine.instruments.size()) {
             char name[25] = {};
             std::memcpy(name, engine.instruments[i].name, 24);
-            program = tables.channel[i] == kMidiDrumChannel ? gmDrumEntryMatching(name) : gmProgramMatching(name);
+            program = tables.channel[i] == kMidiDrumChannel ? gmDrumEntryMatching(name)
+                                                            : gmProgramMatching(name);
         }
         tables.program[i] = static_cast<uint8_t>(std::max(program, 0));
     }
@@ -96,8 +97,8 @@ MidiExportTables defaultMidiExportTables(const FmEngine& engine)
 
 std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTables& tables)
 {
-    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 32,
-                                'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                                1,   0,   32,  'M', 'T', 'r', 'k', 0, 0, 0, 0};
     TrackWriter track(out);
     track.event({0xFF, 0x58, 0x04, 0x04, 0x02, 0x19, 0x08});
     track.tempo(engine.songTempo, engine.rowsPerBeat);
@@ -111,17 +112,21 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
         channels[i].pendingPan = engine.channels[i].initialPan / 2;
     }
     // The MIDI channel of a song channel's instrument; instrument 0's before any program change.
-    auto midiChannel = [&](const ExportChannel& ch) { return tables.channel[std::max(ch.instrument, 0)] & 15; };
+    auto midiChannel = [&](const ExportChannel& ch) {
+        return tables.channel[std::max(ch.instrument, 0)] & 15;
+    };
     auto noteOff = [&](ExportChannel& ch) {
         track.event({0x80 + midiChannel(ch), ch.playing, std::max(ch.velocity, 0)});
         ch.playing = -1;
     };
 
-    const uint32_t patterns = std::min<uint32_t>(engine.patternCount, static_cast<uint32_t>(engine.patternData.size()));
+    const uint32_t patterns =
+        std::min<uint32_t>(engine.patternCount, static_cast<uint32_t>(engine.patternData.size()));
     for (uint32_t p = 0; p < patterns; ++p) {
         const std::vector<PatternCell>& cells = engine.patternData[p];
-        const uint32_t rows = std::min<uint32_t>(p < engine.patternRows.size() ? engine.patternRows[p] : 0,
-                                                 static_cast<uint32_t>(cells.size() / kChannelCount));
+        const uint32_t rows =
+            std::min<uint32_t>(p < engine.patternRows.size() ? engine.patternRows[p] : 0,
+                               static_cast<uint32_t>(cells.size() / kChannelCount));
         for (uint32_t r = 0; r < rows; ++r) {
             for (int i = 0; i < kChannelCount; ++i) {
                 const PatternCell& c = cells[r * kChannelCount + i];
@@ -132,7 +137,8 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
                     noteOff(ch);
                 const bool isNote = c.note < kNoteOff;
                 if (isNote && c.instrument != kEmpty && c.instrument != ch.instrument) {
-                    track.event({0xC0 + (tables.channel[c.instrument] & 15), tables.program[c.instrument] & 0x7F});
+                    track.event({0xC0 + (tables.channel[c.instrument] & 15),
+                                 tables.program[c.instrument] & 0x7F});
                     ch.instrument = c.instrument;
                 }
                 const int mc = midiChannel(ch);
@@ -173,8 +179,11 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
                     else
                         ch.pendingPan = c.effectValue / 2;
                     break;
-                case 'T': track.tempo(c.effectValue, engine.rowsPerBeat); break;
-                default: break;
+                case 'T':
+                    track.tempo(c.effectValue, engine.rowsPerBeat);
+                    break;
+                default:
+                    break;
                 }
             }
             track.nextRow();
@@ -191,7 +200,8 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
     return out;
 }
 
-int exportMidiFile(const FmEngine& engine, const std::string& path, const MidiExportTables& tables, int* error)
+int exportMidiFile(const FmEngine& engine, const std::string& path, const MidiExportTables& tables,
+                   int* error)
 {
     const std::vector<uint8_t> bytes = buildMidiFile(engine, tables);
     return writeFileStaged(path, bytes.data(), bytes.size(), error) ? 1 : 0;

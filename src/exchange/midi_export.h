@@ -11,7 +11,7 @@
 
 namespace quorvel {
 
-inline constexpr int kMidiDrumChannel = 9;   // MIDI channel 10
+inline constexpr int kMidiDrumChannel = 9; // MIDI channel 10
 
 // Per song instrument: its MIDI channel 0..15 and its General MIDI program 0..127, or on channel
 // 10 a drum entry e standing for note e + 23.

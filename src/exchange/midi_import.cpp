@@ -3,8 +3,8 @@
 #include "exchange/midi_import.h"
 
 #include "engine/conversions.h"
-#include "engine/song.h"
 #include "engine/sequencer.h"
+#include "engine/song.h"
 #include "engine/tables.h"
 #include "engine/voice.h"
 #include "exchange/file_output.h"
@@ -82,8 +82,8 @@ struct MidiChannelState {
 };
 
 struct ImportVoice {
-    int note = 0;              // MIDI note + 1, 0 = free
-    int midiChannel = -1;      // -1 never used, 99 released by stealing
+    int note = 0;         // MIDI note + 1, 0 = free
+    int midiChannel = -1; // -1 never used, 99 released by stealing
     int track = -1;
     int heldNote = 0;
     int velocity = 0;
@@ -101,7 +101,7 @@ struct ImportVoice {
 constexpr int kReleased = 99;
 
 class MidiImporter {
-public:
+  public:
     MidiImporter(FmEngine& song, const MidiImportSettings& settings, const GmLibrary& library,
                  MidiImportReport& report)
         : m_song(song), m_library(library), m_report(report),
@@ -113,7 +113,7 @@ public:
 
     void run(const uint8_t* data, size_t size);
 
-private:
+  private:
     // ---- Cells and patterns ----
     PatternCell* cell(int64_t absolute, int channel)
     {
@@ -122,14 +122,16 @@ private:
         const int64_t pattern = absolute / m_patternSize;
         if (pattern >= static_cast<int64_t>(m_song.patternCount))
             return nullptr;
-        return &cellAt(m_song, static_cast<uint32_t>(pattern), static_cast<uint32_t>(absolute % m_patternSize),
+        return &cellAt(m_song, static_cast<uint32_t>(pattern),
+                       static_cast<uint32_t>(absolute % m_patternSize),
                        static_cast<uint32_t>(channel));
     }
     bool appendPattern()
     {
         if (m_song.patternCount >= static_cast<uint32_t>(kMaxPatterns))
             return false;
-        return insertPattern(m_song, static_cast<uint32_t>(m_patternSize), m_song.patternCount) != 0;
+        return insertPattern(m_song, static_cast<uint32_t>(m_patternSize), m_song.patternCount) !=
+               0;
     }
     void damaged(const char* why)
     {
@@ -156,7 +158,10 @@ private:
     }
     void noteOffAt(int slot);
     int64_t lastNoteRow(int column);
-    bool isPercussion(uint8_t instrument) const { return instrument != kEmpty && m_percussion[instrument]; }
+    bool isPercussion(uint8_t instrument) const
+    {
+        return instrument != kEmpty && m_percussion[instrument];
+    }
 
     // ---- Events ----
     int gmInstrumentFor(int number, bool percussion);
@@ -190,14 +195,18 @@ private:
     int64_t m_loopStart = -1;
     int64_t m_lastMessageRow = 0;
     bool m_xg = false;
-    bool m_stop = false;            // the pattern limit was reached
+    bool m_stop = false; // the pattern limit was reached
     int m_rpnMsb = 127;
     int m_rpnLsb = 127;
     MidiChannelState m_channels[16];
     ImportVoice m_voices[kChannelCount];
-    struct CacheEntry { int number; bool percussion; int index; };
+    struct CacheEntry {
+        int number;
+        bool percussion;
+        int index;
+    };
     std::vector<CacheEntry> m_cache;
-    std::bitset<256> m_percussion;  // instruments made for drum notes
+    std::bitset<256> m_percussion; // instruments made for drum notes
     // Single-track files: the last note row below m_scanRow[k] of column k (-1 none).
     int64_t m_scanRow[kChannelCount] = {};
     int64_t m_lastNoteBelow[kChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -351,7 +360,8 @@ int MidiImporter::takeSlot(int channel, int note)
     const MidiChannelState& state = m_channels[channel];
     for (int k = 0; k < kChannelCount; ++k) {
         const ImportVoice& v = m_voices[k];
-        if (v.midiChannel == channel && v.track == m_track && (v.note == note + 1 || state.poly == 0))
+        if (v.midiChannel == channel && v.track == m_track &&
+            (v.note == note + 1 || state.poly == 0))
             return k;
     }
     auto hiHat = [](int n) { return n == 42 || n == 44 || n == 46; };
@@ -390,7 +400,8 @@ int MidiImporter::stealVoice()
                 score = m_absolute + 1;
             else {
                 const PatternCell* last = cell(r, k);
-                score = (last->note < kNoteOff && !isPercussion(last->instrument)) ? 0 : m_absolute - r;
+                score =
+                    (last->note < kNoteOff && !isPercussion(last->instrument)) ? 0 : m_absolute - r;
             }
         } else {
             if (m_voices[k].stolen)
@@ -409,7 +420,8 @@ int MidiImporter::stealVoice()
                 --back;
             if (back >= 0) {
                 const PatternCell* last = cell(back, k);
-                if (last->note == kNoteOff || (isPercussion(last->instrument) && m_absolute - back > 3))
+                if (last->note == kNoteOff ||
+                    (isPercussion(last->instrument) && m_absolute - back > 3))
                     score += 1000;
             }
         }
@@ -500,7 +512,8 @@ int MidiImporter::gmInstrumentFor(int number, bool percussion)
     const int count = m_song.instrumentCount;
     if (count >= kMaxInstruments)
         return count - 1;
-    const std::string key = std::to_string(number) + (percussion && m_xg && number < 35 ? "XG" : "");
+    const std::string key =
+        std::to_string(number) + (percussion && m_xg && number < 35 ? "XG" : "");
     Instrument loaded;
     const bool ok = m_library.loadLibraryInstrument(m_library.gmListValue(percussion, key), loaded);
     if (!setInstrumentCount(m_song, count + 1))
@@ -525,7 +538,7 @@ void MidiImporter::placeNote(int channel, int note, int velocity)
     int cellNote = note;
     if (channel == 9) {
         if (state.drumKit == 48 && note >= 41 && note <= 53)
-            instrument = gmInstrumentFor(47, false);   // the orchestra kit's timpani keep their pitch
+            instrument = gmInstrumentFor(47, false); // the orchestra kit's timpani keep their pitch
         else {
             instrument = gmInstrumentFor(note, true);
             cellNote = 60;
@@ -552,7 +565,8 @@ void MidiImporter::placeNote(int channel, int note, int velocity)
     v.midiChannel = channel;
     v.note = note + 1;
     v.heldNote = 0;
-    if (!cell(m_absolute + 1, slot) && (m_absolute + 1) / m_patternSize > m_lastCreated && appendPattern())
+    if (!cell(m_absolute + 1, slot) && (m_absolute + 1) / m_patternSize > m_lastCreated &&
+        appendPattern())
         m_lastCreated = (m_absolute + 1) / m_patternSize;
     if (PatternCell* next = cell(m_absolute + 1, slot); next && next->note == kNoteOff)
         next->note = kEmpty;
@@ -565,7 +579,8 @@ void MidiImporter::placeNote(int channel, int note, int velocity)
         return;
     target->note = static_cast<uint8_t>(cellNote);
     target->volume = static_cast<uint8_t>(std::clamp(
-        floorToInt(velocity * 0.7795277309194997 * state.effectiveVolume * 0.010101010101010102), 0, 99));
+        floorToInt(velocity * 0.7795277309194997 * state.effectiveVolume * 0.010101010101010102), 0,
+        99));
     if (!state.legato && instrument >= 0)
         target->instrument = static_cast<uint8_t>(instrument);
     v.lastBendNote = note;
@@ -591,7 +606,8 @@ void MidiImporter::noteOff(int channel, int note)
         return;
     int slot = -1;
     for (int k = 0; k < kChannelCount && slot < 0; ++k)
-        if (m_voices[k].midiChannel == channel && m_voices[k].track == m_track && m_voices[k].note == note + 1)
+        if (m_voices[k].midiChannel == channel && m_voices[k].track == m_track &&
+            m_voices[k].note == note + 1)
             slot = k;
     if (slot < 0)
         return;
@@ -634,7 +650,8 @@ void MidiImporter::pitchBend(int channel, int d1, int d2)
         PatternCell* c = cell(m_absolute, k);
         if (v.note == 0 || !c || c->instrument != kEmpty || c->note == kNoteOff)
             return;
-        const int m = std::clamp(floorToInt((value - 128) * state.bendRange * 0.0078125 + (v.note - 1) + 0.5), 0, 127);
+        const int m = std::clamp(
+            floorToInt((value - 128) * state.bendRange * 0.0078125 + (v.note - 1) + 0.5), 0, 127);
         if (m == v.lastBendNote)
             return;
         c->note = static_cast<uint8_t>(m);
@@ -648,7 +665,9 @@ void MidiImporter::controller(int channel, int number, int value)
 {
     MidiChannelState& state = m_channels[channel];
     switch (number) {
-    case 1: forChannelSlots(channel, [&](int k) { placeEffect(k, 'H', 0x60 + value / 16); }); break;
+    case 1:
+        forChannelSlots(channel, [&](int k) { placeEffect(k, 'H', 0x60 + value / 16); });
+        break;
     case 6:
         // Registered parameters 0,0 (bend range) and 0,2 (coarse tuning).
         if (m_rpnMsb == 0 && m_rpnLsb == 0)
@@ -685,16 +704,30 @@ void MidiImporter::controller(int channel, int number, int value)
                     noteOffAt(k);
             });
         break;
-    case 68: state.legato = value >= 64; break;
-    case 98: m_rpnLsb = 127; break;
-    case 99: m_rpnMsb = 127; break;
-    case 100: m_rpnLsb = value; break;
-    case 101: m_rpnMsb = value; break;
+    case 68:
+        state.legato = value >= 64;
+        break;
+    case 98:
+        m_rpnLsb = 127;
+        break;
+    case 99:
+        m_rpnMsb = 127;
+        break;
+    case 100:
+        m_rpnLsb = value;
+        break;
+    case 101:
+        m_rpnMsb = value;
+        break;
     case 111:
     case 116:
-    case 118: m_loopStart = m_absolute; break;
+    case 118:
+        m_loopStart = m_absolute;
+        break;
     case 117:
-    case 119: closeLoop(); break;
+    case 119:
+        closeLoop();
+        break;
     case 120:
     case 123:
         forChannelSlots(channel, [&](int k) {
@@ -706,10 +739,17 @@ void MidiImporter::controller(int channel, int number, int value)
         state.poly = 1;
         state.sustain = false;
         break;
-    case 122: state.notesAccepted = value / 64; break;
-    case 126: state.poly = 0; break;
-    case 127: state.poly = 1; break;
-    default: break;
+    case 122:
+        state.notesAccepted = value / 64;
+        break;
+    case 126:
+        state.poly = 0;
+        break;
+    case 127:
+        state.poly = 1;
+        break;
+    default:
+        break;
     }
 }
 
@@ -734,9 +774,15 @@ bool MidiImporter::meta(ByteReader& in)
         return n > 0 && n <= std::strlen(word) && std::memcmp(text, word, n) == 0;
     };
     switch (type) {
-    case 0x01: copyText(m_song.comments, sizeof m_song.comments); break;
-    case 0x02: copyText(m_song.author, sizeof m_song.author); break;
-    case 0x03: copyText(m_song.title, sizeof m_song.title); break;
+    case 0x01:
+        copyText(m_song.comments, sizeof m_song.comments);
+        break;
+    case 0x02:
+        copyText(m_song.author, sizeof m_song.author);
+        break;
+    case 0x03:
+        copyText(m_song.title, sizeof m_song.title);
+        break;
     case 0x06:
         if (isPrefixOf("loopStart"))
             m_loopStart = m_absolute;
@@ -769,7 +815,8 @@ bool MidiImporter::meta(ByteReader& in)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -865,17 +912,26 @@ bool MidiImporter::readTrack(ByteReader& in)
         d2 &= 0x7F;
         runCountdowns();
         switch (kind) {
-        case 0x80: noteOff(channel, d1); break;
-        case 0x90: noteOn(channel, d1, d2); break;
-        case 0xB0: controller(channel, d1, d2); break;
+        case 0x80:
+            noteOff(channel, d1);
+            break;
+        case 0x90:
+            noteOn(channel, d1, d2);
+            break;
+        case 0xB0:
+            controller(channel, d1, d2);
+            break;
         case 0xC0:
             if (channel == 9)
                 m_channels[9].drumKit = d1;
             else
                 m_channels[channel].instrument = gmInstrumentFor(d1, false);
             break;
-        case 0xE0: pitchBend(channel, d1, d2); break;
-        default: break;   // key and channel pressure
+        case 0xE0:
+            pitchBend(channel, d1, d2);
+            break;
+        default:
+            break; // key and channel pressure
         }
     }
 }
@@ -917,7 +973,8 @@ void MidiImporter::run(const uint8_t* data, size_t size)
             if (!isTrack)
                 in.skip(length);
         }
-        ByteReader track{data, in.position, in.position + std::min<size_t>(length, size - in.position)};
+        ByteReader track{data, in.position,
+                         in.position + std::min<size_t>(length, size - in.position)};
         if (length > size - in.position)
             damaged("A track is longer than the file");
         if (!readTrack(track))
@@ -928,8 +985,9 @@ void MidiImporter::run(const uint8_t* data, size_t size)
 
 } // namespace
 
-int importMidiBytes(FmEngine& engine, const uint8_t* data, size_t size, const MidiImportSettings& settings,
-                    const GmLibrary& library, MidiImportReport* report)
+int importMidiBytes(FmEngine& engine, const uint8_t* data, size_t size,
+                    const MidiImportSettings& settings, const GmLibrary& library,
+                    MidiImportReport* report)
 {
     std::unique_ptr<FmEngine> staging = createEngine();
     if (!staging)

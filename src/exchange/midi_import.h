@@ -13,15 +13,15 @@ namespace quorvel {
 
 // The three settings the import reads (their defaults are the settings' defaults).
 struct MidiImportSettings {
-    int rowsPerQuarterNote = 8;         // 1..255
-    int defaultPatternSize = 128;       // rows of every imported pattern, 1..256
+    int rowsPerQuarterNote = 8;   // 1..255
+    int defaultPatternSize = 128; // rows of every imported pattern, 1..256
     bool preserveUnquantizedNotes = true;
 };
 
 // Where the instruments come from: the gmlist.ini lookup and the instrument library. The caller
 // (the open command, the command line) implements it over its own ini document and files.
 class GmLibrary {
-public:
+  public:
     virtual ~GmLibrary() = default;
     // The value of `key` in section "percussion" or "melodic" of gmlist.ini; "0" when absent.
     virtual std::string gmListValue(bool percussion, const std::string& key) const = 0;
@@ -31,9 +31,9 @@ public:
 
 // What an import met that a user should hear about. The song keeps what was read.
 struct MidiImportReport {
-    bool damaged = false;        // truncated chunks or events, impossible values
-    bool patternLimit = false;   // the song reached 255 patterns; the rest was not read
-    std::string problem;         // the first damage found, for a message
+    bool damaged = false;      // truncated chunks or events, impossible values
+    bool patternLimit = false; // the song reached 255 patterns; the rest was not read
+    std::string problem;       // the first damage found, for a message
 };
 
 inline constexpr int kMidiImportOk = 0;
@@ -42,8 +42,9 @@ inline constexpr int kMidiImportUnreadable = -1;
 // Replaces the engine's song with the file's: built in a staging engine, then adopted. Returns 0
 // after an import (also a partial one; see the report) and -1 when the file cannot be read (the
 // song is then unchanged). Call on the user-interface thread without the engine lock.
-[[nodiscard]] int importMidiFile(FmEngine& engine, const std::string& path, const MidiImportSettings& settings,
-                                 const GmLibrary& library, MidiImportReport* report = nullptr);
+[[nodiscard]] int importMidiFile(FmEngine& engine, const std::string& path,
+                                 const MidiImportSettings& settings, const GmLibrary& library,
+                                 MidiImportReport* report = nullptr);
 [[nodiscard]] int importMidiBytes(FmEngine& engine, const uint8_t* data, size_t size,
                                   const MidiImportSettings& settings, const GmLibrary& library,
                                   MidiImportReport* report = nullptr);

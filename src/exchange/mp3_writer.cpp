@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMp3OutputBytes = 8192 * 5 / 4 + 7200;
 
 class Mp3Writer final : public AudioFileWriter {
-public:
+  public:
     explicit Mp3Writer(int setting) : m_setting(setting), m_output(kMp3OutputBytes) {}
     ~Mp3Writer() override
     {
@@ -89,8 +89,11 @@ public:
         return true;
     }
 
-private:
-    bool put(size_t bytes) { return bytes == 0 || std::fwrite(m_output.data(), 1, bytes, m_file) == bytes; }
+  private:
+    bool put(size_t bytes)
+    {
+        return bytes == 0 || std::fwrite(m_output.data(), 1, bytes, m_file) == bytes;
+    }
 
     int m_setting;
     std::vector<unsigned char> m_output;

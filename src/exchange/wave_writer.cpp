@@ -19,7 +19,7 @@ void putLe(uint8_t* out, uint32_t value, int bytes)
 }
 
 class WaveWriter final : public AudioFileWriter {
-public:
+  public:
     explicit WaveWriter(int bitDepthIndex) : m_index(bitDepthIndex) {}
 
     int renderFormat() const override { return m_index; }
@@ -66,7 +66,7 @@ public:
         return ok || fail("Can't write the WAVE sizes");
     }
 
-private:
+  private:
     int m_index;
     std::FILE* m_file = nullptr;
     uint64_t m_dataBytes = 0;

@@ -1,12 +1,13 @@
 // `quorvel render` and `quorvel convert` run as a user runs them: files written, summary lines,
 // one-line errors and their exit codes.
+#include "../exchange/midi_fixtures.h"
+#include "../files/temp_dir.h"
+
 #include "engine/song.h"
 #include "engine/voice.h"
 #include "files/file_io.h"
 #include "files/instrument_file.h"
 #include "files/song_file.h"
-#include "../exchange/midi_fixtures.h"
-#include "../files/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ Result runQuorvel(const test::TempDir& dir, std::vector<std::string> args)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"), "LC_ALL=C"};
+    std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
+                                 "LC_ALL=C"};
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -69,7 +71,7 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 }
 
 class RenderAndConvert : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         // A song: two patterns of 8 rows, notes on channels 1 and 2.
@@ -90,7 +92,10 @@ protected:
 
         // A MIDI file: program 40 on channel 1, a snare on channel 10.
         test::SmfTrack t;
-        t.text(0, 0x03, "Midi tune").event(0, {0xC0, 40}).event(0, {0x90, 62, 100}).event(0, {0x99, 38, 100});
+        t.text(0, 0x03, "Midi tune")
+            .event(0, {0xC0, 40})
+            .event(0, {0x90, 62, 100})
+            .event(0, {0x99, 38, 100});
         t.event(480, {0x80, 62, 0}).end();
         midi = dir.file("tune.mid");
         test::writeFile(midi, test::smf(0, 480, {t}));
@@ -114,7 +119,11 @@ protected:
 
 TEST_F(RenderAndConvert, RendersEachFormatAndSaysWhatItWrote)
 {
-    struct Case { const char* file; std::vector<std::string> options; std::string magic; };
+    struct Case {
+        const char* file;
+        std::vector<std::string> options;
+        std::string magic;
+    };
     const Case cases[] = {
         {"out.wav", {"--rate", "44100"}, "RIFF"},
         {"out.flac", {"--bits", "24", "--flac-level", "8"}, "fLaC"},
@@ -143,7 +152,8 @@ TEST_F(RenderAndConvert, RendersEachFormatAndSaysWhatItWrote)
 
 TEST_F(RenderAndConvert, RendersOneFilePerTrackAndMidiInput)
 {
-    Result r = runQuorvel(dir, {"render", song, "-o", dir.file("t.wav"), "--tracks", "1;2-3,5", "--quiet"});
+    Result r = runQuorvel(
+        dir, {"render", song, "-o", dir.file("t.wav"), "--tracks", "1;2-3,5", "--quiet"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::exists(dir.file("t.wav")));
@@ -158,18 +168,30 @@ TEST_F(RenderAndConvert, RendersOneFilePerTrackAndMidiInput)
 
 TEST_F(RenderAndConvert, RenderErrorsAreOneLineWithTheirExitCodes)
 {
-    struct Case { std::vector<std::string> args; int code; std::string says; };
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    };
     const std::string out = dir.file("x.wav");
     const Case cases[] = {
         {{"render", song, "-o", dir.file("x.ogg")}, 2, ".wav, .flac or .mp3"},
-        {{"render", song, "-o", dir.file("x.flac"), "--bits", "float"}, 2, "FLAC has no float samples"},
-        {{"render", song, "-o", dir.file("x.mp3"), "--mp3-cbr", "100"}, 2, "--mp3-cbr must be one of"},
-        {{"render", song, "-o", dir.file("x.mp3"), "--mp3-cbr", "128", "--mp3-vbr", "2"}, 2, "not both"},
+        {{"render", song, "-o", dir.file("x.flac"), "--bits", "float"},
+         2,
+         "FLAC has no float samples"},
+        {{"render", song, "-o", dir.file("x.mp3"), "--mp3-cbr", "100"},
+         2,
+         "--mp3-cbr must be one of"},
+        {{"render", song, "-o", dir.file("x.mp3"), "--mp3-cbr", "128", "--mp3-vbr", "2"},
+         2,
+         "not both"},
         {{"render", song, "-o", out, "--bits", "12"}, 2, "--bits must be"},
         {{"render", song, "-o", out, "--tracks", "1;x"}, 2, "--tracks"},
         {{"render", song, "-o", out, "--tracks", "0-3"}, 2, "channels are 1 to 24"},
         {{"render", song, "-o", out, "--from", "2"}, 2, "patterns 0 to 1"},
-        {{"render", song, "-o", out, "--from", "1", "--to", "0"}, 2, "--from must not be after --to"},
+        {{"render", song, "-o", out, "--from", "1", "--to", "0"},
+         2,
+         "--from must not be after --to"},
         {{"render", song, "-o", out, "--rate", "12345"}, 2, "--rate"},
         {{"render", song, "-o", out, "--loops", "11"}, 2, "--loops"},
         {{"render", dir.file("missing.qrvs"), "-o", out}, 1, "can't open"},
@@ -188,8 +210,8 @@ TEST_F(RenderAndConvert, RenderErrorsAreOneLineWithTheirExitCodes)
 TEST_F(RenderAndConvert, ConvertsMidiToASongWithLibraryInstruments)
 {
     const std::string out = dir.file("tune.qrvs");
-    Result r = runQuorvel(dir, {"convert", midi, "-o", out, "--library", library, "--rows-per-quarter", "4",
-                                "--pattern-size", "64", "--quantize"});
+    Result r = runQuorvel(dir, {"convert", midi, "-o", out, "--library", library,
+                                "--rows-per-quarter", "4", "--pattern-size", "64", "--quantize"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::unique_ptr<FmEngine> e = createEngine();
@@ -229,7 +251,10 @@ TEST_F(RenderAndConvert, ConvertsASongToMidiWithItsMap)
     const std::vector<uint8_t> snare = {0x99, 38};
     EXPECT_NE(std::search(f.begin(), f.end(), snare.begin(), snare.end()), f.end());
 
-    struct Case { std::vector<std::string> args; std::string says; };
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
     const Case errors[] = {
         {{"convert", song, "-o", out, "--map", "0:17:1"}, "channels 1..16"},
         {{"convert", song, "-o", out, "--map", "zero"}, "INSTR:CHANNEL:PROGRAM"},

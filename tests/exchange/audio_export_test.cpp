@@ -1,6 +1,6 @@
-#include "exchange/audio_export.h"
-
 #include "exchange_fixtures.h"
+
+#include "exchange/audio_export.h"
 
 #include <csignal>
 #include <cstring>
@@ -29,7 +29,7 @@ struct ExportRun {
 };
 
 ExportRun runExport(FmEngine& engine, const ExportSettings& settings, const std::string& name,
-              std::vector<std::vector<int>> tracks = {}, const ExportMuteRule& rule = {})
+                    std::vector<std::vector<int>> tracks = {}, const ExportMuteRule& rule = {})
 {
     ExportRun run;
     run.job->settings = settings;
@@ -78,11 +78,11 @@ TEST(AudioExport, SixteenBitWaveHeaderDescribesTheData)
     EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(le32(f, 16), 16u);
-    EXPECT_EQ(le16(f, 20), 1);          // PCM
+    EXPECT_EQ(le16(f, 20), 1); // PCM
     EXPECT_EQ(le16(f, 22), 2);
     EXPECT_EQ(le32(f, 24), 48000u);
     EXPECT_EQ(le32(f, 28), 48000u * 4);
-    EXPECT_EQ(le16(f, 32), 4);          // block align
+    EXPECT_EQ(le16(f, 32), 4); // block align
     EXPECT_EQ(le16(f, 34), 16);
     EXPECT_EQ(std::string(f.begin() + 36, f.begin() + 40), "data");
     const uint32_t data = le32(f, 40);
@@ -123,7 +123,11 @@ TEST(AudioExport, FloatWaveHasTagThreeAndSamplesWithinOne)
 
 TEST(AudioExport, RangeAndLoopsSetTheLength)
 {
-    struct Case { const char* name; int from, to, loops; uint64_t patterns; };
+    struct Case {
+        const char* name;
+        int from, to, loops;
+        uint64_t patterns;
+    };
     const Case cases[] = {
         {"whole song once", 0, 4, 0, 4},
         {"from 2 to 2: one pattern", 2, 2, 0, 1},
@@ -156,7 +160,11 @@ TEST(AudioExport, FromTwoToTwoPlaysPatternTwo)
 
 TEST(AudioExport, ChosenNameGetsTheExtensionOnlyWhenMissing)
 {
-    struct Case { std::string name; int format; std::string expected; };
+    struct Case {
+        std::string name;
+        int format;
+        std::string expected;
+    };
     const Case cases[] = {
         {"Tune.WAV", kExportWave, "Tune.WAV"},
         {"tune", kExportWave, "tune.wav"},
@@ -200,7 +208,8 @@ TEST(AudioExport, MutedChannelIsSilentInEveryTrackAndMuteStatesComeBack)
     engine->channels[5].muted = 1;
     ExportRun run = runExport(*engine, wave(1, 0, 0), dir.file("m.wav"), {{0}, {0, 1}});
     ASSERT_EQ(run.outcome, ExportOutcome::Written);
-    EXPECT_EQ(peak(waveSamples16(readBytes(dir.file("m.wav")))), 0) << "track 1 holds only the muted channel";
+    EXPECT_EQ(peak(waveSamples16(readBytes(dir.file("m.wav")))), 0)
+        << "track 1 holds only the muted channel";
     EXPECT_GT(peak(waveSamples16(readBytes(dir.file("m-2.wav")))), 1000);
     for (int c = 0; c < kChannelCount; ++c)
         EXPECT_EQ(engine->channels[c].muted, (c == 0 || c == 5) ? 1u : 0u) << c;
@@ -215,7 +224,7 @@ TEST(AudioExport, MuteRuleShapesASingleFileAndIsUndoneAfterwards)
     auto engine = makeSong(1, 2, {0});
     // The editor's rule silences channel 0 (say, a solo on another channel).
     ExportRun run = runExport(*engine, wave(1, 0, 0), dir.file("s.wav"), {},
-                        [](std::array<uint8_t, kChannelCount>& muted) { muted[0] = 1; });
+                              [](std::array<uint8_t, kChannelCount>& muted) { muted[0] = 1; });
     ASSERT_EQ(run.outcome, ExportOutcome::Written);
     EXPECT_EQ(peak(waveSamples16(readBytes(dir.file("s.wav")))), 0);
     EXPECT_EQ(engine->channels[0].muted, 0u);
@@ -224,7 +233,7 @@ TEST(AudioExport, MuteRuleShapesASingleFileAndIsUndoneAfterwards)
 TEST(AudioExport, AbortLeavesAValidShorterFileAndCancelsLaterTracks)
 {
     TempDir dir;
-    auto engine = makeSong(8, 16);   // 8 x 16 x 6000 frames, ten loops: minutes of audio
+    auto engine = makeSong(8, 16); // 8 x 16 x 6000 frames, ten loops: minutes of audio
     ExportRun run;
     run.job->settings = wave(1, 0, 8, 10);
     run.job->exportTracks = {{0}, {0}, {0}};
@@ -295,7 +304,9 @@ TEST(AudioExport, WriteErrorsFailTheExportAndKeepThePreviousFile)
     for (int format : {kExportWave, kExportFlac, kExportMp3}) {
         TempDir dir;
         const std::string path = dir.file(std::string("full.") + exportExtension(format));
-        { std::ofstream(path) << "previous"; }
+        {
+            std::ofstream(path) << "previous";
+        }
         auto engine = makeSong(4, 16, {0, 1, 2});
         ExportSettings s = wave(1, 0, 4);
         s.format = format;
@@ -309,7 +320,8 @@ TEST(AudioExport, WriteErrorsFailTheExportAndKeepThePreviousFile)
         EXPECT_FALSE(run.job->failure.empty());
         const std::vector<uint8_t> kept = readBytes(path);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous") << format;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no partial file left";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+            << "no partial file left";
         EXPECT_EQ(run.audio.reopened, 1);
     }
 }

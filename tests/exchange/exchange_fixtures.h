@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,10 +20,11 @@
 namespace quorvel::test {
 
 class TempDir {
-public:
+  public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-exchange-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvel-exchange-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             ADD_FAILURE() << "mkdtemp failed";
         m_path = pattern;
@@ -32,7 +33,7 @@ public:
     std::string file(const std::string& name) const { return m_path + "/" + name; }
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 

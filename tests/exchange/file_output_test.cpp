@@ -1,6 +1,6 @@
-#include "exchange/file_output.h"
-
 #include "exchange_fixtures.h"
+
+#include "exchange/file_output.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -15,13 +15,16 @@ TEST(StagedFile, ReplacesOnlyOnCommitAndKeepsPermissions)
 {
     TempDir dir;
     const std::string path = dir.file("out.bin");
-    { std::ofstream(path) << "old"; }
+    {
+        std::ofstream(path) << "old";
+    }
     chmod(path.c_str(), 0600);
     {
         StagedFile file;
         ASSERT_TRUE(file.open(path));
         std::fputs("new", file.stream());
-        EXPECT_EQ(readBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'})) << "untouched before commit";
+        EXPECT_EQ(readBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}))
+            << "untouched before commit";
         ASSERT_TRUE(file.commit());
     }
     EXPECT_EQ(readBytes(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
@@ -34,7 +37,8 @@ TEST(StagedFile, ReplacesOnlyOnCommitAndKeepsPermissions)
         std::fputs("lost", abandoned.stream());
     }
     EXPECT_EQ(readBytes(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "temporary removed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "temporary removed";
 }
 
 TEST(StagedFile, ReportsFoldersThatCannotBeWrittenAndFilesThatCannotBeRead)
@@ -49,7 +53,9 @@ TEST(StagedFile, ReportsFoldersThatCannotBeWrittenAndFilesThatCannotBeRead)
     TempDir dir;
     EXPECT_FALSE(readFileBytes(dir.path(), out, 100, &error));
     EXPECT_EQ(error, EISDIR);
-    { std::ofstream(dir.file("big")) << std::string(101, 'x'); }
+    {
+        std::ofstream(dir.file("big")) << std::string(101, 'x');
+    }
     EXPECT_FALSE(readFileBytes(dir.file("big"), out, 100, &error));
     EXPECT_EQ(error, EFBIG);
     ASSERT_TRUE(readFileBytes(dir.file("big"), out, 101));

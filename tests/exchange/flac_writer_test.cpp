@@ -1,6 +1,6 @@
-#include "exchange/audio_export.h"
-
 #include "exchange_fixtures.h"
+
+#include "exchange/audio_export.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -17,7 +17,7 @@ struct Decoded {
     bool ok = false;
     uint32_t channels = 0, bits = 0, rate = 0;
     uint64_t totalSamples = 0;
-    std::vector<int32_t> samples;  // interleaved
+    std::vector<int32_t> samples; // interleaved
 };
 
 Decoded decodeFlac(const std::string& path)
@@ -25,8 +25,8 @@ Decoded decodeFlac(const std::string& path)
     Decoded out;
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
     FLAC__stream_decoder_set_md5_checking(decoder, true);
-    auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[],
-                    void* data) {
+    auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                    const FLAC__int32* const buffer[], void* data) {
         auto* d = static_cast<Decoded*>(data);
         for (uint32_t i = 0; i < frame->header.blocksize; ++i)
             for (uint32_t c = 0; c < frame->header.channels; ++c)
@@ -87,7 +87,10 @@ TEST_P(FlacDepth, DecodesToTheSamplesOfTheWaveExport)
     s.toPattern = 2;
     ExportJob wave;
     wave.settings = s;
-    struct : ExportAudioControl { void suspendAudio() override {} void reopenAudio() override {} } audio;
+    struct : ExportAudioControl {
+        void suspendAudio() override {}
+        void reopenAudio() override {}
+    } audio;
     ASSERT_EQ(startExport(*engine, wave, dir.file("ref.wav"), audio), 1);
     ASSERT_EQ(finishExport(*engine, wave, audio), ExportOutcome::Written);
 
@@ -105,7 +108,8 @@ TEST_P(FlacDepth, DecodesToTheSamplesOfTheWaveExport)
     EXPECT_EQ(d.channels, 2u);
     EXPECT_EQ(d.bits, uint32_t(index == 0 ? 8 : 8 * (index + 1)));
     EXPECT_EQ(d.rate, 48000u);
-    EXPECT_EQ(d.totalSamples, flac.files[0].frames) << "the stream information is rewritten at the end";
+    EXPECT_EQ(d.totalSamples, flac.files[0].frames)
+        << "the stream information is rewritten at the end";
     EXPECT_EQ(d.totalSamples % kExportBlockFrames, 0u);
     const std::vector<int32_t> expected = waveReference(readBytes(dir.file("ref.wav")), index);
     ASSERT_EQ(d.samples.size(), expected.size());

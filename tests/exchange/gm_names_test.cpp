@@ -27,10 +27,13 @@ TEST(GmNames, TablesHoldTheGeneralMidiNamesAtTheirNumbers)
 
 TEST(GmNames, InstrumentNamesFindTheirProgram)
 {
-    struct Case { const char* name; int program; };
+    struct Case {
+        const char* name;
+        int program;
+    };
     const Case cases[] = {
         {"Acoustic Grand Piano", 0}, {"violin", 40}, {"Slap Bass 2", 37}, {"FM Church Organ", 19},
-        {"Timpani hit", 47}, {"", -1}, {"zzzz", -1},
+        {"Timpani hit", 47},         {"", -1},       {"zzzz", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gmProgramMatching(c.name), c.program) << c.name;

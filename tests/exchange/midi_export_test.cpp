@@ -1,6 +1,6 @@
-#include "exchange/midi_export.h"
-
 #include "exchange_fixtures.h"
+
+#include "exchange/midi_export.h"
 
 #include <cerrno>
 #include <cstring>
@@ -62,10 +62,12 @@ using Bytes = std::vector<uint8_t>;
 TEST(MidiExport, EmptySongIsTheFortyOneByteFile)
 {
     auto engine = emptySong(2, 16);
-    const Bytes expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 32, 'M', 'T', 'r', 'k', 0, 0, 0, 19,
-                            0, 0xFF, 0x58, 4, 4, 2, 0x19, 8,
-                            0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,   // 120 BPM, 4 rows per beat: 500000 us
-                            0, 0xFF, 0x2F, 0};
+    const Bytes expected =
+        {'M', 'T',  'h',  'd', 0,   0,    0,    6, 0,    0,    0,    1,    0,
+         32,  'M',  'T',  'r', 'k', 0,    0,    0, 19,   0,    0xFF, 0x58, 4,
+         4,   2,    0x19, 8,   0,   0xFF, 0x51, 3, 0x07, 0xA1, 0x20, // 120 BPM, 4 rows per beat:
+                                                                     // 500000 us
+         0,   0xFF, 0x2F, 0};
     EXPECT_EQ(buildMidiFile(*engine, {}), expected);
 }
 
@@ -88,13 +90,13 @@ TEST(MidiExport, NotesOnRowsZeroAndFourGiveDeltasZeroThirtyTwoZero)
     const std::vector<MidiEvent> e = bodyEvents(*engine, {});
     ASSERT_EQ(e.size(), 7u);
     EXPECT_EQ(e[0].bytes, (Bytes{0xC0, 0}));
-    EXPECT_EQ(e[1].bytes, (Bytes{0xB0, 7, 126}));          // initial volume 99: 126.99 rounded down
-    EXPECT_EQ(e[2].bytes, (Bytes{0xB0, 10, 63}));          // initial pan 127, the centre
-    EXPECT_EQ(e[3].bytes, (Bytes{0x90, 60, 126}));         // volume 99: velocity 126
+    EXPECT_EQ(e[1].bytes, (Bytes{0xB0, 7, 126}));  // initial volume 99: 126.99 rounded down
+    EXPECT_EQ(e[2].bytes, (Bytes{0xB0, 10, 63}));  // initial pan 127, the centre
+    EXPECT_EQ(e[3].bytes, (Bytes{0x90, 60, 126})); // volume 99: velocity 126
     EXPECT_EQ(e[4].delta, 32u);
     EXPECT_EQ(e[4].bytes, (Bytes{0x80, 60, 126}));
     EXPECT_EQ(e[5].delta, 0u);
-    EXPECT_EQ(e[5].bytes, (Bytes{0x90, 62, 64}));          // volume 50: velocity 64
+    EXPECT_EQ(e[5].bytes, (Bytes{0x90, 62, 64})); // volume 50: velocity 64
     EXPECT_EQ(e[6].delta, 32u) << "cut at the pattern's end, 4 rows later";
     EXPECT_EQ(e[6].bytes, (Bytes{0x80, 62, 64}));
     for (int i = 0; i < 4; ++i)
@@ -105,7 +107,7 @@ TEST(MidiExport, VolumeSetBeforeAnyInstrumentWaitsForTheFirstNote)
 {
     auto engine = emptySong(1, 8);
     cellAt(*engine, 0, 0, 0) = {kNoteOff, kEmpty, kEmpty, 'M', 50};
-    cellAt(*engine, 0, 1, 0) = {kEmpty, kEmpty, kEmpty, 'X', 0};   // no note: not exported
+    cellAt(*engine, 0, 1, 0) = {kEmpty, kEmpty, kEmpty, 'X', 0}; // no note: not exported
     cellAt(*engine, 0, 3, 0) = {60, 0, kEmpty, kEmpty, kEmpty};
     const std::vector<MidiEvent> e = bodyEvents(*engine, {});
     ASSERT_GE(e.size(), 4u);
@@ -135,7 +137,7 @@ TEST(MidiExport, EffectsBecomeControllersBendsAndTempos)
     auto engine = emptySong(1, 4);
     cellAt(*engine, 0, 0, 0) = {60, 0, 99, 'I', 200};
     cellAt(*engine, 0, 1, 0) = {kNoteOff, kEmpty, kEmpty, 'T', 60};
-    cellAt(*engine, 0, 2, 1) = {kEmpty, kEmpty, kEmpty, 'T', 90};    // no note: skipped
+    cellAt(*engine, 0, 2, 1) = {kEmpty, kEmpty, kEmpty, 'T', 90}; // no note: skipped
     MidiExportTables tables;
     tables.channel[0] = 2;
     const std::vector<MidiEvent> e = bodyEvents(*engine, tables);
@@ -157,7 +159,8 @@ TEST(MidiExport, TemposTooSlowForTheFormulaTakeTheSlowestTempo)
     EXPECT_EQ(events[1].bytes, (Bytes{0xFF, 0x51, 3, 0xFF, 0xFF, 0xFF}));
     bool sawTempoZero = false;
     for (const MidiEvent& e : events)
-        sawTempoZero |= e.bytes.size() == 6 && e.bytes[1] == 0x51 && e.bytes[3] == 0xFF && &e != &events[1];
+        sawTempoZero |=
+            e.bytes.size() == 6 && e.bytes[1] == 0x51 && e.bytes[3] == 0xFF && &e != &events[1];
     EXPECT_TRUE(sawTempoZero);
 }
 

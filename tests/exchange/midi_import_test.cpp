@@ -1,15 +1,15 @@
-#include "exchange/midi_import.h"
-
-#include "exchange/midi_export.h"
 #include "exchange_fixtures.h"
 #include "midi_fixtures.h"
+
+#include "exchange/midi_export.h"
+#include "exchange/midi_import.h"
 
 namespace quorvel {
 namespace {
 
 using test::FakeLibrary;
-using test::SmfTrack;
 using test::smf;
+using test::SmfTrack;
 
 struct Imported {
     std::unique_ptr<FmEngine> engine = createEngine();
@@ -21,13 +21,17 @@ Imported import(const std::vector<uint8_t>& bytes, MidiImportSettings settings =
                 const FakeLibrary& library = FakeLibrary{})
 {
     Imported out;
-    out.code = importMidiBytes(*out.engine, bytes.data(), bytes.size(), settings, library, &out.report);
+    out.code =
+        importMidiBytes(*out.engine, bytes.data(), bytes.size(), settings, library, &out.report);
     return out;
 }
 
-const PatternCell& cell(const FmEngine& e, uint32_t absoluteRow, int channel, uint32_t patternSize = 128)
+const PatternCell& cell(const FmEngine& e, uint32_t absoluteRow, int channel,
+                        uint32_t patternSize = 128)
 {
-    return const_cast<FmEngine&>(e).patternData[absoluteRow / patternSize][(absoluteRow % patternSize) * kChannelCount + channel];
+    return const_cast<FmEngine&>(e)
+        .patternData[absoluteRow / patternSize]
+                    [(absoluteRow % patternSize) * kChannelCount + channel];
 }
 
 std::string nameOf(const FmEngine& e, uint8_t instrument)
@@ -48,11 +52,15 @@ std::vector<uint32_t> noteRows(const FmEngine& e, int channel = 0)
 TEST(MidiImport, TicksBecomeRowsWithOrWithoutDelays)
 {
     // 480 ticks per quarter, 8 rows per quarter: 60 ticks per row.
-    struct Case { uint32_t tick; bool preserve; uint32_t row; int delay; };
+    struct Case {
+        uint32_t tick;
+        bool preserve;
+        uint32_t row;
+        int delay;
+    };
     const Case cases[] = {
-        {240, false, 4, -1}, {240, true, 4, -1},
-        {270, false, 5, -1}, {270, true, 4, 4},
-        {250, false, 4, -1}, {250, true, 4, 1},
+        {240, false, 4, -1}, {240, true, 4, -1},  {270, false, 5, -1},
+        {270, true, 4, 4},   {250, false, 4, -1}, {250, true, 4, 1},
     };
     for (const Case& c : cases) {
         SmfTrack t;
@@ -62,7 +70,8 @@ TEST(MidiImport, TicksBecomeRowsWithOrWithoutDelays)
         Imported im = import(smf(0, 480, {t}), settings);
         ASSERT_EQ(im.code, 0);
         EXPECT_FALSE(im.report.damaged);
-        EXPECT_EQ(noteRows(*im.engine), std::vector<uint32_t>{c.row}) << c.tick << " " << c.preserve;
+        EXPECT_EQ(noteRows(*im.engine), std::vector<uint32_t>{c.row})
+            << c.tick << " " << c.preserve;
         const PatternCell& at = cell(*im.engine, c.row, 0);
         EXPECT_EQ(at.note, 60);
         if (c.delay < 0)
@@ -79,7 +88,7 @@ TEST(MidiImport, TicksBecomeRowsWithOrWithoutDelays)
 TEST(MidiImport, TempoAbove255HalvesTheTempoAndTheDeltas)
 {
     SmfTrack t;
-    t.tempo(0, 200000);                           // 300 BPM
+    t.tempo(0, 200000); // 300 BPM
     t.event(960, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end();
     Imported im = import(smf(0, 480, {t}));
     EXPECT_EQ(im.engine->songTempo, 150);
@@ -91,14 +100,19 @@ TEST(MidiImport, TempoAbove255HalvesTheTempoAndTheDeltas)
 TEST(MidiImport, RmiFileImportsLikeTheMidiInside)
 {
     SmfTrack t;
-    t.text(0, 0x03, "Song").event(0, {0xC0, 40}).event(0, {0x90, 64, 90}).event(240, {0x80, 64, 0}).end();
+    t.text(0, 0x03, "Song")
+        .event(0, {0xC0, 40})
+        .event(0, {0x90, 64, 90})
+        .event(240, {0x80, 64, 0})
+        .end();
     const std::vector<uint8_t> plain = smf(0, 480, {t});
     Imported a = import(plain);
     Imported b = import(test::rmid(plain));
     ASSERT_EQ(a.engine->patternCount, b.engine->patternCount);
     EXPECT_EQ(std::string(b.engine->title), "Song");
     EXPECT_EQ(std::memcmp(a.engine->patternData[0].data(), b.engine->patternData[0].data(),
-                          a.engine->patternData[0].size() * sizeof(PatternCell)), 0);
+                          a.engine->patternData[0].size() * sizeof(PatternCell)),
+              0);
     EXPECT_EQ(nameOf(*b.engine, cell(*b.engine, 0, 0).instrument), "Violin");
 }
 
@@ -231,7 +245,11 @@ TEST(MidiImport, DamagedAndHostileFilesKeepWhatWasRead)
     SmfTrack good;
     good.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0});
     std::vector<uint8_t> valid = smf(0, 480, {good});
-    struct Case { const char* name; std::vector<uint8_t> bytes; bool damaged; };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool damaged;
+    };
     std::vector<Case> cases;
     cases.push_back({"empty file", {}, true});
     cases.push_back({"header only", {valid.begin(), valid.begin() + 14}, true});
@@ -239,7 +257,7 @@ TEST(MidiImport, DamagedAndHostileFilesKeepWhatWasRead)
     cases.push_back({"no end of track", valid, true});
     {
         std::vector<uint8_t> b = valid;
-        b[18] = 0x7F;    // track length far beyond the data
+        b[18] = 0x7F; // track length far beyond the data
         cases.push_back({"track length beyond the data", b, true});
     }
     {
@@ -253,7 +271,7 @@ TEST(MidiImport, DamagedAndHostileFilesKeepWhatWasRead)
         cases.push_back({"division 0", smf(0, 0, {t}), true});
         cases.push_back({"SMPTE division", smf(0, 0xE728, {t}), false});
         std::vector<uint8_t> b = smf(0, 480, {t});
-        b[11] = 50;    // 50 tracks announced, one present
+        b[11] = 50; // 50 tracks announced, one present
         cases.push_back({"fewer tracks than announced", b, true});
     }
     {
@@ -291,7 +309,8 @@ TEST(MidiImport, UnreadableFileLeavesTheSongAlone)
 {
     auto engine = test::makeSong(3, 4);
     FakeLibrary library;
-    EXPECT_EQ(importMidiFile(*engine, "/nonexistent-folder/a.mid", {}, library), kMidiImportUnreadable);
+    EXPECT_EQ(importMidiFile(*engine, "/nonexistent-folder/a.mid", {}, library),
+              kMidiImportUnreadable);
     EXPECT_EQ(engine->patternCount, 3u);
 }
 
@@ -301,10 +320,16 @@ TEST(MidiImport, ExportedSongComesBackWithItsNotes)
     // per channel on its own MIDI channel.
     auto song = test::makeSong(2, 128, {});
     ASSERT_EQ(setInstrumentCount(*song, 3), 1);
-    struct Note { uint32_t row; int channel; uint8_t pitch; };
-    const Note notes[] = {{0, 0, 60}, {0, 1, 64}, {4, 2, 67}, {9, 0, 62}, {130, 1, 70}, {200, 2, 50}};
+    struct Note {
+        uint32_t row;
+        int channel;
+        uint8_t pitch;
+    };
+    const Note notes[] = {{0, 0, 60}, {0, 1, 64},   {4, 2, 67},
+                          {9, 0, 62}, {130, 1, 70}, {200, 2, 50}};
     for (const Note& n : notes)
-        cellAt(*song, n.row / 128, n.row % 128, n.channel) = {n.pitch, static_cast<uint8_t>(n.channel), 80, kEmpty, kEmpty};
+        cellAt(*song, n.row / 128, n.row % 128,
+               n.channel) = {n.pitch, static_cast<uint8_t>(n.channel), 80, kEmpty, kEmpty};
     MidiExportTables tables;
     for (int i = 0; i < 3; ++i) {
         tables.channel[i] = static_cast<uint8_t>(i);

@@ -1,6 +1,6 @@
-#include "exchange/audio_export.h"
-
 #include "exchange_fixtures.h"
+
+#include "exchange/audio_export.h"
 
 #include <cstring>
 
@@ -20,13 +20,14 @@ struct Mp3Frame {
 // MPEG-1 Layer III frames from the start of the data (no ID3v2 tag is written).
 std::vector<Mp3Frame> mp3Frames(const std::vector<uint8_t>& f)
 {
-    static const int kKbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kKbps[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                  112, 128, 160, 192, 224, 256, 320, 0};
     static const int kRates[4] = {44100, 48000, 32000, 0};
     std::vector<Mp3Frame> frames;
     size_t at = 0;
     while (at + 4 <= f.size()) {
         if (f[at] != 0xFF || (f[at + 1] & 0xFE) != 0xFA)
-            break;   // not an MPEG-1 Layer III frame header (an ID3v1 tag ends the stream)
+            break; // not an MPEG-1 Layer III frame header (an ID3v1 tag ends the stream)
         const int kbps = kKbps[f[at + 2] >> 4];
         const int rate = kRates[(f[at + 2] >> 2) & 3];
         if (!kbps || !rate)
@@ -46,7 +47,10 @@ std::vector<uint8_t> exportMp3(FmEngine& engine, int setting, const std::string&
     job.settings.encoderSetting = setting;
     job.settings.toPattern = static_cast<int>(engine.patternCount);
     job.exportTracks = std::move(tracks);
-    struct : ExportAudioControl { void suspendAudio() override {} void reopenAudio() override {} } audio;
+    struct : ExportAudioControl {
+        void suspendAudio() override {}
+        void reopenAudio() override {}
+    } audio;
     EXPECT_EQ(startExport(engine, job, path, audio), 1);
     EXPECT_EQ(finishExport(engine, job, audio), ExportOutcome::Written) << job.failure;
     return readBytes(path);
@@ -68,7 +72,8 @@ TEST(Mp3Writer, ConstantBitrateIndexFifteenGives320KbpsFrames)
     for (const Mp3Frame& frame : frames)
         ASSERT_EQ(frame.bitrateKbps, 320) << "frame at " << frame.offset;
     const size_t end = frames.back().offset + frames.back().length;
-    EXPECT_TRUE(end == f.size() || (f.size() - end == 128 && std::memcmp(f.data() + end, "TAG", 3) == 0));
+    EXPECT_TRUE(end == f.size() ||
+                (f.size() - end == 128 && std::memcmp(f.data() + end, "TAG", 3) == 0));
     // A constant-bitrate stream carries the "Info" frame first.
     EXPECT_NE(std::string(f.begin(), f.begin() + frames[0].length).find("Info"), std::string::npos);
 }
@@ -85,7 +90,8 @@ TEST(Mp3Writer, VbrQualityZeroStartsWithAXingFrameCountingTheFrames)
     ASSERT_EQ(std::string(f.begin() + tag, f.begin() + tag + 4), "Xing");
     const uint32_t flags = be32(f, tag + 4);
     ASSERT_TRUE(flags & 1) << "frame count present";
-    EXPECT_EQ(be32(f, tag + 8), frames.size() - 1) << "the audio frames after the information frame";
+    EXPECT_EQ(be32(f, tag + 8), frames.size() - 1)
+        << "the audio frames after the information frame";
 }
 
 TEST(Mp3Writer, MultiTrackWritesOneCompleteFilePerTrack)
