@@ -79,14 +79,20 @@ void report(const std::vector<Patch>& patches)
         for (int k : {0, 4, 7, 12, 16, 19, 24, 28})
             chord.push_back(std::min(note + k, 127));
         const Take chordTake = p.kind == PatchClass::Drum ? take : renderPatch(p.instrument, chord, 99, 1.f, 0.5f);
+        // Pitch: the worst of the patch's test notes.
         float pitch = 0, f0 = 0;
         if (p.pitched) {
             const int from = p.kind == PatchClass::Sustained ? kAuditionRate / 5 : kAuditionRate / 20;
             const int to = p.kind == PatchClass::Sustained ? from + kAuditionRate * 3 / 2
                                                            : from + int(std::min(1.f, p.naturalSeconds / 2) * kAuditionRate);
-            const float f = peakFrequencyNear(take, take.expectedHz, from, to);
-            pitch = f > 0 ? cents(f, take.expectedHz) : 999.f;
-            f0 = peakLevelRelative(take, take.expectedHz, from, to);
+            for (int n : p.notes) {
+                const Take t = renderPatch(p.instrument, {n}, 99, float(to) / kAuditionRate, 0.f);
+                const float f = peakFrequencyNear(t, t.expectedHz, from, to);
+                const float c = f > 0 ? cents(f, t.expectedHz) : 999.f;
+                if (std::fabs(c) >= std::fabs(pitch))
+                    pitch = c;
+                f0 = std::min(f0, peakLevelRelative(t, t.expectedHz, from, from + kAuditionRate / 4));
+            }
         }
         const int end = take.releaseFrame;
         const float endDb = rmsDb(take, end - kAuditionRate / 10, end) - loud;
