@@ -9,6 +9,8 @@ packages=(
     libsfml-dev portaudio19-dev libportmidi-dev libmp3lame-dev libflac-dev liblz4-dev
     libsimpleini-dev libgtk-3-dev libx11-dev libxkbfile-dev nlohmann-json3-dev libcli11-dev
     fonts-roboto-unhinted fonts-material-design-icons-iconfont
+    # the resource generators in tools/ (text of the icon atlas, PNG writing)
+    libfreetype-dev zlib1g-dev
     # tests, benchmarks and fuzzing
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libasound2-plugins alsa-utils
     clang libclang-rt-14-dev
