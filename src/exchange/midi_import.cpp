@@ -173,6 +173,7 @@ class MidiImporter {
     void runCountdowns();
     bool meta(ByteReader& in);
     bool readTrack(ByteReader& in);
+    void readFile(const uint8_t* data, size_t size);
 
     FmEngine& m_song;
     const GmLibrary& m_library;
@@ -937,6 +938,16 @@ bool MidiImporter::readTrack(ByteReader& in)
 }
 
 void MidiImporter::run(const uint8_t* data, size_t size)
+{
+    readFile(data, size);
+    // A loop left open jumps back from the end of the song.
+    if (m_loopStart >= 0) {
+        m_absolute = m_songEnd;
+        closeLoop();
+    }
+}
+
+void MidiImporter::readFile(const uint8_t* data, size_t size)
 {
     ByteReader in{data, 0, size};
     // An RMID file carries the MIDI file at offset 20 of its RIFF container.

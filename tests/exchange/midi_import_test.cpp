@@ -191,6 +191,20 @@ TEST(MidiImport, LoopMarkersPutPatternAndRowJumpsOnTheRowBeforeTheEnd)
     EXPECT_EQ(jumps, 2) << "a closed loop is not closed again at the song's end";
 }
 
+TEST(MidiImport, LoopLeftOpenJumpsBackFromTheSongEnd)
+{
+    // loopStart on row 8 (controller 111), the track ends on row 40.
+    SmfTrack t;
+    t.event(0, {0x90, 60, 100}).event(480, {0xB0, 111, 0}).end(1920);
+    Imported im = import(smf(0, 480, {t}));
+    const PatternCell& b = cell(*im.engine, 39, 0);
+    const PatternCell& c = cell(*im.engine, 39, 1);
+    EXPECT_EQ(b.effect, 'B');
+    EXPECT_EQ(b.effectValue, 0);
+    EXPECT_EQ(c.effect, 'C');
+    EXPECT_EQ(c.effectValue, 8);
+}
+
 TEST(MidiImport, ChannelVolumeBecomesInitialVolumeOrM)
 {
     SmfTrack t;
