@@ -8,8 +8,12 @@
 // clang-format on
 
 #include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -51,8 +55,17 @@ class DropTest : public ::testing::Test {
     Window sourceWindow = 0;
     FileDropTarget drops;
 
+    int lockFile = -1;
+
     void SetUp() override
     {
+        // The drag selection is one per display: drop tests running at once would answer each
+        // other's requests, so they take turns.
+        const char* name = std::getenv("DISPLAY");
+        const std::string lock = "/tmp/quorvel-xdnd" + std::string(name ? name : "") + ".lock";
+        lockFile = ::open(lock.c_str(), O_CREAT | O_RDWR, 0666);
+        if (lockFile >= 0)
+            ::flock(lockFile, LOCK_EX);
         display = XOpenDisplay(nullptr);
         source = XOpenDisplay(nullptr);
         if (!display || !source)
@@ -71,6 +84,8 @@ class DropTest : public ::testing::Test {
             XCloseDisplay(source);
         if (display)
             XCloseDisplay(display);
+        if (lockFile >= 0)
+            ::close(lockFile);
     }
     Atom atom(const char* name) { return XInternAtom(source, name, False); }
 
