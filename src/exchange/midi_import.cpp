@@ -872,7 +872,7 @@ bool MidiImporter::readTrack(ByteReader& in)
                 return true;
             continue;
         }
-        if (first == 0xF0 || first == 0xF7) {
+        if (first >= 0xF0 && first <= 0xF7) {
             uint64_t length;
             if (!in.quantity(length, overlong) || length > in.end - in.position) {
                 damaged("A system exclusive message runs past the end of its track");
