@@ -227,6 +227,16 @@ TEST_F(RenderAndConvert, ConvertsMidiToASongWithLibraryInstruments)
     EXPECT_EQ(cellAt(*e, 0, 0, 0).note, 62);
     EXPECT_EQ(cellAt(*e, 0, 4, 0).note, kNoteOff) << "a quarter note later at 4 rows per quarter";
 
+    // A damaged file converts what could be read, says so in one line and exits with 3.
+    std::vector<uint8_t> damaged = test::readFile(midi);
+    damaged.resize(damaged.size() - 3);
+    test::writeFile(dir.file("damaged.mid"), damaged);
+    r = runQuorvel(dir, {"convert", dir.file("damaged.mid"), "-o", dir.file("damaged.qrvs"), "--library", library});
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find("seems damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("damaged.qrvs")));
+
     // info reads MIDI files too; without a gmlist.ini it says so and goes on.
     r = runQuorvel(dir, {"info", midi});
     EXPECT_EQ(r.code, 0) << r.err;
