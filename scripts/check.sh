@@ -8,15 +8,8 @@ jobs=$(nproc)
 steps=("$@")
 [[ ${#steps[@]} -eq 0 ]] && steps=(release asan tsan fuzz)
 
-# Tests that open windows need an X server: start one when there is none.
-if [[ -z ${DISPLAY:-} ]]; then
-    display=:$((90 + RANDOM % 100))
-    Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=$display
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+# Tests that open windows need an X server.
+source scripts/xserver.sh
 
 build_and_test() { # dir, cmake options...
     local dir=$1; shift

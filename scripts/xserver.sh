@@ -1,0 +1,15 @@
+# Sourced by the scripts that run programs needing an X server: starts Xvfb on a free display
+# when DISPLAY is unset, and stops it when the script exits.
+if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null; then
+    for n in $(seq 90 190); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { quorvel_display=:$n; break; }
+    done
+    Xvfb "$quorvel_display" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+    quorvel_xvfb_pid=$!
+    trap 'kill $quorvel_xvfb_pid 2>/dev/null || true' EXIT
+    export DISPLAY=$quorvel_display
+    for _ in $(seq 50); do
+        xdotool getmouselocation >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
