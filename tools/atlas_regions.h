@@ -38,11 +38,13 @@ inline std::vector<AtlasRegion> atlasRegions()
         {"output bar", 300, 330, 220, 28},
     };
     for (int i = 0; i < 12; ++i)
-        r.push_back({"top-bar button " + std::to_string(i), 68 + 32 * (i % 4), 32 * (i / 4), 32, 32});
+        r.push_back(
+            {"top-bar button " + std::to_string(i), 68 + 32 * (i % 4), 32 * (i / 4), 32, 32});
     for (int w = 0; w < 8; ++w)
         r.push_back({"operator waveform " + std::to_string(w), 810, w * 32, 36, 32});
     for (int w = 0; w < 20; ++w)
-        r.push_back({"LFO waveform " + std::to_string(w), (w % 13) * 32, 810 + (w / 13) * 36, 32, 36});
+        r.push_back(
+            {"LFO waveform " + std::to_string(w), (w % 13) * 32, 810 + (w / 13) * 36, 32, 36});
     for (int k = 0; k < 7; ++k)
         r.push_back({"white key " + std::to_string(k), kKeyTileLeft, kWhiteKeyTop[k], 57,
                      kWhiteKeyHeight[k]});

@@ -25,30 +25,26 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // ---- Palettes -----------------------------------------------------------------------------------
 
 struct Palette {
-    Rgba barTop, barBottom, barLine;  // top bar gradient and its bottom edge
-    Rgba glyph;                       // top-bar icons and tab names
-    Rgba playAccent, stopAccent;      // transport colours
-    Rgba curve, curveDim, tileBack;   // waveform tiles on the instrument editor's blocks
-    Rgba check;                       // check mark on the check boxes' square
+    Rgba barTop, barBottom, barLine; // top bar gradient and its bottom edge
+    Rgba glyph;                      // top-bar icons and tab names
+    Rgba playAccent, stopAccent;     // transport colours
+    Rgba curve, curveDim, tileBack;  // waveform tiles on the instrument editor's blocks
+    Rgba check;                      // check mark on the check boxes' square
     Rgba whiteKey, whiteKeyEdge, blackKey, blackKeyEdge;
 };
 
 const Palette kDark = {
-    rgb(210, 216, 228), rgb(176, 184, 200), rgb(120, 128, 146),
-    rgb(34, 38, 48),
-    rgb(20, 120, 60), rgb(170, 40, 36),
-    rgb(130, 190, 255), rgb(110, 118, 138), rgb(24, 26, 31, 160),
-    rgb(130, 196, 255),
-    rgb(236, 238, 242), rgb(150, 156, 170), rgb(44, 46, 54), rgb(92, 98, 112),
+    rgb(210, 216, 228),   rgb(176, 184, 200), rgb(120, 128, 146), rgb(34, 38, 48),
+    rgb(20, 120, 60),     rgb(170, 40, 36),   rgb(130, 190, 255), rgb(110, 118, 138),
+    rgb(24, 26, 31, 160), rgb(130, 196, 255), rgb(236, 238, 242), rgb(150, 156, 170),
+    rgb(44, 46, 54),      rgb(92, 98, 112),
 };
 
 const Palette kLight = {
-    rgb(54, 60, 74), rgb(34, 38, 48), rgb(16, 18, 24),
-    rgb(238, 241, 247),
-    rgb(110, 220, 140), rgb(255, 130, 120),
-    rgb(30, 100, 200), rgb(150, 158, 176), rgb(255, 255, 255, 200),
-    rgb(30, 100, 200),
-    rgb(252, 252, 253), rgb(170, 176, 190), rgb(48, 52, 60), rgb(110, 116, 130),
+    rgb(54, 60, 74),         rgb(34, 38, 48),    rgb(16, 18, 24),    rgb(238, 241, 247),
+    rgb(110, 220, 140),      rgb(255, 130, 120), rgb(30, 100, 200),  rgb(150, 158, 176),
+    rgb(255, 255, 255, 200), rgb(30, 100, 200),  rgb(252, 252, 253), rgb(170, 176, 190),
+    rgb(48, 52, 60),         rgb(110, 116, 130),
 };
 
 std::string gFontDir;
@@ -68,12 +64,15 @@ Box boxOf(int left, int top, int width, int height)
 void iconNewSong(Canvas& c, float x, float y, const Palette& p)
 {
     const Box cell{x, y, 32, 32};
-    const Inside page = polygon({x + 9, y + 6, x + 19, y + 6, x + 24, y + 11, x + 24, y + 26, x + 9, y + 26});
-    const Inside inner = polygon({x + 11, y + 8, x + 18, y + 8, x + 22, y + 12, x + 22, y + 24, x + 11, y + 24});
+    const Inside page =
+        polygon({x + 9, y + 6, x + 19, y + 6, x + 24, y + 11, x + 24, y + 26, x + 9, y + 26});
+    const Inside inner =
+        polygon({x + 11, y + 8, x + 18, y + 8, x + 22, y + 12, x + 22, y + 24, x + 11, y + 24});
     c.fill(cell, subtract(page, inner), p.glyph);
     c.fill(cell, polygon({x + 18, y + 6, x + 24, y + 12, x + 18, y + 12}), p.glyph);
-    c.fill(cell, unite(segment(x + 16.5f, y + 14, x + 16.5f, y + 22, 1.1f),
-                       segment(x + 12.5f, y + 18, x + 20.5f, y + 18, 1.1f)),
+    c.fill(cell,
+           unite(segment(x + 16.5f, y + 14, x + 16.5f, y + 22, 1.1f),
+                 segment(x + 12.5f, y + 18, x + 20.5f, y + 18, 1.1f)),
            p.glyph);
 }
 
@@ -89,7 +88,8 @@ void iconOpen(Canvas& c, float x, float y, const Palette& p)
 void floppy(Canvas& c, float x, float y, const Palette& p)
 {
     const Box cell{x, y, 32, 32};
-    const Inside body = polygon({x + 6, y + 6, x + 22, y + 6, x + 26, y + 10, x + 26, y + 26, x + 6, y + 26});
+    const Inside body =
+        polygon({x + 6, y + 6, x + 22, y + 6, x + 26, y + 10, x + 26, y + 26, x + 6, y + 26});
     const Inside shutter = roundRect({x + 10, y + 6, 10, 7}, 0.5f);
     const Inside label = roundRect({x + 9.5f, y + 16, 13, 8}, 1.f);
     c.fill(cell, subtract(subtract(body, shutter), label), p.glyph);
@@ -110,23 +110,23 @@ void iconTransport(Canvas& c, float x, float y, const Palette& p, int kind)
 {
     const Box cell{x, y, 32, 32};
     switch (kind) {
-    case 0:  // song start: bar and two triangles
+    case 0: // song start: bar and two triangles
         c.fill(cell, roundRect({x + 6, y + 9, 3, 14}, 0.8f), p.glyph);
         c.fill(cell, polygon({x + 17, y + 9, x + 17, y + 23, x + 9.5f, y + 16}), p.glyph);
         c.fill(cell, polygon({x + 25, y + 9, x + 25, y + 23, x + 17.5f, y + 16}), p.glyph);
         break;
-    case 1:  // pattern start: bar and one triangle
+    case 1: // pattern start: bar and one triangle
         c.fill(cell, roundRect({x + 9, y + 9, 3, 14}, 0.8f), p.glyph);
         c.fill(cell, polygon({x + 23, y + 9, x + 23, y + 23, x + 12.5f, y + 16}), p.glyph);
         break;
-    case 2:  // play
+    case 2: // play
         c.fill(cell, polygon({x + 10, y + 7, x + 25, y + 16, x + 10, y + 25}), p.playAccent);
         break;
-    case 3:  // pause
+    case 3: // pause
         c.fill(cell, roundRect({x + 9, y + 8, 5, 16}, 1.f), p.playAccent);
         c.fill(cell, roundRect({x + 18, y + 8, 5, 16}, 1.f), p.playAccent);
         break;
-    case 4:  // stop
+    case 4: // stop
         c.fill(cell, roundRect({x + 9, y + 9, 14, 14}, 1.5f), p.stopAccent);
         break;
     }
@@ -135,14 +135,17 @@ void iconTransport(Canvas& c, float x, float y, const Palette& p, int kind)
 void iconSettings(Canvas& c, float x, float y, const Palette& p)
 {
     const float cx = x + 16, cy = y + 16;
-    c.fill({x, y, 32, 32}, [=](float px, float py) {
-        const float dx = px - cx, dy = py - cy;
-        const float r = std::sqrt(dx * dx + dy * dy);
-        const float a = std::atan2(dy, dx) + kPi;  // 0..2 pi
-        const float tooth = std::fmod(a * 8 / (2 * kPi) + 0.25f, 1.f);
-        const float outer = tooth < 0.5f ? 11.5f : 8.8f;
-        return r <= outer && r >= 4.2f;
-    }, p.glyph);
+    c.fill(
+        {x, y, 32, 32},
+        [=](float px, float py) {
+            const float dx = px - cx, dy = py - cy;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float a = std::atan2(dy, dx) + kPi; // 0..2 pi
+            const float tooth = std::fmod(a * 8 / (2 * kPi) + 0.25f, 1.f);
+            const float outer = tooth < 0.5f ? 11.5f : 8.8f;
+            return r <= outer && r >= 4.2f;
+        },
+        p.glyph);
 }
 
 void iconRecord(Canvas& c, float x, float y, const Palette& p)
@@ -246,8 +249,10 @@ void drawTabs(Canvas& c, const Palette& p)
         const float width = Canvas::textWidth(face, 16, names[k]);
         c.text(face, 16, 68 + (128 - width) / 2, top + 21, names[k], p.glyph);
         // Thin separators at the tab's sides, so neighbouring tabs read as separate.
-        c.fill({68, top, 128, 32}, roundRect({68.5f, top + 8, 1, 16}, 0.4f), withAlpha(p.glyph, 0.35f));
-        c.fill({68, top, 128, 32}, roundRect({194.5f, top + 8, 1, 16}, 0.4f), withAlpha(p.glyph, 0.35f));
+        c.fill({68, top, 128, 32}, roundRect({68.5f, top + 8, 1, 16}, 0.4f),
+               withAlpha(p.glyph, 0.35f));
+        c.fill({68, top, 128, 32}, roundRect({194.5f, top + 8, 1, 16}, 0.4f),
+               withAlpha(p.glyph, 0.35f));
     }
 }
 
@@ -275,9 +280,10 @@ void drawLogo(Canvas& c, float x, float y, float size)
     }
     const Rgba link = rgb(150, 210, 255, 200);
     for (int k = 0; k < 6; ++k)
-        c.fill(cell, segment(ox[k], oy[k], ox[(k + 1) % 6], oy[(k + 1) % 6], std::max(1.f, 3 * s)), link);
-    const Rgba colours[6] = {rgb(255, 196, 90), rgb(255, 130, 110), rgb(230, 120, 220),
-                             rgb(140, 150, 255), rgb(90, 200, 255), rgb(110, 230, 170)};
+        c.fill(cell, segment(ox[k], oy[k], ox[(k + 1) % 6], oy[(k + 1) % 6], std::max(1.f, 3 * s)),
+               link);
+    const Rgba colours[6] = {rgb(255, 196, 90),  rgb(255, 130, 110), rgb(230, 120, 220),
+                             rgb(140, 150, 255), rgb(90, 200, 255),  rgb(110, 230, 170)};
     for (int k = 0; k < 6; ++k) {
         c.fill(cell, circle(ox[k], oy[k], 17 * s * (size < 64 ? 1.5f : 1.f)), colours[k]);
         if (size >= 64)
@@ -311,9 +317,8 @@ void drawEffectScale(Canvas& c, const Palette& p)
 {
     // A ramp for the value 0..255 with ticks every 16 and long ticks every 64, above the sliders.
     const Box cell{270, 257, 257, 18};
-    c.fill(cell, roundRect({271, 258, 255, 5}, 2.f), [&](float px, float) {
-        return withAlpha(p.curve, 0.15f + 0.85f * (px - 271) / 255);
-    });
+    c.fill(cell, roundRect({271, 258, 255, 5}, 2.f),
+           [&](float px, float) { return withAlpha(p.curve, 0.15f + 0.85f * (px - 271) / 255); });
     for (int v = 0; v <= 256; v += 16) {
         const float tx = 271.5f + std::min(v, 255);
         const float length = v % 64 == 0 ? 9.f : 5.f;
@@ -331,7 +336,8 @@ void drawOutputBar(Canvas& c, const Palette& p)
         c.fill(cell, roundRect({sx, 331, 26, 14}, 3.f), p.curveDim);
         c.fill(cell, polygon({sx + 8, 336, sx + 18, 336, sx + 13, 342}), p.curve);
     }
-    c.text(font("Roboto-Medium.ttf"), 10, 304, 354, "OUT", p.glyph.r > 0.5f ? rgb(20, 24, 32) : rgb(255, 255, 255));
+    c.text(font("Roboto-Medium.ttf"), 10, 304, 354, "OUT",
+           p.glyph.r > 0.5f ? rgb(20, 24, 32) : rgb(255, 255, 255));
 }
 
 // ---- Waveform tiles -----------------------------------------------------------------------------
@@ -366,7 +372,7 @@ void drawWaveTiles(Canvas& c, const Palette& p)
         const float* table = waveTable(int(gLfoWaveTable[w]));
         const uint32_t mask = gLfoMaskTable[w];
         for (int i = 0; i <= 128; ++i) {
-            const uint32_t phase = uint32_t(i % 128) << 14;  // 128 steps of a 2^21 cycle
+            const uint32_t phase = uint32_t(i % 128) << 14; // 128 steps of a 2^21 cycle
             values.push_back(table[(phase >> 10) & (mask >> 10) & 0x7FF]);
         }
         plotTile(c, boxOf((w % 13) * 32, 810 + (w / 13) * 36, 32, 36), values, p);

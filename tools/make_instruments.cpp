@@ -7,10 +7,9 @@
 #include "patch_text.h"
 
 #include "engine/fm_engine.h"
+#include "engine/tables.h"
 #include "engine/voice.h"
 #include "files/instrument_file.h"
-
-#include "engine/tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,34 +77,40 @@ void report(const std::vector<Patch>& patches)
         std::vector<int> chord;
         for (int k : {0, 4, 7, 12, 16, 19, 24, 28})
             chord.push_back(std::min(note + k, 127));
-        const Take chordTake = p.kind == PatchClass::Drum ? take : renderPatch(p.instrument, chord, 99, 1.f, 0.5f);
+        const Take chordTake =
+            p.kind == PatchClass::Drum ? take : renderPatch(p.instrument, chord, 99, 1.f, 0.5f);
         // Pitch: the worst of the patch's test notes.
         float pitch = 0, f0 = 0;
         if (p.pitched) {
-            const int from = p.kind == PatchClass::Sustained ? kAuditionRate / 5 : kAuditionRate / 20;
-            const int to = p.kind == PatchClass::Sustained ? from + kAuditionRate * 3 / 2
-                                                           : from + int(std::min(1.f, p.naturalSeconds / 2) * kAuditionRate);
+            const int from =
+                p.kind == PatchClass::Sustained ? kAuditionRate / 5 : kAuditionRate / 20;
+            const int to = p.kind == PatchClass::Sustained
+                               ? from + kAuditionRate * 3 / 2
+                               : from + int(std::min(1.f, p.naturalSeconds / 2) * kAuditionRate);
             for (int n : p.notes) {
                 const Take t = renderPatch(p.instrument, {n}, 99, float(to) / kAuditionRate, 0.f);
                 const float f = peakFrequencyNear(t, t.expectedHz, from, to);
                 const float c = f > 0 ? cents(f, t.expectedHz) : 999.f;
                 if (std::fabs(c) >= std::fabs(pitch))
                     pitch = c;
-                f0 = std::min(f0, peakLevelRelative(t, t.expectedHz, from, from + kAuditionRate / 4));
+                f0 = std::min(f0,
+                              peakLevelRelative(t, t.expectedHz, from, from + kAuditionRate / 4));
             }
         }
         const int end = take.releaseFrame;
         const float endDb = rmsDb(take, end - kAuditionRate / 10, end) - loud;
         // The instrument volume that would bring the patch to the library's loudness of -24 dB,
         // kept low enough that an eight-note chord stays below full scale.
-        const float change = std::min({(drum ? kTargetDrumLoudness : kTargetLoudness) - loud, 20 * std::log10(kChordLimit / peakOf(chordTake)),
+        const float change = std::min({(drum ? kTargetDrumLoudness : kTargetLoudness) - loud,
+                                       20 * std::log10(kChordLimit / peakOf(chordTake)),
                                        20 * std::log10(kSingleLimit / peakOf(take))});
         const float gain = volumeCurve[p.instrument.volume] * std::pow(10.f, change / 20);
         int suggested = 0;
         while (suggested < 99 && volumeCurve[suggested + 1] <= gain)
             ++suggested;
         std::printf("%-28s %7.1f %7.0f %7.0f %8.2f %7.1f %7.1f %3d>%-3d\n", p.path.c_str(), loud,
-                    peakOf(take), peakOf(chordTake), pitch, f0, endDb, p.instrument.volume, suggested);
+                    peakOf(take), peakOf(chordTake), pitch, f0, endDb, p.instrument.volume,
+                    suggested);
     }
 }
 
@@ -114,7 +119,9 @@ void report(const std::vector<Patch>& patches)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: quorvel_make_instruments <instruments folder>|--report <patch file>...\n");
+        std::fprintf(
+            stderr,
+            "usage: quorvel_make_instruments <instruments folder>|--report <patch file>...\n");
         return 2;
     }
     std::vector<Patch> patches;

@@ -117,6 +117,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Can't write %s\n", argv[3]);
         return 1;
     }
-    std::printf("%s written: %u patterns, %.1f s\n", argv[3], engine->patternCount, songLength(*engine));
+    std::printf("%s written: %u patterns, %.1f s\n", argv[3], engine->patternCount,
+                songLength(*engine));
     return 0;
 }

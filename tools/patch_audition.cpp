@@ -49,8 +49,8 @@ std::vector<double> hann(size_t n)
 }
 
 // Best frequency and its magnitude within +-span cents of hz, coarse then fine.
-std::pair<double, double> searchPeak(const std::vector<float>& x, const std::vector<double>& w, double hz,
-                                     double span = 50)
+std::pair<double, double> searchPeak(const std::vector<float>& x, const std::vector<double>& w,
+                                     double hz, double span = 50)
 {
     double best = hz, bestMag = -1;
     for (double c = -span; c <= span; c += 2) {

@@ -12,9 +12,9 @@ namespace quorvel::tools {
 inline constexpr int kAuditionRate = 48000;
 
 struct Take {
-    std::vector<float> left, right;  // engine units, 32768 = full scale
-    int releaseFrame = 0;            // first frame after the note-off
-    float expectedHz = 0;            // the engine's pitch of the first note
+    std::vector<float> left, right; // engine units, 32768 = full scale
+    int releaseFrame = 0;           // first frame after the note-off
+    float expectedHz = 0;           // the engine's pitch of the first note
 };
 
 // Plays `notes` together (one channel each) at note volume `volume`, holds them `holdSeconds`,

@@ -68,23 +68,44 @@ struct OperatorField {
 };
 
 #define FIELD(key, member, low, high)                                                              \
-    {key, {{low, high}, [](InstrumentOperator& op, int v) { op.member = static_cast<decltype(op.member)>(v); }}}
+    {                                                                                              \
+        key,                                                                                       \
+        {                                                                                          \
+            {low, high}, [](InstrumentOperator& op, int v) {                                       \
+                op.member = static_cast<decltype(op.member)>(v);                                   \
+            }                                                                                      \
+        }                                                                                          \
+    }
 
 const std::map<std::string, OperatorField> kOperatorFields = {
-    FIELD("mult", multiplier, 0, 255),        FIELD("qt", quarterTones, 0, 24),
-    FIELD("fine", fineTune, -100, 100),       FIELD("vol", volume, 0, 99),
-    FIELD("delay", envDelay, 0, 70),          FIELD("init", envInitialLevel, 0, 99),
-    FIELD("atk", envAttack, 0, 99),           FIELD("hold", envHold, 0, 80),
-    FIELD("dec", envDecay, 0, 99),            FIELD("sus", envSustain, 0, 99),
-    FIELD("rel", envRelease, -99, 99),        FIELD("kls", keyboardLevelScale, -128, 127),
-    FIELD("kas", keyboardAttackScale, -128, 127), FIELD("kds", keyboardDecayScale, -128, 127),
-    FIELD("vel", velocitySensitivity, -99, 99), FIELD("lfofm", lfoFm, 0, 99),
-    FIELD("lfoam", lfoAm, 0, 99),             FIELD("wave", waveform, 0, 7),
-    FIELD("fixed", fixedFrequency, 0, 1),     FIELD("center", keyboardCenter, 0, 127),
-    FIELD("kps", keyboardPitchScale, -128, 127), FIELD("pinit", pitchInitial, -99, 99),
-    FIELD("pdec", pitchDecay, 0, 99),         FIELD("prel", pitchRelease, -99, 99),
-    FIELD("preltime", pitchReleaseTime, 0, 99), FIELD("loop", envelopeLoop, 0, 1),
-    FIELD("mute", muted, 0, 1),               FIELD("phase", phaseOffset, 0, 31),
+    FIELD("mult", multiplier, 0, 255),
+    FIELD("qt", quarterTones, 0, 24),
+    FIELD("fine", fineTune, -100, 100),
+    FIELD("vol", volume, 0, 99),
+    FIELD("delay", envDelay, 0, 70),
+    FIELD("init", envInitialLevel, 0, 99),
+    FIELD("atk", envAttack, 0, 99),
+    FIELD("hold", envHold, 0, 80),
+    FIELD("dec", envDecay, 0, 99),
+    FIELD("sus", envSustain, 0, 99),
+    FIELD("rel", envRelease, -99, 99),
+    FIELD("kls", keyboardLevelScale, -128, 127),
+    FIELD("kas", keyboardAttackScale, -128, 127),
+    FIELD("kds", keyboardDecayScale, -128, 127),
+    FIELD("vel", velocitySensitivity, -99, 99),
+    FIELD("lfofm", lfoFm, 0, 99),
+    FIELD("lfoam", lfoAm, 0, 99),
+    FIELD("wave", waveform, 0, 7),
+    FIELD("fixed", fixedFrequency, 0, 1),
+    FIELD("center", keyboardCenter, 0, 127),
+    FIELD("kps", keyboardPitchScale, -128, 127),
+    FIELD("pinit", pitchInitial, -99, 99),
+    FIELD("pdec", pitchDecay, 0, 99),
+    FIELD("prel", pitchRelease, -99, 99),
+    FIELD("preltime", pitchReleaseTime, 0, 99),
+    FIELD("loop", envelopeLoop, 0, 1),
+    FIELD("mute", muted, 0, 1),
+    FIELD("phase", phaseOffset, 0, 31),
 };
 
 #undef FIELD
@@ -118,7 +139,7 @@ const std::map<std::string, HeaderField> kHeaderFields = {
 };
 
 class Parser {
-public:
+  public:
     Parser(std::vector<Patch>& patches, PatchError& error) : m_patches(patches), m_error(error) {}
 
     bool line(int number, std::string text)
@@ -152,7 +173,7 @@ public:
         return headerLine(patch, key, value);
     }
 
-private:
+  private:
     bool fail(const std::string& message)
     {
         m_error = {m_line, message};

@@ -35,9 +35,9 @@ struct Patch {
     std::string path;
     Instrument instrument;
     PatchClass kind = PatchClass::Sustained;
-    float naturalSeconds = 0;   // percussive and drum: the time by which it has died away
-    std::vector<int> notes;     // the notes the tests play
-    bool pitched = true;        // whether the tests check the fundamental
+    float naturalSeconds = 0; // percussive and drum: the time by which it has died away
+    std::vector<int> notes;   // the notes the tests play
+    bool pitched = true;      // whether the tests check the fundamental
 };
 
 struct PatchError {

@@ -2,19 +2,18 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <zlib.h>
 
 namespace quorvel::tools {
 
 namespace {
 
-constexpr int kSamples = 4;  // per axis
+constexpr int kSamples = 4; // per axis
 
 float distanceToSegment(float px, float py, float x0, float y0, float x1, float y1)
 {
@@ -81,7 +80,9 @@ Rgba withAlpha(Rgba c, float a)
 
 Inside circle(float cx, float cy, float radius)
 {
-    return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; };
+    return [=](float x, float y) {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+    };
 }
 
 Inside ring(float cx, float cy, float outer, float inner)
@@ -257,7 +258,8 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) !=
+        Z_OK)
         return false;
     packed.resize(packedSize);
 
@@ -266,7 +268,7 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     for (uint32_t v : {uint32_t(width), uint32_t(height)})
         for (int shift = 24; shift >= 0; shift -= 8)
             header.push_back(static_cast<uint8_t>(v >> shift));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no interlace
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no interlace
     appendChunk(file, "IHDR", header);
     appendChunk(file, "IDAT", packed);
     appendChunk(file, "IEND", {});

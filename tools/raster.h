@@ -12,7 +12,7 @@
 namespace quorvel::tools {
 
 struct Rgba {
-    float r = 0, g = 0, b = 0, a = 0;  // 0..1, straight alpha
+    float r = 0, g = 0, b = 0, a = 0; // 0..1, straight alpha
 };
 
 constexpr Rgba rgb(int r, int g, int b, int a = 255)
@@ -35,12 +35,12 @@ Inside ring(float cx, float cy, float outer, float inner);
 Inside roundRect(Box box, float radius);
 Inside segment(float x0, float y0, float x1, float y1, float halfWidth);
 Inside polyline(const std::vector<float>& xy, float halfWidth);
-Inside polygon(const std::vector<float>& xy);  // even-odd rule
+Inside polygon(const std::vector<float>& xy); // even-odd rule
 Inside unite(Inside a, Inside b);
 Inside subtract(Inside a, Inside b);
 
 class Canvas {
-public:
+  public:
     Canvas(int width, int height);
 
     int width() const { return m_width; }
@@ -60,7 +60,7 @@ public:
     // 8-bit RGBA rows, top first.
     std::vector<uint8_t> bytes() const;
 
-private:
+  private:
     void blend(int x, int y, Rgba c, float coverage);
 
     int m_width;

@@ -33,7 +33,7 @@ bool toFloat(const std::string& s, float& out)
 // "C4" = 60, "C#4" = 61, "Bb2" = 46.
 bool noteNumber(const std::string& s, int& note)
 {
-    static const int base[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    static const int base[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
     if (s.size() < 2 || s[0] < 'A' || s[0] > 'G')
         return false;
     int n = base[s[0] - 'A'];
@@ -50,7 +50,7 @@ bool noteNumber(const std::string& s, int& note)
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(Score& score) : m_score(score) {}
 
     bool line(int number, const std::string& raw, ScoreError& error)
@@ -115,12 +115,13 @@ public:
         return true;
     }
 
-private:
+  private:
     static bool isChannelLine(const std::string& text)
     {
         // "12 i3: ..." - a channel number, an instrument and a colon.
         const size_t colon = text.find(':');
-        if (colon == std::string::npos || text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        if (colon == std::string::npos || text.empty() ||
+            !std::isdigit(static_cast<unsigned char>(text[0])))
             return false;
         return text.substr(0, colon).find('i') != std::string::npos && text.find('=') > colon;
     }
@@ -134,7 +135,8 @@ private:
     bool number(const std::string& s, int low, int high, int& out)
     {
         if (!toInt(s, out) || out < low || out > high)
-            return fail("expected a number " + std::to_string(low) + ".." + std::to_string(high) + ": " + s);
+            return fail("expected a number " + std::to_string(low) + ".." + std::to_string(high) +
+                        ": " + s);
         return true;
     }
 
@@ -265,7 +267,7 @@ private:
         if (!expand(body, events, 0))
             return false;
         int row = 0;
-        std::string bars;  // the rows at each bar line, for the message when the count is off
+        std::string bars; // the rows at each bar line, for the message when the count is off
         for (const std::string& e : events) {
             if (e == "|") {
                 bars.push_back(' ');

@@ -34,14 +34,14 @@ struct ScoreChannel {
 struct ScorePart {
     std::string name;
     int rows = 0;
-    std::vector<PatternCell> cells;  // rows x 24
+    std::vector<PatternCell> cells; // rows x 24
 };
 
 struct Score {
     std::string title, author, comments;
     int tempo = 120, rowsPerBeat = 4, globalVolume = 60, transpose = 0;
     float reverb = 0.875f, room = 0.55f;
-    std::vector<std::string> instruments;  // library paths by slot
+    std::vector<std::string> instruments; // library paths by slot
     ScoreChannel channels[kChannelCount];
     std::vector<ScorePart> parts;
     std::vector<std::string> order;

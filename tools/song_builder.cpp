@@ -57,7 +57,8 @@ bool buildSong(FmEngine& engine, const Score& score, const std::string& instrume
     for (size_t k = 0; k < score.instruments.size(); ++k) {
         const std::string path = instrumentsFolder + "/" + score.instruments[k] + ".qrvi";
         const auto bytes = readWholeFile(path);
-        if (score.instruments[k].empty() || !bytes || loadInstrument(engine, *bytes, int(k)) != kLoadOk) {
+        if (score.instruments[k].empty() || !bytes ||
+            loadInstrument(engine, *bytes, int(k)) != kLoadOk) {
             error = "Can't load instrument " + std::to_string(k) + " (" + path + ")";
             return false;
         }

@@ -8,12 +8,11 @@
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <unistd.h>
 
 using namespace quorvel::test;
 using quorvel::tools::AtlasRegion;
@@ -32,28 +31,31 @@ TEST(AtlasRegions, NoTwoOverlap)
     const std::vector<AtlasRegion> regions = atlasRegions();
     for (size_t i = 0; i < regions.size(); ++i)
         for (size_t j = i + 1; j < regions.size(); ++j)
-            EXPECT_FALSE(overlap(regions[i], regions[j])) << regions[i].name << " and " << regions[j].name;
+            EXPECT_FALSE(overlap(regions[i], regions[j]))
+                << regions[i].name << " and " << regions[j].name;
 }
 
 TEST(AtlasRegions, IncludeThePlacesTheProgramReads)
 {
     // A few regions spelled out independently of the table: the table must hold them as they are.
-    const std::vector<AtlasRegion> expected = {
-        {"", 0, 27, 32, 32}, {"", 164, 64, 32, 32}, {"", 68, 160, 128, 32}, {"", 228, 64, 32, 32},
-        {"", 260, 0, 256, 256}, {"", 270, 257, 257, 18}, {"", 300, 330, 220, 28},
-        {"", 810, 224, 36, 32}, {"", 6 * 32, 846, 32, 36}, {"", 0, 0, 24, 22}};
+    const std::vector<AtlasRegion> expected = {{"", 0, 27, 32, 32},       {"", 164, 64, 32, 32},
+                                               {"", 68, 160, 128, 32},    {"", 228, 64, 32, 32},
+                                               {"", 260, 0, 256, 256},    {"", 270, 257, 257, 18},
+                                               {"", 300, 330, 220, 28},   {"", 810, 224, 36, 32},
+                                               {"", 6 * 32, 846, 32, 36}, {"", 0, 0, 24, 22}};
     const std::vector<AtlasRegion> regions = atlasRegions();
     for (const AtlasRegion& e : expected) {
         bool found = false;
         for (const AtlasRegion& r : regions)
-            found = found || (r.left == e.left && r.top == e.top && r.width == e.width && r.height == e.height);
+            found = found || (r.left == e.left && r.top == e.top && r.width == e.width &&
+                              r.height == e.height);
         EXPECT_TRUE(found) << e.left << "," << e.top << " " << e.width << "x" << e.height;
     }
     EXPECT_EQ(regions.size(), 13u + 12u + 8u + 20u + 8u);
 }
 
 class Atlas : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override
     {
         const IniFile theme = parseIni(readText(repoPath(std::string("themes/") + GetParam())));
@@ -114,7 +116,8 @@ TEST_P(Atlas, TopBarStretchesAndCarriesThePlayedNote)
         return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
     };
     const double bar = luminanceSum / 32;
-    const double text = 0.2126 * lin(background[0]) + 0.7152 * lin(background[1]) + 0.0722 * lin(background[2]);
+    const double text =
+        0.2126 * lin(background[0]) + 0.7152 * lin(background[1]) + 0.0722 * lin(background[2]);
     EXPECT_GE((std::max(bar, text) + 0.05) / (std::min(bar, text) + 0.05), 4.5);
 }
 
@@ -142,18 +145,23 @@ TEST_P(Atlas, WaveformTilesDifferFromEachOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, Atlas, ::testing::Values("dark.ini", "light.ini"),
-                         [](const auto& i) { return std::string(i.param).substr(0, std::string(i.param).find('.')); });
+                         [](const auto& i) {
+                             return std::string(i.param).substr(0, std::string(i.param).find('.'));
+                         });
 
 #ifdef QUORVEL_MAKE_ATLAS
 TEST(AtlasGenerator, RedrawsTheCommittedPicturesByteForByte)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorvel_atlas_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quorvel_atlas_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::string command = std::string("\"") + QUORVEL_MAKE_ATLAS + "\" \"" + dir.string() + "\" \"" + QUORVEL_FONT_DIR + "\"";
+    const std::string command = std::string("\"") + QUORVEL_MAKE_ATLAS + "\" \"" + dir.string() +
+                                "\" \"" + QUORVEL_FONT_DIR + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* name : {"ui.png", "ui_light.png"})
         EXPECT_EQ(readText(dir / name), readText(repoPath(std::string("themes/") + name)))
-            << name << " differs from what tools/make_atlas.cpp draws: run the regenerate_atlas target";
+            << name
+            << " differs from what tools/make_atlas.cpp draws: run the regenerate_atlas target";
     std::filesystem::remove_all(dir);
 }
 #endif

@@ -43,7 +43,7 @@ TEST(DemoSongs, TheFirstStartSongAndTwoMoreAreThere)
 }
 
 class DemoSong : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override
     {
         engine = createEngine();
@@ -102,7 +102,7 @@ TEST_P(DemoSong, PlaysCleanFromStartToEnd)
 {
     EngineLock guard(engine->lock);
     startPlayback(*engine);
-    engine->loopLimit = 0;  // stop where the song wraps to its start
+    engine->loopLimit = 0; // stop where the song wraps to its start
     std::vector<float> block(9600);
     float peak = 0;
     double patternEnergy = 0;
@@ -118,7 +118,8 @@ TEST_P(DemoSong, PlaysCleanFromStartToEnd)
         frames += long(block.size() / 2);
         patternFrames += long(block.size() / 2);
         if (engine->pattern.load() != pattern || !engine->playing.load()) {
-            patternRms.push_back(20 * std::log10(std::sqrt(patternEnergy / (2.0 * patternFrames)) / 32768 + 1e-12));
+            patternRms.push_back(
+                20 * std::log10(std::sqrt(patternEnergy / (2.0 * patternFrames)) / 32768 + 1e-12));
             pattern = engine->pattern.load();
             patternEnergy = 0;
             patternFrames = 0;

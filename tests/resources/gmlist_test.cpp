@@ -15,7 +15,7 @@ using namespace quorvel::test;
 namespace {
 
 class GmList : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ini = parseIni(readText(repoPath("data/gmlist.ini"))); }
 
     std::string entry(const char* section, const std::string& key)
@@ -40,9 +40,11 @@ TEST_F(GmList, MapsEveryKeyTheImporterReadsToALoadableFile)
     for (const auto& [section, key] : keys) {
         const std::string path = entry(section, key);
         ASSERT_FALSE(path.empty()) << section << " " << key;
-        EXPECT_EQ(path.find(".qrvi"), std::string::npos) << "written without the extension: " << path;
+        EXPECT_EQ(path.find(".qrvi"), std::string::npos)
+            << "written without the extension: " << path;
         EXPECT_EQ(path.find('\\'), std::string::npos) << path;
-        EXPECT_TRUE(loadLibraryInstrument(path).has_value()) << section << " " << key << " = " << path;
+        EXPECT_TRUE(loadLibraryInstrument(path).has_value())
+            << section << " " << key << " = " << path;
     }
 }
 
@@ -60,7 +62,8 @@ TEST_F(GmList, HasAtLeastSixtyFourDistinctMelodicSounds)
 {
     std::set<std::string> records;
     for (int p = 0; p < 128; ++p) {
-        const std::optional<Instrument> ins = loadLibraryInstrument(entry("melodic", std::to_string(p)));
+        const std::optional<Instrument> ins =
+            loadLibraryInstrument(entry("melodic", std::to_string(p)));
         ASSERT_TRUE(ins.has_value()) << p;
         // The sound is in the bytes after the name; two files that differ only by name sound alike.
         const auto* bytes = reinterpret_cast<const char*>(&*ins);
@@ -72,7 +75,8 @@ TEST_F(GmList, HasAtLeastSixtyFourDistinctMelodicSounds)
 TEST_F(GmList, TheDrumKitHasItsOwnSoundForEachKitPiece)
 {
     // Kick, snares, toms, the three hi-hats, crash and ride, and the hand percussion are distinct.
-    const int pieces[] = {36, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 54, 56, 60, 62, 63, 64, 69, 70, 75, 76, 81};
+    const int pieces[] = {36, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50,
+                          51, 53, 54, 56, 60, 62, 63, 64, 69, 70, 75, 76, 81};
     std::map<std::string, int> owner;
     for (int note : pieces) {
         const std::string path = entry("percussion", std::to_string(note));
@@ -85,7 +89,8 @@ TEST_F(GmList, DrumsDoNotFollowTheSongTranspose)
 {
     // The importer writes every drum at note 60; a transposed song must not retune the kit.
     for (int n = 23; n <= 87; ++n) {
-        const std::optional<Instrument> drum = loadLibraryInstrument(entry("percussion", std::to_string(n)));
+        const std::optional<Instrument> drum =
+            loadLibraryInstrument(entry("percussion", std::to_string(n)));
         ASSERT_TRUE(drum.has_value()) << n;
         EXPECT_EQ(drum->flags & kFlagTransposable, 0) << "drum note " << n;
     }

@@ -55,7 +55,7 @@ std::vector<int> testNotes(const Patch& p)
 }
 
 class LibraryPatch : public ::testing::TestWithParam<size_t> {
-protected:
+  protected:
     const Patch& patch() const { return library()[GetParam()]; }
 };
 
@@ -74,12 +74,14 @@ TEST_P(LibraryPatch, PlaysInTune)
     if (!p.pitched)
         GTEST_SKIP() << "no pitch to check";
     for (int note : testNotes(p)) {
-        const float hold = p.kind == PatchClass::Sustained ? 1.8f : std::min(p.naturalSeconds, 1.2f);
+        const float hold =
+            p.kind == PatchClass::Sustained ? 1.8f : std::min(p.naturalSeconds, 1.2f);
         const Take take = renderPatch(p.instrument, {note}, 99, hold, 0.f);
         // Sustained sounds are measured once the attack has settled, plucked ones right after it.
         const int from = p.kind == PatchClass::Sustained ? frames(0.2f) : frames(0.05f);
-        const int to = p.kind == PatchClass::Sustained ? frames(1.7f)
-                                                       : from + frames(std::min(1.f, p.naturalSeconds / 2));
+        const int to = p.kind == PatchClass::Sustained
+                           ? frames(1.7f)
+                           : from + frames(std::min(1.f, p.naturalSeconds / 2));
         const float hz = peakFrequencyNear(take, take.expectedHz, from, to);
         ASSERT_GT(hz, 0) << p.path << " note " << note << " is silent";
         EXPECT_NEAR(cents(hz, take.expectedHz), 0, 5) << p.path << " note " << note;
@@ -98,7 +100,7 @@ TEST_P(LibraryPatch, EightNotesDoNotClip)
     for (int interval : {0, 4, 7, 12, 16, 19, 24, 28})
         chord.push_back(p.kind == PatchClass::Drum ? root : std::min(root + interval, 127));
     if (p.kind == PatchClass::Drum)
-        chord.resize(2);  // drums: the same hit twice at once, as two tracks doubling a part do
+        chord.resize(2); // drums: the same hit twice at once, as two tracks doubling a part do
     const Take take = renderPatch(p.instrument, chord, 99, 1.f, 0.3f);
     EXPECT_LT(peakOf(take), 32767.f) << p.path;
 }
@@ -110,18 +112,21 @@ TEST_P(LibraryPatch, EnvelopeFitsItsKind)
         if (p.kind == PatchClass::Sustained) {
             const Take take = renderPatch(p.instrument, {note}, 99, 2.f, 3.f);
             const float loud = loudnessDb(take);
-            // Held: still within 12 dB of its loudest after two seconds (averaged over half a second,
-            // so a chorus's beating does not count as decay).
-            EXPECT_GT(rmsDb(take, frames(1.5f), frames(2.f)), loud - 12) << p.path << " note " << note;
+            // Held: still within 12 dB of its loudest after two seconds (averaged over half a
+            // second, so a chorus's beating does not count as decay).
+            EXPECT_GT(rmsDb(take, frames(1.5f), frames(2.f)), loud - 12)
+                << p.path << " note " << note;
             // Released: gone within two and a half seconds.
-            EXPECT_LT(rmsDb(take, frames(4.5f), frames(5.f)), loud - 50) << p.path << " note " << note;
+            EXPECT_LT(rmsDb(take, frames(4.5f), frames(5.f)), loud - 50)
+                << p.path << " note " << note;
         } else {
             // Held down all along (drums of an imported file are never released): silent by the end
             // of its natural length.
             const Take take = renderPatch(p.instrument, {note}, 99, p.naturalSeconds, 0.f);
             const float loud = loudnessDb(take);
             const int end = take.releaseFrame;
-            EXPECT_LT(rmsDb(take, end - frames(0.05f), end), loud - 50) << p.path << " note " << note;
+            EXPECT_LT(rmsDb(take, end - frames(0.05f), end), loud - 50)
+                << p.path << " note " << note;
         }
     }
 }
@@ -141,11 +146,13 @@ TEST_P(LibraryPatch, NoClickAtNoteOnOrNoteOff)
         constexpr float kInaudible = 16;
         const float onset = maxStep(take, 0, 64);
         const float body = maxStep(take, 64, frames(0.1f));
-        EXPECT_LE(onset, 4 * body + kInaudible) << p.path << " note " << note << " starts with a click";
+        EXPECT_LE(onset, 4 * body + kInaudible)
+            << p.path << " note " << note << " starts with a click";
         const int off = take.releaseFrame;
         const float before = maxStep(take, off - frames(0.1f), off);
         const float after = maxStep(take, off, off + 256);
-        EXPECT_LE(after, 2 * before + kInaudible) << p.path << " note " << note << " ends with a click";
+        EXPECT_LE(after, 2 * before + kInaudible)
+            << p.path << " note " << note << " ends with a click";
     }
 }
 
@@ -185,8 +192,8 @@ TEST(InstrumentLibrary, KitPiecesTogetherDoNotClip)
     // A full kit hit at once: kick, snare, hi-hat, crash, two toms, ride and a clap.
     std::unique_ptr<FmEngine> engine = createEngine();
     ASSERT_TRUE(engine && setSampleRate(*engine, kRate));
-    const char* kit[] = {"drums/kick", "drums/snare", "drums/hihat_open", "drums/crash",
-                         "drums/tom_low", "drums/tom_high", "drums/ride", "drums/clap"};
+    const char* kit[] = {"drums/kick",    "drums/snare",    "drums/hihat_open", "drums/crash",
+                         "drums/tom_low", "drums/tom_high", "drums/ride",       "drums/clap"};
     ASSERT_TRUE(setInstrumentCount(*engine, 8));
     for (int k = 0; k < 8; ++k) {
         const std::optional<Instrument> ins = loadLibraryInstrument(kit[k]);

@@ -12,8 +12,42 @@ using namespace quorvel::test;
 namespace {
 
 // Key codes of the window library.
-enum Key { A = 0, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-           Num0 = 26, Num2 = 28, Num3 = 29, Num5 = 31, Num6 = 32, Num7 = 33, Num9 = 35, Comma = 49 };
+enum Key {
+    A = 0,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0 = 26,
+    Num2 = 28,
+    Num3 = 29,
+    Num5 = 31,
+    Num6 = 32,
+    Num7 = 33,
+    Num9 = 35,
+    Comma = 49
+};
 
 // The preset format: the first code ends at the first ",", later ones are separated by runs of
 // spaces, commas and dots.
@@ -32,7 +66,7 @@ std::vector<int> presetCodes(const std::string& text)
         else if (c == ',' || c == ' ' || c == '.')
             flush();
         else
-            return {};  // anything else is a damaged preset
+            return {}; // anything else is a damaged preset
     }
     flush();
     return codes;
@@ -40,8 +74,8 @@ std::vector<int> presetCodes(const std::string& text)
 
 struct PresetCase {
     const char* name;
-    std::vector<int> bottomRow;  // offsets 0..11: C to B of the first octave
-    std::vector<int> topRow;     // offsets 12..: the next octave, sharps on the digits
+    std::vector<int> bottomRow; // offsets 0..11: C to B of the first octave
+    std::vector<int> topRow;    // offsets 12..: the next octave, sharps on the digits
 };
 
 class KeyboardPreset : public ::testing::TestWithParam<PresetCase> {};
@@ -65,12 +99,24 @@ TEST_P(KeyboardPreset, PlaysTheTrackerLayoutOfItsKeyboard)
         EXPECT_EQ(codes[12 + k], c.topRow[k]) << c.name << " offset " << 12 + k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardPreset, ::testing::Values(
-    PresetCase{"QWERTY", {Z, S, X, D, C, V, G, B, H, N, J, M}, {Q, Num2, W, Num3, E, R, Num5, T, Num6, Y, Num7, U, I, Num9, O, Num0, P}},
-    PresetCase{"AZERTY", {W, S, X, D, C, V, G, B, H, N, J, Comma}, {A, Num2, Z, Num3, E, R, Num5, T, Num6, Y, Num7, U, I, Num9, O, Num0, P}},
-    PresetCase{"QWERTZ", {Y, S, X, D, C, V, G, B, H, N, J, M}, {Q, Num2, W, Num3, E, R, Num5, T, Num6, Z, Num7, U, I, Num9, O, Num0, P}},
-    PresetCase{"QWERTY-Spain", {Z, S, X, D, C, V, G, B, H, N, J, M}, {Q, Num2, W, Num3, E, R, Num5, T, Num6, Y, Num7, U}},
-    PresetCase{"QWERTY-Canada", {Z, S, X, D, C, V, G, B, H, N, J, M}, {Q, Num2, W, Num3, E, R, Num5, T, Num6, Y, Num7, U}}),
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, KeyboardPreset,
+    ::testing::Values(
+        PresetCase{"QWERTY",
+                   {Z, S, X, D, C, V, G, B, H, N, J, M},
+                   {Q, Num2, W, Num3, E, R, Num5, T, Num6, Y, Num7, U, I, Num9, O, Num0, P}},
+        PresetCase{"AZERTY",
+                   {W, S, X, D, C, V, G, B, H, N, J, Comma},
+                   {A, Num2, Z, Num3, E, R, Num5, T, Num6, Y, Num7, U, I, Num9, O, Num0, P}},
+        PresetCase{"QWERTZ",
+                   {Y, S, X, D, C, V, G, B, H, N, J, M},
+                   {Q, Num2, W, Num3, E, R, Num5, T, Num6, Z, Num7, U, I, Num9, O, Num0, P}},
+        PresetCase{"QWERTY-Spain",
+                   {Z, S, X, D, C, V, G, B, H, N, J, M},
+                   {Q, Num2, W, Num3, E, R, Num5, T, Num6, Y, Num7, U}},
+        PresetCase{"QWERTY-Canada",
+                   {Z, S, X, D, C, V, G, B, H, N, J, M},
+                   {Q, Num2, W, Num3, E, R, Num5, T, Num6, Y, Num7, U}}),
     [](const auto& i) {
         std::string n = i.param.name;
         for (char& ch : n)

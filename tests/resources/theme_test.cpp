@@ -13,23 +13,85 @@ using namespace quorvel::test;
 namespace {
 
 // The colour table in its index order: the keys the program reads.
-const char* const kColourKeys[79] = {
-    "background", "sidebarbg", "menubg", "blockbg", "sliderbg", "slideroutline", "slidervalue",
-    "title", "buttonbgA", "buttonbgB", "buttontext", "textinput", "textinputtext",
-    "textinputoutline", "focusoutline", "buttontoggledbg", "buttontoggledtext", "textinputcursor",
-    "textinputbghover", "textinputbgfocus", "textinputoutlinefocus", "textinputoutlinehover",
-    "sliderbar", "sliderbarhover", "vumeterbarlow", "vumeterbarmedium", "vumeterbarhigh",
-    "vumeterbg", "vumetertext", "vumetertextsaturated", "vumetertopbar", "patternnote",
-    "patterninstrument", "patternvolume", "patterneffect", "vumeterlines", "operatorbg",
-    "operatorbghover", "operatortext", "operatortexthover", "operatoroutline", "operatorlinks",
-    "operatorbgmuted", "patternrownumbers", "patternselection", "moveselectionoutline",
-    "slidertitle", "sliderbghover", "blocktext", "listitembgfocus", "listitemtext",
-    "listitemtextfocus", "blockbghover", "scrollbarbg", "scrollbarcursor", "scrollbarcursorhover",
-    "scrollbarcursorclicked", "patternbg", "patternbgodd", "patterncolumseparator",
-    "buttonbghoverA", "buttonbghoverB", "contextmenubg", "contextmenubghover", "contextmenutext",
-    "contextmenutexthover", "buttontoggledbghover", "menuitemhover", "menuitemselect",
-    "buttonbgclickedA", "buttonbgclickedB", "operatorvumeter", "listbg", "popupshadow", "topbarbg",
-    "scrollbarbghover", "waveformoffsetbar", "listoutline", "subtitle"};
+const char* const kColourKeys[79] = {"background",
+                                     "sidebarbg",
+                                     "menubg",
+                                     "blockbg",
+                                     "sliderbg",
+                                     "slideroutline",
+                                     "slidervalue",
+                                     "title",
+                                     "buttonbgA",
+                                     "buttonbgB",
+                                     "buttontext",
+                                     "textinput",
+                                     "textinputtext",
+                                     "textinputoutline",
+                                     "focusoutline",
+                                     "buttontoggledbg",
+                                     "buttontoggledtext",
+                                     "textinputcursor",
+                                     "textinputbghover",
+                                     "textinputbgfocus",
+                                     "textinputoutlinefocus",
+                                     "textinputoutlinehover",
+                                     "sliderbar",
+                                     "sliderbarhover",
+                                     "vumeterbarlow",
+                                     "vumeterbarmedium",
+                                     "vumeterbarhigh",
+                                     "vumeterbg",
+                                     "vumetertext",
+                                     "vumetertextsaturated",
+                                     "vumetertopbar",
+                                     "patternnote",
+                                     "patterninstrument",
+                                     "patternvolume",
+                                     "patterneffect",
+                                     "vumeterlines",
+                                     "operatorbg",
+                                     "operatorbghover",
+                                     "operatortext",
+                                     "operatortexthover",
+                                     "operatoroutline",
+                                     "operatorlinks",
+                                     "operatorbgmuted",
+                                     "patternrownumbers",
+                                     "patternselection",
+                                     "moveselectionoutline",
+                                     "slidertitle",
+                                     "sliderbghover",
+                                     "blocktext",
+                                     "listitembgfocus",
+                                     "listitemtext",
+                                     "listitemtextfocus",
+                                     "blockbghover",
+                                     "scrollbarbg",
+                                     "scrollbarcursor",
+                                     "scrollbarcursorhover",
+                                     "scrollbarcursorclicked",
+                                     "patternbg",
+                                     "patternbgodd",
+                                     "patterncolumseparator",
+                                     "buttonbghoverA",
+                                     "buttonbghoverB",
+                                     "contextmenubg",
+                                     "contextmenubghover",
+                                     "contextmenutext",
+                                     "contextmenutexthover",
+                                     "buttontoggledbghover",
+                                     "menuitemhover",
+                                     "menuitemselect",
+                                     "buttonbgclickedA",
+                                     "buttonbgclickedB",
+                                     "operatorvumeter",
+                                     "listbg",
+                                     "popupshadow",
+                                     "topbarbg",
+                                     "scrollbarbghover",
+                                     "waveformoffsetbar",
+                                     "listoutline",
+                                     "subtitle"};
 
 struct Colour {
     int r = 0, g = 0, b = 0, a = 255;
@@ -64,7 +126,8 @@ double channelLuminance(int v)
 
 double luminance(Colour c)
 {
-    return 0.2126 * channelLuminance(c.r) + 0.7152 * channelLuminance(c.g) + 0.0722 * channelLuminance(c.b);
+    return 0.2126 * channelLuminance(c.r) + 0.7152 * channelLuminance(c.g) +
+           0.0722 * channelLuminance(c.b);
 }
 
 double contrast(Colour x, Colour y)
@@ -92,8 +155,9 @@ const std::vector<TextPlace> kTextPlaces = {
     {"subtitle", {"background", "blockbg"}},
     {"slidertitle", {"background", "blockbg", "sidebarbg"}},
     {"slidervalue", {"sliderbg", "sliderbghover"}},
-    {"buttontext", {"buttonbgA", "buttonbgB", "buttonbghoverA", "buttonbghoverB", "buttonbgclickedA",
-                    "buttonbgclickedB"}},
+    {"buttontext",
+     {"buttonbgA", "buttonbgB", "buttonbghoverA", "buttonbghoverB", "buttonbgclickedA",
+      "buttonbgclickedB"}},
     {"buttontoggledtext", {"buttontoggledbg", "buttontoggledbghover"}},
     {"textinputtext", {"textinput", "textinputbghover", "textinputbgfocus"}},
     {"vumetertext", {"sidebarbg"}},
@@ -112,7 +176,7 @@ const std::vector<TextPlace> kTextPlaces = {
 };
 
 class ThemeFile : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override
     {
         const std::filesystem::path path = repoPath(std::string("themes/") + GetParam());
@@ -178,8 +242,10 @@ TEST_P(ThemeFile, TextIsReadableOnItsBackgrounds)
     // The selection is a translucent layer over the rows; the cell texts stay readable under it.
     for (const char* row : {"patternbg", "patternbgodd"}) {
         const Colour selected = over(colour("patternselection"), colour(row));
-        for (const char* text : {"patternnote", "patterninstrument", "patternvolume", "patterneffect"})
-            EXPECT_GE(contrast(colour(text), selected), 4.5) << text << " on the selection over " << row;
+        for (const char* text :
+             {"patternnote", "patterninstrument", "patternvolume", "patterneffect"})
+            EXPECT_GE(contrast(colour(text), selected), 4.5)
+                << text << " on the selection over " << row;
     }
 }
 
@@ -196,6 +262,8 @@ TEST_P(ThemeFile, OpaqueWhereNothingShowsThrough)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeFile, ::testing::Values("dark.ini", "light.ini"),
-                         [](const auto& i) { return std::string(i.param).substr(0, std::string(i.param).find('.')); });
+                         [](const auto& i) {
+                             return std::string(i.param).substr(0, std::string(i.param).find('.'));
+                         });
 
 } // namespace
