@@ -38,8 +38,9 @@ void be(std::vector<uint8_t>& out, uint32_t v, int bytes)
 }
 
 // 16 tracks, one per MIDI channel (channel 10 plays drums), each about 64 kB of notes with
-// controllers and bends, 480 ticks per quarter, sixteenth notes: well inside 255 patterns.
-std::vector<uint8_t> makeMidiFile()
+// controllers and bends, 480 ticks per quarter, sixteenth notes: well inside 255 patterns. With
+// chords of `voices` notes more than 24 notes sound at once, so tracks steal each other's voices.
+std::vector<uint8_t> makeMidiFile(int voices)
 {
     std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 16, 0x01, 0xE0};
     for (int t = 0; t < 16; ++t) {
@@ -48,8 +49,11 @@ std::vector<uint8_t> makeMidiFile()
         uint32_t i = 0;
         while (ev.size() < 65000) {
             const uint8_t note = static_cast<uint8_t>(t == 9 ? 35 + i % 12 : 36 + (i * 7 + t) % 48);
-            quantity(ev, 60);
-            ev.insert(ev.end(), {static_cast<uint8_t>(0x90 + t), note, 100});
+            for (int k = 0; k < voices; ++k) {
+                quantity(ev, k == 0 ? 60 : 0);
+                ev.insert(ev.end(), {static_cast<uint8_t>(0x90 + t),
+                                     static_cast<uint8_t>(note + 4 * k), 100});
+            }
             if (i % 8 == 0) {
                 quantity(ev, 0);
                 ev.insert(ev.end(),
@@ -58,8 +62,11 @@ std::vector<uint8_t> makeMidiFile()
                 ev.insert(ev.end(),
                           {static_cast<uint8_t>(0xE0 + t), 0, static_cast<uint8_t>(64 + i % 8)});
             }
-            quantity(ev, 60);
-            ev.insert(ev.end(), {static_cast<uint8_t>(0x80 + t), note, 0});
+            for (int k = 0; k < voices; ++k) {
+                quantity(ev, k == 0 ? 60 : 0);
+                ev.insert(ev.end(),
+                          {static_cast<uint8_t>(0x80 + t), static_cast<uint8_t>(note + 4 * k), 0});
+            }
             ++i;
         }
         ev.insert(ev.end(), {0, 0xFF, 0x2F, 0});
@@ -72,7 +79,7 @@ std::vector<uint8_t> makeMidiFile()
 
 void BM_MidiImport(benchmark::State& state)
 {
-    const std::vector<uint8_t> file = makeMidiFile();
+    const std::vector<uint8_t> file = makeMidiFile(static_cast<int>(state.range(0)));
     std::unique_ptr<FmEngine> engine = createEngine();
     NoLibrary library;
     MidiImportReport report;
@@ -111,7 +118,12 @@ void BM_MidiExport(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_MidiImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MidiImport)
+    ->ArgName("voices")
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_MidiExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

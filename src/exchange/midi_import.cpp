@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace quorvel {
@@ -158,6 +159,7 @@ class MidiImporter {
     }
     void noteOffAt(int slot);
     int64_t lastNoteRow(int column);
+    int64_t lastEffectRow(int column, uint8_t letter, int64_t before);
     bool isPercussion(uint8_t instrument) const
     {
         return instrument != kEmpty && m_percussion[instrument];
@@ -207,7 +209,8 @@ class MidiImporter {
         int index;
     };
     std::vector<CacheEntry> m_cache;
-    std::bitset<256> m_percussion; // instruments made for drum notes
+    std::bitset<256> m_percussion;                    // instruments made for drum notes
+    std::set<int64_t> m_effectRows[2][kChannelCount]; // rows of the M (0) and X (1) effects written
     // Single-track files: the last note row below m_scanRow[k] of column k (-1 none).
     int64_t m_scanRow[kChannelCount] = {};
     int64_t m_lastNoteBelow[kChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -249,10 +252,7 @@ void MidiImporter::placeEffect(int slot, uint8_t letter, int value)
         bool& initialSet = letter == 'M' ? v.initialVolumeSet : v.initialPanSet;
         if (!initialSet) {
             initialSet = true;
-            bool earlier = false;
-            for (int64_t r = at - 1; r >= 0 && !earlier; --r)
-                earlier = cell(r, slot)->effect == letter;
-            if (!earlier) {
+            if (lastEffectRow(slot, letter, at) < 0) {
                 if (letter == 'M')
                     m_song.channels[slot].initialVolume = static_cast<uint8_t>(std::min(value, 99));
                 else
@@ -276,30 +276,47 @@ void MidiImporter::placeEffect(int slot, uint8_t letter, int value)
         target->effect = kEmpty;
         target->effectValue = kEmpty;
     }
-    auto write = [&](PatternCell* c) {
-        c->effect = letter;
-        c->effectValue = static_cast<uint8_t>(value);
+    auto write = [&](int64_t row, uint8_t what, uint8_t amount) {
+        PatternCell* c = cell(row, slot);
+        c->effect = what;
+        c->effectValue = amount;
+        if (what == 'M' || what == 'X')
+            m_effectRows[what == 'X'][slot].insert(row);
     };
+    const auto amount = static_cast<uint8_t>(value);
     if (target->effect == letter || target->effect == kEmpty) {
-        write(target);
+        write(at, letter, amount);
         return;
     }
     if ((letter == 'D' || letter == 'I') && target->effect == 'M') {
-        if (PatternCell* up = cell(at - 1, slot)) {
-            up->effect = 'M';
-            up->effectValue = target->effectValue;
-        }
-        write(target);
+        if (cell(at - 1, slot))
+            write(at - 1, 'M', target->effectValue);
+        write(at, letter, amount);
         return;
     }
     PatternCell* up = cell(at - 1, slot);
     PatternCell* down = cell(at + 1, slot);
     if (up && (up->effect == kEmpty || up->effect == letter))
-        write(up);
+        write(at - 1, letter, amount);
     else if (down && down->effect == kEmpty)
-        write(down);
+        write(at + 1, letter, amount);
     else if (letter == 'M')
-        write(target);
+        write(at, letter, amount);
+}
+
+// The last row before `before` whose cell in `column` holds effect M or X (-1 none). Every M and X
+// the importer writes is recorded; rows whose effect was replaced since are dropped on the way.
+int64_t MidiImporter::lastEffectRow(int column, uint8_t letter, int64_t before)
+{
+    std::set<int64_t>& rows = m_effectRows[letter == 'X'][column];
+    auto it = rows.lower_bound(before);
+    while (it != rows.begin()) {
+        --it;
+        if (cell(*it, column)->effect == letter)
+            return *it;
+        it = rows.erase(it);
+    }
+    return -1;
 }
 
 void MidiImporter::addGlobalEffect(uint8_t letter, int value)
@@ -441,18 +458,10 @@ int MidiImporter::stealVoice()
     // The volume and pan the column had before the run come back when the countdown ends.
     v.pendingM = m_song.channels[best].initialVolume;
     v.pendingX = m_song.channels[best].initialPan;
-    bool foundM = false, foundX = false;
-    for (int64_t r = m_absolute - 1; r >= 0 && !(foundM && foundX); --r) {
-        const PatternCell* c = cell(r, best);
-        if (!foundM && c->effect == 'M') {
-            v.pendingM = c->effectValue;
-            foundM = true;
-        }
-        if (!foundX && c->effect == 'X') {
-            v.pendingX = c->effectValue;
-            foundX = true;
-        }
-    }
+    if (const int64_t r = lastEffectRow(best, 'M', m_absolute); r >= 0)
+        v.pendingM = cell(r, best)->effectValue;
+    if (const int64_t r = lastEffectRow(best, 'X', m_absolute); r >= 0)
+        v.pendingX = cell(r, best)->effectValue;
     for (int64_t r = m_absolute; r < m_absolute + bestRun; ++r) {
         PatternCell* c = cell(r, best);
         c->volume = kEmpty;
