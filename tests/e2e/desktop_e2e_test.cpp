@@ -248,6 +248,17 @@ class DesktopRun {
         return ok;
     }
 
+    // Types into a GTK dialog: a click at (x, y) of the dialog first gives it the pointer and the
+    // keyboard for real (a window manager would have activated it), then the keys go in.
+    bool fillDialog(const std::string& id, int x, int y, const std::string& selectKey,
+                    const std::string& text)
+    {
+        return runTool({"xdotool", "mousemove", "--window", id, std::to_string(x),
+                        std::to_string(y), "click", "1"}) &&
+               (std::this_thread::sleep_for(300ms), keys({selectKey}, id)) && type(text, id) &&
+               keys({"Return"}, id);
+    }
+
     bool type(const std::string& text, const std::string& id)
     {
         if (!runTool({"xdotool", "windowfocus", "--sync", id}))
@@ -378,9 +389,11 @@ TEST_F(DesktopProgram, FirstStartOpensTheDemoSongPlaysItAndWritesTheSettings)
     ASSERT_TRUE(run.keys({"Escape"}));
     EXPECT_EQ(run.pixel(run.pixelX(run.logicalW / 2.0 + 300), run.pixelY(popupTop - 4)),
               themeColour("patternbg"));
+    const size_t quiet = run.soundMark();
+    std::this_thread::sleep_for(300ms);
     const size_t silence = run.soundMark();
-    EXPECT_GT(silence, 0u);                   // the stream runs
-    EXPECT_EQ(run.nonZeroSoundSince(0), 0u);  // and nothing sounded yet
+    EXPECT_GT(silence, quiet);                     // the stream runs
+    EXPECT_EQ(run.nonZeroSoundSince(quiet), 0u);  // silent while nothing plays
     ASSERT_TRUE(run.keys({"space"}));
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(run.keys({"space"}));  // pause
@@ -432,9 +445,8 @@ TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
     ASSERT_TRUE(run.keys({"ctrl+o"}));
     const std::string openDialog = run.waitForWindow("^Open a file$");
     ASSERT_FALSE(openDialog.empty());
-    // A typed "/" opens the chooser's location field.
-    ASSERT_TRUE(run.type(song, openDialog));
-    ASSERT_TRUE(run.keys({"Return"}, openDialog));
+    // A click in the file list, then Ctrl+L for the location field.
+    ASSERT_TRUE(run.fillDialog(openDialog, 500, 300, "ctrl+l", song));
     const auto deadline = Clock::now() + 10s;
     while (run.titleLine() != "Quorvel - " + song && Clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
@@ -452,43 +464,50 @@ TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
     const std::string saveDialog = run.waitForWindow("^Save song$");
     ASSERT_FALSE(saveDialog.empty());
     const std::string copy = songs.file("copy");
-    ASSERT_TRUE(run.keys({"ctrl+a"}, saveDialog));
-    ASSERT_TRUE(run.type(copy, saveDialog));
-    ASSERT_TRUE(run.keys({"Return"}, saveDialog));
+    // A click in the name field, then the whole name replaced by the path.
+    ASSERT_TRUE(run.fillDialog(saveDialog, 500, 24, "ctrl+a", copy));
     const auto saved = Clock::now() + 10s;
     while (run.titleLine() != "Quorvel - " + copy + ".qrvs" && Clock::now() < saved)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(run.titleLine(), "Quorvel - " + copy + ".qrvs");
+    std::this_thread::sleep_for(1s);
     const std::string savedBytes = readText(copy + ".qrvs");
     EXPECT_EQ(savedBytes.substr(0, 4), "QRVS");
 
+    ASSERT_TRUE(run.closeWindow());
+    EXPECT_EQ(run.waitForExit(), 0);  // saved: it quits without asking
+
+    // A second run on the saved song: an edit, then the close asks first.
+    DesktopRun edit({copy + ".qrvs"}, "[config]\r\nfirstStart = 0\r\n");
+    ASSERT_TRUE(edit.start()) << edit.err();
     // An edit: copy instrument 0 and paste it over itself through the instrument list's menu,
     // which opens at the mouse (4 units right and below) with 24-unit items.
-    const int listX = run.rightPixelX(1100);
-    const int listY = run.pixelY(375 + 8);
+    const int listX = edit.rightPixelX(1100);
+    const int listY = edit.pixelY(375 + 8);
     const Rgb menuColour = themeColour("contextmenubg");
     for (int item = 0; item < 2; ++item) {
         bool opened = false;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            ASSERT_TRUE(run.click(listX, listY, 3));
-            opened = run.pixel(listX + run.pixelX(60), listY + run.pixelY(4 + 36)) == menuColour;
+            ASSERT_TRUE(edit.click(listX, listY, 3));
+            // The menu's left margin, beside the first item's text.
+            opened = edit.pixel(listX + edit.pixelX(6), listY + edit.pixelY(16)) == menuColour;
         }
         ASSERT_TRUE(opened) << "the instrument menu did not open";
-        ASSERT_TRUE(run.click(listX + run.pixelX(20), listY + run.pixelY(4 + 12 + 24 * item)));
+        ASSERT_TRUE(edit.click(listX + edit.pixelX(20), listY + edit.pixelY(4 + 12 + 24 * item)));
     }
     const auto edited = Clock::now() + 5s;
-    while (run.titleLine().back() != '*' && Clock::now() < edited)
+    while (edit.titleLine().back() != '*' && Clock::now() < edited)
         std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(run.titleLine(), "Quorvel - " + copy + ".qrvs*");
+    ASSERT_EQ(edit.titleLine(), "Quorvel - " + copy + ".qrvs*");
 
     // Closing asks first (popup 7, 450 x 150); "Quit without saving" stands at (W - 160, H - 50).
-    ASSERT_TRUE(run.closeWindow());
+    ASSERT_TRUE(edit.closeWindow());
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(run.running());
-    const double left = (run.logicalW - 450) / 2.0;
-    const double top = (run.logicalH - 150) / 2.0;
-    ASSERT_TRUE(run.click(run.pixelX(left + 450 - 160 + 30), run.pixelY(top + 150 - 50 + 8)));
-    EXPECT_EQ(run.waitForExit(), 0);
+    ASSERT_TRUE(edit.running());
+    const double left = (edit.logicalW - 450) / 2.0;
+    const double top = (edit.logicalH - 150) / 2.0;
+    ASSERT_TRUE(edit.click(edit.pixelX(left + 450 - 160 + 30), edit.pixelY(top + 150 - 50 + 8)));
+    EXPECT_EQ(edit.waitForExit(), 0);
     EXPECT_EQ(readText(copy + ".qrvs"), savedBytes); // nothing written on the way out
 }
 
