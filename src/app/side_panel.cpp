@@ -129,14 +129,18 @@ void SidePanel::setNoteText(std::string_view text)
     m_texts->note.setString(m_noteText);
 }
 
-void SidePanel::refreshTimeText(const FmEngine& engine, double totalSeconds)
+void SidePanel::refreshTimeText(FmEngine& engine, double totalSeconds)
 {
     const uint32_t pattern = engine.pattern.load();
     const uint32_t row = engine.row.load();
     double current = 0;
     if (pattern < engine.rowStates.size() && row < engine.rowStates[pattern].size())
         current = engine.rowStates[pattern][row].time;
-    const int tempo = engine.tempo;
+    // The running tempo belongs to the audio thread (effect T changes it): read it only when the
+    // engine is free, else show the last one.
+    int tempo = m_shownTempo;
+    if (std::unique_lock<std::mutex> guard(engine.lock, std::try_to_lock); guard.owns_lock())
+        tempo = engine.tempo;
     if (current == m_shownCurrent && totalSeconds == m_shownTotal && tempo == m_shownTempo)
         return;
     m_shownCurrent = current;
@@ -164,8 +168,13 @@ void SidePanel::stepMeters(int& leftPeak, int& rightPeak, float frameTime)
     }
 }
 
-void SidePanel::markSounding(const FmEngine& engine)
+void SidePanel::markSounding(FmEngine& engine)
 {
+    // The audio thread changes the channels while it renders; the marks are a glance at them, so
+    // a frame that finds the engine busy keeps the previous marks instead of waiting.
+    std::unique_lock<std::mutex> guard(engine.lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
     std::fill(instruments.marks.begin(), instruments.marks.end(), 0);
     for (const Channel& channel : engine.channels)
         if (channel.active && channel.instrumentIndex < instruments.marks.size())

@@ -48,13 +48,13 @@ public:
 
     // Once per frame before drawing: the read-out from the play position, and the meters from the
     // peaks the audio thread raised. Each peak is replaced by its decayed level.
-    void refreshTimeText(const FmEngine& engine, double totalSeconds);
+    void refreshTimeText(FmEngine& engine, double totalSeconds);
     const std::string& timeText() const { return m_timeText; }
     void stepMeters(int& leftPeak, int& rightPeak, float frameTime);
     const LevelMeterFrame& meterFrame(int side) const { return m_meterFrames[side]; }
 
     // Marks the instruments that the engine's active channels are playing.
-    void markSounding(const FmEngine& engine);
+    void markSounding(FmEngine& engine);
 
     // Adds the background, the "Volume" and "Octave" sliders and, when asked, the editing step;
     // then the texts, the meters and the instrument list (the caller flushes). The screen's own
