@@ -497,8 +497,11 @@ void Application::instrumentListStep()
         in.setMouse(in.mouseRight);
         const int before = list.current();
         list.update(in);
-        if (list.current() != before)
+        if (list.current() != before) {
             app.instrEditor->activate();
+            if (app.current == app.pianoroll.get())
+                app.pianoroll->activate();
+        }
         if (in.rightPressed && list.isMouseOver(in) && !app.popup->isOpen())
             menu.openAt(in, int(in.mouseMain.x), int(in.mouseMain.y));
         if (const auto& drop = list.drop(); drop && moveInstrument(*app.engine, drop->from, drop->to)) {
