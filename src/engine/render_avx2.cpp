@@ -406,15 +406,20 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
         else
             synthesizeAll<false>(groups, groupCount, frames);
     }
+    // Frames past the end of a short block are not mixed; they stay silent.
+    const __m256 played = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+        _mm256_set1_epi32(frames), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     for (int i = 0; i < groupCount; ++i) {
         const int first = i * kLanes;
         const int lanes = count - first < kLanes ? count - first : kLanes;
         storeGroup(groups[i], synthesised + first, lanes);
-        // Frames past the end of a short block are not mixed; they stay silent.
-        for (int l = 0; l < lanes; ++l) {
-            for (int f = 0; f < kBlockFrames; ++f)
-                samples[order[first + l]][f] = f < frames ? groups[i].samples[f][l] : 0.0f;
-        }
+        // Frame rows of lanes become the channels' rows of frames.
+        __m256 rows[kLanes];
+        for (int f = 0; f < kBlockFrames; ++f)
+            rows[f] = _mm256_load_ps(groups[i].samples[f]);
+        transpose8(rows);
+        for (int l = 0; l < lanes; ++l)
+            _mm256_store_ps(samples[order[first + l]], _mm256_and_ps(rows[l], played));
     }
 
     float sums[4][kBlockFrames];
