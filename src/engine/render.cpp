@@ -88,8 +88,10 @@ inline void stepEnvelope(const Channel& channel, ChannelOperator& op) noexcept
 }
 
 // Control values of one active channel for the next block: pan smoothing, LFO, then every
-// operator's envelope, pitch envelope, amplitude ramp and phase step.
-void updateChannelBlock(Channel& channel, float panSmoothing) noexcept
+// operator's envelope. The ramps (pitch envelope, amplitude ramp, phase step) read nothing the
+// envelopes of the later operators change, so they follow as a second pass: updateRamps, done by
+// the block renderer for the channels it synthesises (the vector one, eight channels at a time).
+void updateChannelControls(Channel& channel, float panSmoothing) noexcept
 {
     channel.pan = ((panSmoothing - 1) * channel.pan + channel.panTarget) / panSmoothing;
 
@@ -112,15 +114,25 @@ void updateChannelBlock(Channel& channel, float panSmoothing) noexcept
             stages += mixed.envelopeStage;
         }
         stepEnvelope(channel, op);
-        op.pitchFactor -= (op.pitchFactor - op.pitchTarget) * op.pitchRate;
-        op.amplitudeStep =
-            ((1 - op.lfoAm * channel.lfoValue) * op.envelope * op.level - op.amplitude) * 0.125f;
-        op.step = roundToInt(op.increment * op.pitchFactor * channel.pitchBend
-                             * (op.lfoFm * channel.lfoValue + 1));
     }
     channel.carrierLevel = carrierLevel;
     channel.active = static_cast<uint32_t>(stages);
 }
+
+} // namespace
+
+void updateRamps(Channel& channel) noexcept
+{
+    const float lfo = channel.lfoValue;
+    const float bend = channel.pitchBend;
+    for (ChannelOperator& op : channel.operators) {
+        op.pitchFactor -= (op.pitchFactor - op.pitchTarget) * op.pitchRate;
+        op.amplitudeStep = ((1 - op.lfoAm * lfo) * op.envelope * op.level - op.amplitude) * 0.125f;
+        op.step = roundToInt(op.increment * op.pitchFactor * bend * (op.lfoFm * lfo + 1));
+    }
+}
+
+namespace {
 
 // ---- Scalar frame loop --------------------------------------------------------------------------
 
@@ -234,8 +246,12 @@ PanGains panGains(const Channel& channel) noexcept
 void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
 {
     PanGains gains[kChannelCount];
-    for (int c = 0; c < kChannelCount; ++c)
-        gains[c] = panGains(engine.channels[c]);
+    for (int c = 0; c < kChannelCount; ++c) {
+        Channel& channel = engine.channels[c];
+        gains[c] = panGains(channel);
+        if (channel.active && !channel.muted)
+            updateRamps(channel);
+    }
     for (int f = 0; f < frames; ++f) {
         MixSums sums;
         for (int c = 0; c < kChannelCount; ++c) {
@@ -265,8 +281,13 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
         if (engine.playing.load(std::memory_order_relaxed))
             sequencerStep(engine);
         for (Channel& channel : engine.channels) {
-            if (channel.active)
-                updateChannelBlock(channel, engine.panSmoothing);
+            if (channel.active) {
+                updateChannelControls(channel, engine.panSmoothing);
+                // Still updated when silent now or muted: only the synthesised ones are left to
+                // the block renderer.
+                if (!channel.active || channel.muted)
+                    updateRamps(channel);
+            }
         }
         const int n = frames < kBlockFrames ? static_cast<int>(frames) : kBlockFrames;
         block(engine, out, n);

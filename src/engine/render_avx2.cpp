@@ -36,7 +36,7 @@ struct alignas(32) LaneGroup {
     int32_t step[kOperatorCount][kLanes];
     float amplitude[kOperatorCount][kLanes];
     float amplitudeStep[kOperatorCount][kLanes];
-    __m256 untouched[kOperatorCount][4];          // the rest of each operator's run, written back as read
+    __m256 untouched[kOperatorCount][4];          // the rest of each operator's run (its pitch factor new)
     int32_t waveBase[kOperatorCount][kLanes];     // offset of the operator's table in gWaveTables
     int32_t modulatorA[kOperatorCount][kLanes];   // slot x 8 + lane (lane 0 only when shared)
     int32_t modulatorB[kOperatorCount][kLanes];
@@ -69,6 +69,12 @@ static_assert(offsetof(ChannelOperator, step) == kRun + 4 && offsetof(ChannelOpe
               && offsetof(ChannelOperator, amplitudeStep) == kRun + 12
               && offsetof(ChannelOperator, pitchFactor) == kRun + 28);
 static_assert(offsetof(Channel, signals) % 4 == 0 && kSignalCount == 8);
+// The ramps of the block update read two pairs more: the pitch envelope's rate and target (with the
+// level two fields on) and the LFO depths.
+constexpr size_t kPitchRun = offsetof(ChannelOperator, pitchRate);
+static_assert(offsetof(ChannelOperator, pitchTarget) == kPitchRun + 4
+              && offsetof(ChannelOperator, level) == kPitchRun + 12
+              && offsetof(ChannelOperator, lfoAm) == offsetof(ChannelOperator, lfoFm) + 4);
 
 QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
 {
@@ -132,22 +138,81 @@ void fillLaneRouting(LaneGroup& g, Channel* const* channels, int lanes) noexcept
         fillIdleRouting(g, l);
 }
 
+// Two neighbouring floats of eight records as two lane vectors.
+QUORVEL_AVX2 inline void loadPairs(const float* const* p, __m256& first, __m256& second) noexcept
+{
+    const __m128 zero = _mm_setzero_ps();
+    const auto pair = [&](int a, int b) {
+        return _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(p[a])),
+                            reinterpret_cast<const __m64*>(p[b]));
+    };
+    // [a0 b0 a1 b1 | a4 b4 a5 b5] and [a2 b2 a3 b3 | a6 b6 a7 b7]
+    const __m256 lo = _mm256_set_m128(pair(4, 5), pair(0, 1));
+    const __m256 hi = _mm256_set_m128(pair(6, 7), pair(2, 3));
+    first = _mm256_shuffle_ps(lo, hi, 0x88);
+    second = _mm256_shuffle_ps(lo, hi, 0xDD);
+}
+
+// Four neighbouring floats of eight records as four lane vectors.
+QUORVEL_AVX2 inline void loadQuads(const float* const* p, __m256* out) noexcept
+{
+    __m256 r[4];
+    for (int l = 0; l < 4; ++l)
+        r[l] = _mm256_loadu2_m128(p[l + 4], p[l]);
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    out[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+    out[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+    out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+    out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
 QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) noexcept
 {
+    alignas(32) float lfoValue[kLanes], pitchBend[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        lfoValue[l] = l < lanes ? channels[l]->lfoValue : 0.0f;
+        pitchBend[l] = l < lanes ? channels[l]->pitchBend : 1.0f;
+    }
+    const __m256 lfo = _mm256_load_ps(lfoValue);
+    const __m256 bend = _mm256_load_ps(pitchBend);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 eighth = _mm256_set1_ps(0.125f);
     for (int k = 0; k < kOperatorCount; ++k) {
+        const float* pitchRun[kLanes];
+        const float* lfoRun[kLanes];
         __m256 rows[kLanes];
         for (int l = 0; l < kLanes; ++l) {
             const ChannelOperator& op = l < lanes ? channels[l]->operators[k] : kIdleOperator;
             rows[l] = _mm256_loadu_ps(reinterpret_cast<const float*>(&op.phase));
+            pitchRun[l] = &op.pitchRate;
+            lfoRun[l] = &op.lfoFm;
             g.waveBase[k][l] = l < lanes ? static_cast<int32_t>(op.wave - gWaveTables) : 0;
         }
         transpose8(rows);
+        __m256 pitch[4], lfoFm, lfoAm;
+        loadQuads(pitchRun, pitch);
+        loadPairs(lfoRun, lfoFm, lfoAm);
+
+        // The ramps of the block, as updateRamps computes them for one channel.
+        const __m256 envelope = rows[4], increment = rows[6];
+        const __m256 pitchFactor =
+            _mm256_sub_ps(rows[7], _mm256_mul_ps(_mm256_sub_ps(rows[7], pitch[1]), pitch[0]));
+        const __m256 target =
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(lfoAm, lfo)), envelope), pitch[3]);
+        const __m256 amplitudeStep = _mm256_mul_ps(_mm256_sub_ps(target, rows[2]), eighth);
+        const __m256i step = _mm256_cvtps_epi32(
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(increment, pitchFactor), bend),
+                          _mm256_add_ps(_mm256_mul_ps(lfoFm, lfo), one)));
+
         _mm256_store_ps(reinterpret_cast<float*>(g.phase[k]), rows[0]);
-        _mm256_store_ps(reinterpret_cast<float*>(g.step[k]), rows[1]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(g.step[k]), step);
         _mm256_store_ps(g.amplitude[k], rows[2]);
-        _mm256_store_ps(g.amplitudeStep[k], rows[3]);
-        for (int f = 0; f < 4; ++f)
-            g.untouched[k][f] = rows[4 + f];
+        _mm256_store_ps(g.amplitudeStep[k], amplitudeStep);
+        g.untouched[k][0] = rows[4];
+        g.untouched[k][1] = rows[5];
+        g.untouched[k][2] = rows[6];
+        g.untouched[k][3] = pitchFactor;
     }
     {
         __m256 rows[kLanes];

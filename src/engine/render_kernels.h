@@ -39,8 +39,13 @@ PanGains panGains(const Channel& channel) noexcept;
 // One frame of the reverb from the frame's sums; writes left and right with the master gain.
 void reverbFrame(FmEngine& engine, const MixSums& sums, float* outFrame) noexcept;
 
+// The second pass of a channel's block update: every operator's pitch envelope, amplitude ramp
+// and phase step from the envelopes and the LFO value the first pass left.
+void updateRamps(Channel& channel) noexcept;
+
 // Synthesises `frames` (1..8) frames of every active, unmuted channel with the control values of
-// the current block, mixes them and runs the reverb, writing 2 x frames floats.
+// the current block, mixes them and runs the reverb, writing 2 x frames floats. It first finishes
+// those channels' block update with their ramps (updateRamps, or the same arithmetic lane-wise).
 using BlockRenderer = void (*)(FmEngine& engine, float* out, int frames) noexcept;
 
 void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept;
