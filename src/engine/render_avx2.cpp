@@ -489,10 +489,7 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
 
     float sums[4][kBlockFrames];
     mixBlock(samples, gains, order, count, sums);
-    for (int f = 0; f < frames; ++f) {
-        const MixSums frameSums{sums[0][f], sums[1][f], sums[2][f], sums[3][f]};
-        reverbFrame(engine, frameSums, out + 2 * f);
-    }
+    reverbBlock(engine, sums, out, frames);
 }
 
 } // namespace quorvel
