@@ -66,7 +66,10 @@ struct NoAudio : ExportAudioControl {
 };
 
 // The song's samples rendered the way the export renders them, block by block, into memory.
-std::vector<uint8_t> renderSong(FmEngine& engine, int format, double* seconds)
+// With `keep` false the blocks are only rendered (the engine's own speed) and `frames` counts
+// them; else they are collected.
+std::vector<uint8_t> renderSong(FmEngine& engine, int format, double* seconds, bool keep = true,
+                                size_t* frames = nullptr)
 {
     std::vector<uint8_t> all;
     std::vector<uint8_t> block(kBlockSamples * sampleBytes(format));
@@ -81,7 +84,10 @@ std::vector<uint8_t> renderSong(FmEngine& engine, int format, double* seconds)
     while (engine.playing.load()) {
         EngineLock hold(engine.lock);
         renderConverted(engine, block.data(), kBlockSamples, format);
-        all.insert(all.end(), block.begin(), block.end());
+        if (keep)
+            all.insert(all.end(), block.begin(), block.end());
+        if (frames)
+            *frames += kExportBlockFrames;
     }
     {
         EngineLock hold(engine.lock);
@@ -96,7 +102,7 @@ double engineSeconds()
 {
     static double seconds = [] {
         double s = 0;
-        renderSong(song(), kFormat16, &s);
+        renderSong(song(), kFormat16, &s, false);
         return s;
     }();
     return seconds;
@@ -112,7 +118,8 @@ void BM_EngineRender(benchmark::State& state)
     size_t frames = 0;
     for (auto _ : state) {
         double s;
-        frames = renderSong(song(), kFormat16, &s).size() / 4;
+        frames = 0;
+        renderSong(song(), kFormat16, &s, false, &frames);
     }
     state.counters["realtime"] =
         benchmark::Counter(audioSeconds(frames) * state.iterations(), benchmark::Counter::kIsRate);

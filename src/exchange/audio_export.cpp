@@ -9,8 +9,9 @@
 #include "exchange/audio_writers.h"
 #include "exchange/file_output.h"
 
+#include <condition_variable>
 #include <cstring>
-#include <future>
+#include <mutex>
 #include <strings.h>
 #include <system_error>
 
@@ -75,6 +76,79 @@ bool endsWithNoCase(const std::string& text, const std::string& tail)
         return false;
     return strncasecmp(text.c_str() + text.size() - tail.size(), tail.c_str(), tail.size()) == 0;
 }
+
+// Runs the writer's writeBlock on one helper thread, a block at a time, so the engine renders the
+// next block meanwhile. One long-lived thread keeps the encoder's state in one core's caches.
+// Without a thread to spare, blocks are written on the caller's thread.
+class BlockEncoder {
+  public:
+    explicit BlockEncoder(AudioFileWriter& writer) : m_writer(writer)
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~BlockEncoder()
+    {
+        {
+            std::scoped_lock hold(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BlockEncoder(const BlockEncoder&) = delete;
+    BlockEncoder& operator=(const BlockEncoder&) = delete;
+
+    // Waits for the block before, then hands this one over. False once any block failed.
+    bool submit(const uint8_t* block)
+    {
+        if (!m_thread.joinable())
+            return m_ok = m_ok && m_writer.writeBlock(block, kExportBlockFrames);
+        std::unique_lock hold(m_mutex);
+        m_wake.wait(hold, [this] { return !m_block; });
+        if (!m_ok)
+            return false;
+        m_block = block;
+        m_wake.notify_all();
+        return true;
+    }
+    // Waits until the last block is written. False when any block failed.
+    bool finish()
+    {
+        std::unique_lock hold(m_mutex);
+        m_wake.wait(hold, [this] { return !m_block; });
+        return m_ok;
+    }
+
+  private:
+    void run()
+    {
+        std::unique_lock hold(m_mutex);
+        for (;;) {
+            m_wake.wait(hold, [this] { return m_block || m_quit; });
+            if (!m_block)
+                return;
+            const uint8_t* block = m_block;
+            hold.unlock();
+            const bool ok = m_writer.writeBlock(block, kExportBlockFrames);
+            hold.lock();
+            m_ok = m_ok && ok;
+            m_block = nullptr;
+            m_wake.notify_all();
+        }
+    }
+
+    AudioFileWriter& m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    const uint8_t* m_block = nullptr; // handed over, not yet written
+    bool m_ok = true;
+    bool m_quit = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -182,12 +256,7 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
     std::vector<uint8_t> blocks[2];
     for (std::vector<uint8_t>& b : blocks)
         b.resize(kBlockSamples * static_cast<size_t>(sampleBytes(format)));
-    std::future<bool> encoding;
-    auto encodeDone = [&] {
-        if (!encoding.valid() || encoding.get())
-            return true;
-        return failExport(job, path, writer->failure());
-    };
+    BlockEncoder encoder(*writer);
     const auto to = static_cast<uint32_t>(job.settings.toPattern);
     uint64_t frames = 0;
     bool ok = true;
@@ -208,18 +277,11 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
             ok = failExport(job, path, "Not enough memory to render");
             break;
         }
-        if (!(ok = encodeDone()))
+        // The block rendered into now was handed over two blocks ago: submit returned only
+        // after the encoder had finished it.
+        if (!encoder.submit(block.data())) {
+            ok = false;
             break;
-        try {
-            encoding = std::async(std::launch::async, [&writer, &block] {
-                return writer->writeBlock(block.data(), kExportBlockFrames);
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: encode here.
-            if (!writer->writeBlock(block.data(), kExportBlockFrames)) {
-                ok = failExport(job, path, writer->failure());
-                break;
-            }
         }
         current ^= 1;
         frames += kExportBlockFrames;
@@ -230,9 +292,9 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
             count ? roundToInt(static_cast<float>(pattern) / static_cast<float>(count) * 100.f)
                   : 100);
     }
-    // The block being encoded finishes before anything else touches the writer; an earlier
+    // The block being encoded finishes before anything else touches the writer; a render
     // failure keeps its own message.
-    if (encoding.valid() && !encoding.get() && ok)
+    if (!encoder.finish() && job.outcome != ExportOutcome::Failed)
         ok = failExport(job, path, writer->failure());
     stopPlayback(engine);
     if (!ok)
