@@ -96,8 +96,15 @@ QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
     r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// An idle lane reads this: silent, still, and every input the zero slot.
-const ChannelOperator kIdleOperator{};
+// An idle lane reads these: silent, still, every input the zero slot, and the first table.
+constexpr ChannelOperator idleOperator()
+{
+    ChannelOperator op{};
+    op.wave = gWaveTables;
+    return op;
+}
+const ChannelOperator kIdleOperators[kOperatorCount] = {idleOperator(), idleOperator(), idleOperator(),
+                                                        idleOperator(), idleOperator(), idleOperator()};
 const float kIdleSignals[kSignalCount] = {};
 
 uint32_t routingWord(const ChannelOperator& op) noexcept
@@ -170,9 +177,11 @@ QUORVEL_AVX2 inline void loadQuads(const float* const* p, __m256* out) noexcept
 QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) noexcept
 {
     alignas(32) float lfoValue[kLanes], pitchBend[kLanes];
+    const ChannelOperator* laneOperators[kLanes];
     for (int l = 0; l < kLanes; ++l) {
         lfoValue[l] = l < lanes ? channels[l]->lfoValue : 0.0f;
         pitchBend[l] = l < lanes ? channels[l]->pitchBend : 1.0f;
+        laneOperators[l] = l < lanes ? channels[l]->operators : kIdleOperators;
     }
     const __m256 lfo = _mm256_load_ps(lfoValue);
     const __m256 bend = _mm256_load_ps(pitchBend);
@@ -183,11 +192,11 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) n
         const float* lfoRun[kLanes];
         __m256 rows[kLanes];
         for (int l = 0; l < kLanes; ++l) {
-            const ChannelOperator& op = l < lanes ? channels[l]->operators[k] : kIdleOperator;
+            const ChannelOperator& op = laneOperators[l][k];
             rows[l] = _mm256_loadu_ps(reinterpret_cast<const float*>(&op.phase));
             pitchRun[l] = &op.pitchRate;
             lfoRun[l] = &op.lfoFm;
-            g.waveBase[k][l] = l < lanes ? static_cast<int32_t>(op.wave - gWaveTables) : 0;
+            g.waveBase[k][l] = static_cast<int32_t>(op.wave - gWaveTables);
         }
         transpose8(rows);
         __m256 pitch[4], lfoFm, lfoAm;
