@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -61,13 +62,15 @@ struct AppContext {
     SoundBridge sound;
     PlatformBridge platform;
 
-    sf::RenderWindow window;
+    // Made at start-up step 8: the window library opens the X display as soon as one exists.
+    std::unique_ptr<sf::RenderWindow> window;
     int dpi = 96;
     int W = 1366;
     int H = 768;
     sf::View mainView{sf::FloatRect(0, 0, 1366, 768)};
     sf::View rightView{sf::FloatRect(1280 - 1366, 0, 1366, 768)};
-    sf::Cursor cursors[static_cast<int>(CursorKind::Count)];
+    // Made at start-up: a system cursor opens the X display as soon as it exists.
+    std::unique_ptr<sf::Cursor> cursors[static_cast<int>(CursorKind::Count)];
     CursorKind shownCursor = CursorKind::Arrow;
 
     UiInput input;
@@ -80,8 +83,9 @@ struct AppContext {
     int channelWidth = 100;
     int shownOctave = 4;
 
-    ContextMenu recentMenu;
-    SliderValueMenu sliderValueMenu;
+    // Menus hold texts, which need the window library's graphics context: made with the window.
+    std::unique_ptr<ContextMenu> recentMenu;
+    std::unique_ptr<SliderValueMenu> sliderValueMenu;
 
     // Built in this order once the window and its fonts exist.
     std::unique_ptr<SidePanel> sidePanel;
@@ -176,7 +180,7 @@ int Application::run(int argc, char** argv)
 {
     if (!startUp(argc, argv))
         return 1;
-    while (m_app->window.isOpen())
+    while (m_app->window && m_app->window->isOpen())
         frame();
     shutDown();
     return 0;
@@ -211,20 +215,29 @@ bool Application::startUp(int argc, char** argv)
     app.sound.startAudio(*app.engine, app.settings);
     buildNoteNames();
 
-    // The window.
+    // The window. The window library gives up the whole process when it cannot reach an X
+    // server, so the missing display is said plainly first.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::cerr << "Can't open a window: no X display (DISPLAY is not set)" << std::endl;
+        app.sound.shutDown();
+        return false;
+    }
     const sf::Cursor::Type cursorTypes[] = {sf::Cursor::Arrow, sf::Cursor::Hand, sf::Cursor::Text,
                                             sf::Cursor::SizeAll, sf::Cursor::SizeHorizontal};
-    for (int i = 0; i < int(CursorKind::Count); ++i)
-        app.cursors[i].loadFromSystem(cursorTypes[i]);
+    for (int i = 0; i < int(CursorKind::Count); ++i) {
+        app.cursors[i] = std::make_unique<sf::Cursor>();
+        app.cursors[i]->loadFromSystem(cursorTypes[i]);
+    }
     sf::ContextSettings context(0, 0, 16, 1, 1);
-    app.window.create(sf::VideoMode(1366, 768, 32), "Quorvel - New song", sf::Style::Default,
-                      context);
-    app.platform.attach(app.window.getSystemHandle());
+    app.window = std::make_unique<sf::RenderWindow>(sf::VideoMode(1366, 768, 32), "Quorvel - New song",
+                                                    sf::Style::Default, context);
+    app.platform.attach(app.window->getSystemHandle());
     app.dpi = app.platform.screenDpi();
     std::printf("dpi %d\n", app.dpi);
     std::fflush(stdout);
-    app.window.setVerticalSyncEnabled(true);
-    loadResources(app.exeDir + "themes/", theme().iconset, &app.window);
+    app.window->setVerticalSyncEnabled(true);
+    loadResources(app.exeDir + "themes/", theme().iconset, app.window.get());
 
     // What the settings screen's construction reads: every value, the key map (stored, or the
     // preset of the keyboard layout on the first start), the device lists and the window keys.
@@ -238,11 +251,13 @@ bool Application::startUp(int argc, char** argv)
         app.platform.maximize();
     } else {
         if (placement.resize)
-            app.window.setSize(sf::Vector2u(unsigned(placement.width), unsigned(placement.height)));
-        app.window.setPosition(sf::Vector2i(placement.x, placement.y));
+            app.window->setSize(sf::Vector2u(unsigned(placement.width), unsigned(placement.height)));
+        app.window->setPosition(sf::Vector2i(placement.x, placement.y));
     }
 
-    app.input.sliderMenu = &app.sliderValueMenu;
+    app.recentMenu = std::make_unique<ContextMenu>();
+    app.sliderValueMenu = std::make_unique<SliderValueMenu>();
+    app.input.sliderMenu = app.sliderValueMenu.get();
     app.sidePanel = std::make_unique<SidePanel>();
     app.sidePanel->volume.setValue(app.settings.defaultNoteVolume);
     app.sidePanel->editingStep.setValue(app.settings.editingStep);
@@ -283,7 +298,7 @@ void Application::applyWindowSize(int width, int height)
 {
     AppContext& app = *m_app;
     const LogicalSize size = logicalSize(width, height, app.dpi);
-    const sf::Vector2u pixels = app.window.getSize();
+    const sf::Vector2u pixels = app.window->getSize();
     const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
     if (fillsDesktop(int(pixels.x), int(pixels.y), int(desktop.width), int(desktop.height)))
         app.platform.maximize();
@@ -324,9 +339,9 @@ void Application::switchScreen(int tab)
 void Application::rebuildRecentMenu()
 {
     AppContext& app = *m_app;
-    app.recentMenu.clear();
+    app.recentMenu->clear();
     for (const std::string& path : app.settings.recentSongs.entries)
-        app.recentMenu.addItem(path);
+        app.recentMenu->addItem(path);
 }
 
 // --- The frame ------------------------------------------------------------------------------
@@ -338,8 +353,8 @@ void Application::frame()
     app.sound.pollMidi(*app.engine, *this);
 
     in.beginFrame();
-    in.windowSize = app.window.getSize();
-    in.mousePixel = sf::Mouse::getPosition(app.window);
+    in.windowSize = app.window->getSize();
+    in.mousePixel = sf::Mouse::getPosition(*app.window);
     in.leftHeld = sf::Mouse::isButtonPressed(sf::Mouse::Left);
     in.mouseMain = in.mouseIn(app.mainView);
     in.mouseRight = in.mouseIn(app.rightView);
@@ -355,7 +370,7 @@ void Application::frame()
         in.doubleClickTimer -= in.frameTime;
 
     sf::Event event;
-    while (app.window.isOpen() && app.window.pollEvent(event)) {
+    while (app.window->isOpen() && app.window->pollEvent(event)) {
         ApplicationEvents::global(*this, event);
         const ScreenEvent screen = screenEvent(event);
         if (!app.popup->isOpen())
@@ -367,7 +382,7 @@ void Application::frame()
     std::string dropped;
     while (app.platform.takeDroppedFile(dropped))
         fileDropped(dropped);
-    if (!app.window.isOpen())
+    if (!app.window->isOpen())
         return;
 
     if (!app.windowFocused || app.inputHold > 0) {
@@ -379,7 +394,7 @@ void Application::frame()
     draw();
 
     if (in.requestedCursor != app.shownCursor) {
-        app.window.setMouseCursor(app.cursors[int(in.requestedCursor)]);
+        app.window->setMouseCursor(*app.cursors[int(in.requestedCursor)]);
         app.shownCursor = in.requestedCursor;
     }
 }
@@ -394,23 +409,23 @@ void Application::handleInput()
         if (!over && (in.leftPressed || in.rightPressed))
             menu->close(in);
     }
-    if (in.openMenu == &app.recentMenu) {
-        const int item = app.recentMenu.chosenItem(in);
-        if (item >= 0 && item < app.recentMenu.itemCount()) {
-            const std::string path = app.recentMenu.itemText(item);
+    if (in.openMenu == app.recentMenu.get()) {
+        const int item = app.recentMenu->chosenItem(in);
+        if (item >= 0 && item < app.recentMenu->itemCount()) {
+            const std::string path = app.recentMenu->itemText(item);
             app.commands->setCurrentSongPath(path);
             app.commands->openFile(path, false);
         }
-    } else if (in.openMenu == &app.sliderValueMenu.menu) {
-        const int item = app.sliderValueMenu.menu.chosenItem(in);
+    } else if (in.openMenu == &app.sliderValueMenu->menu) {
+        const int item = app.sliderValueMenu->menu.chosenItem(in);
         if (item >= 0)
-            app.sliderValueMenu.apply(item);
+            app.sliderValueMenu->apply(item);
     }
 
     if (!app.popup->isOpen()) {
         topBarHoverMenus();
         topBarClicks();
-        if (app.inputHold == 0 && app.window.isOpen()) {
+        if (app.inputHold == 0 && app.window->isOpen()) {
             app.current->update();
             instrumentListStep();
             in.setMouse(in.mouseRight);
@@ -432,15 +447,15 @@ void Application::topBarHoverMenus()
 
     HoverMenuState state;
     state.hovered = app.topBar->hoveredButton(in.mouseX, in.mouseY);
-    state.recentMenuOpen = in.openMenu == &app.recentMenu;
+    state.recentMenuOpen = in.openMenu == app.recentMenu.get();
     state.hoverMenuOpen = state.recentMenuOpen || (editorMenu && in.openMenu == editorMenu);
     state.mouseOverOpenMenu = in.openMenu && in.openMenu->update(in);
     state.leftPressed = in.leftPressed;
     state.editorHasMenu = editorMenu != nullptr;
     switch (app.topBar->hoverMenus(state, in.frameTime)) {
     case HoverMenuAction::OpenRecent:
-        if (app.recentMenu.itemCount() > 0)
-            app.recentMenu.openAt(in, TopBar::menuX(kButtonOpen), TopBar::kMenuY);
+        if (app.recentMenu->itemCount() > 0)
+            app.recentMenu->openAt(in, TopBar::menuX(kButtonOpen), TopBar::kMenuY);
         break;
     case HoverMenuAction::OpenEditorMenu:
         if (editorMenu)
@@ -669,7 +684,7 @@ void Application::popupStep()
             break;
         }
         popup.endAction(app.input, event, stayOpen);
-        if (!app.window.isOpen())
+        if (!app.window->isOpen())
             return;
     }
 }
@@ -693,7 +708,7 @@ void Application::openLink(int link)
 void Application::draw()
 {
     AppContext& app = *m_app;
-    sf::RenderWindow& window = app.window;
+    sf::RenderWindow& window = *app.window;
     DrawBatch& batch = app.batch;
     window.setView(app.mainView);
     window.clear(theme()[Colour::background]);
@@ -757,8 +772,8 @@ void Application::holdBackUnsyncedFrame()
 
 void Application::flushBatch()
 {
-    m_app->window.setView(m_app->mainView);
-    m_app->batch.flush(m_app->window);
+    m_app->window->setView(m_app->mainView);
+    m_app->batch.flush(*m_app->window);
     m_app->batch.reset();
 }
 
@@ -813,12 +828,12 @@ void Application::showPopup(int kind)
 
 void Application::setWindowText(const std::string& title)
 {
-    m_app->window.setTitle(sf::String::fromUtf8(title.begin(), title.end()));
+    m_app->window->setTitle(sf::String::fromUtf8(title.begin(), title.end()));
 }
 
 void Application::closeWindow()
 {
-    m_app->window.close();
+    m_app->window->close();
 }
 
 void Application::addRecentSong(const std::string& path)

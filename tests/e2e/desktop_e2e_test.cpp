@@ -120,7 +120,7 @@ class DesktopRun {
   public:
     // `configIni`, when given, is the config.ini the program finds (a later start than the first).
     explicit DesktopRun(const std::vector<std::string>& args = {},
-                        const std::string& configIni = {})
+                        const std::string& configIni = {}, bool withDisplay = true)
     {
         if (!configIni.empty()) {
             std::filesystem::create_directories(dir.file("config/quorvel"));
@@ -138,7 +138,7 @@ class DesktopRun {
         std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
                                      "LC_ALL=C"};
         for (char** e = environ; *e; ++e)
-            if (!std::strncmp(*e, "PATH=", 5) || !std::strncmp(*e, "DISPLAY=", 8))
+            if (!std::strncmp(*e, "PATH=", 5) || (withDisplay && !std::strncmp(*e, "DISPLAY=", 8)))
                 env.emplace_back(*e);
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -509,6 +509,14 @@ TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
     ASSERT_TRUE(edit.click(edit.pixelX(left + 450 - 160 + 30), edit.pixelY(top + 150 - 50 + 8)));
     EXPECT_EQ(edit.waitForExit(), 0);
     EXPECT_EQ(readText(copy + ".qrvs"), savedBytes); // nothing written on the way out
+}
+
+TEST(DesktopProgramWithoutDisplay, SaysSoAndEndsWithoutCrashing)
+{
+    DesktopRun run({}, {}, false);
+    EXPECT_EQ(run.waitForExit(), 1);
+    EXPECT_NE(run.err().find("Can't open a window: no X display"), std::string::npos) << run.err();
+    EXPECT_TRUE(run.configIni().empty());  // nothing written by a run that never started
 }
 
 } // namespace
