@@ -480,24 +480,20 @@ void Application::topBarClicks()
     if (button != kButtonNewSong && in.openMenu)
         in.openMenu->close(in);
     Commands& commands = *app.commands;
-    switch (button) {
-    case kButtonNewSong: commands.newSongRequest(); break;
-    case kButtonOpen: commands.openRequest(); break;
-    case kButtonSave: commands.saveCommand(); break;
-    case kButtonSaveAs: commands.saveAsCommand(); break;
-    case kButtonSongStart: commands.goToSongStart(); break;
-    case kButtonPatternStart: app.songEditor->goToPatternStart(); break;
-    case kButtonPlay: commands.togglePlayback(); break;
-    case kButtonStop: commands.stopPlayback(); break;
-    case kButtonMidiExport: app.popup->show(popup_kind::kMidiExport); break;
-    case kButtonAudioExport: app.popup->show(popup_kind::kAudioExport); break;
-    case kButtonAbout: app.popup->show(popup_kind::kAbout); break;
-    case kButtonSettings:
-    case kButtonSongSettings:
-    case kButtonPatternEditor:
-    case kButtonInstrumentEditor:
-    case kButtonPianoRoll: switchScreen(button); break;
-    default: break;
+    switch (topBarCommand(button)) {
+    case TopBarCommand::NewSong: commands.newSongRequest(); break;
+    case TopBarCommand::Open: commands.openRequest(); break;
+    case TopBarCommand::Save: commands.saveCommand(); break;
+    case TopBarCommand::SaveAs: commands.saveAsCommand(); break;
+    case TopBarCommand::SongStart: commands.goToSongStart(); break;
+    case TopBarCommand::PatternStart: app.songEditor->goToPatternStart(); break;
+    case TopBarCommand::PlayPause: commands.togglePlayback(); break;
+    case TopBarCommand::Stop: commands.stopPlayback(); break;
+    case TopBarCommand::MidiExport: app.popup->show(popup_kind::kMidiExport); break;
+    case TopBarCommand::AudioExport: app.popup->show(popup_kind::kAudioExport); break;
+    case TopBarCommand::About: app.popup->show(popup_kind::kAbout); break;
+    case TopBarCommand::Screen: switchScreen(button); break;
+    case TopBarCommand::None: break;
     }
 }
 

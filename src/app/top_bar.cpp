@@ -29,6 +29,24 @@ bool isScreenTab(int tab)
     return tab == kTabSettings || (tab >= kTabSongSettings && tab <= kTabPianoRoll);
 }
 
+TopBarCommand topBarCommand(int button)
+{
+    switch (button) {
+    case kButtonNewSong: return TopBarCommand::NewSong;
+    case kButtonOpen: return TopBarCommand::Open;
+    case kButtonSave: return TopBarCommand::Save;
+    case kButtonSaveAs: return TopBarCommand::SaveAs;
+    case kButtonSongStart: return TopBarCommand::SongStart;
+    case kButtonPatternStart: return TopBarCommand::PatternStart;
+    case kButtonPlay: return TopBarCommand::PlayPause;
+    case kButtonStop: return TopBarCommand::Stop;
+    case kButtonMidiExport: return TopBarCommand::MidiExport;
+    case kButtonAudioExport: return TopBarCommand::AudioExport;
+    case kButtonAbout: return TopBarCommand::About;
+    default: return isScreenTab(button) ? TopBarCommand::Screen : TopBarCommand::None;
+    }
+}
+
 TopBar::TopBar()
 {
     for (int q = 0; q < kTopBarQuadCount; ++q) {

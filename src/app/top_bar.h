@@ -48,6 +48,13 @@ enum ScreenTab : int {
 };
 bool isScreenTab(int tab);
 
+// What a top-bar button does (the screen tabs switch to their screen).
+enum class TopBarCommand {
+    None, NewSong, Open, Save, SaveAs, SongStart, PatternStart, PlayPause, Stop, MidiExport,
+    AudioExport, About, Screen
+};
+TopBarCommand topBarCommand(int button);
+
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
 };

@@ -122,5 +122,17 @@ TEST(TopBar, EditorMenuOpensAtOnceOnlyForEditorsWithAMenu)
     EXPECT_EQ(TopBar::menuX(kButtonOpen), 28);
 }
 
+TEST(TopBar, EveryButtonReachesItsCommand)
+{
+    using C = TopBarCommand;
+    const C expected[18] = {C::NewSong, C::Open,   C::Save,       C::SongStart,   C::PatternStart,
+                            C::PlayPause, C::Stop, C::Screen,     C::None,        C::MidiExport,
+                            C::AudioExport, C::SaveAs, C::Screen, C::Screen,      C::Screen,
+                            C::Screen,  C::About,  C::None};  // 17 opens a menu on hover only
+    for (int b = 0; b < 18; ++b)
+        EXPECT_EQ(topBarCommand(b), expected[b]) << b;
+    EXPECT_EQ(topBarCommand(-1), C::None);
+}
+
 } // namespace
 } // namespace quorvel
