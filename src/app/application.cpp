@@ -271,6 +271,11 @@ bool Application::startUp(int argc, char** argv)
     app.pianoroll = std::make_unique<Pianoroll>(*this);
     rebuildInstrumentList();
 
+    // The screens start on a song of their own: one pattern of the default length and the
+    // default instrument, what New song gives, until a file is opened below.
+    app.commands->newSongCommand();
+    app.inputHold = 0;
+
     applyWindowSize(1366, 768);
     app.topBar->selectTab(kTabPatternEditor);
     switchScreen(kTabPatternEditor);
