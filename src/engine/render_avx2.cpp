@@ -415,9 +415,36 @@ QUORVEL_AVX2 void synthesizeAll(LaneGroup* groups, int count, int frames) noexce
     }
 }
 
+// Pan gains of every channel for the block, as panGains computes them, eight channels at a time:
+// rows left, right, send left, send right.
+static_assert(kChannelCount % kLanes == 0);
+QUORVEL_AVX2 void panGainsAll(const FmEngine& engine, float (*gains)[kChannelCount]) noexcept
+{
+    alignas(32) float pan[kChannelCount], send[kChannelCount];
+    for (int c = 0; c < kChannelCount; ++c) {
+        pan[c] = engine.channels[c].pan;
+        send[c] = engine.channels[c].reverbSend;
+    }
+    const float* sine = waveTable(0);
+    for (int c = 0; c < kChannelCount; c += kLanes) {
+        // Out of range and NaN convert to INT32_MIN, which the clamp takes to 0 as the scalar one.
+        const __m256i p = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_cvtps_epi32(_mm256_load_ps(pan + c)), _mm256_setzero_si256()),
+            _mm256_set1_epi32(255));
+        const __m256i index = _mm256_add_epi32(p, p);
+        const __m256 left = _mm256_i32gather_ps(sine, _mm256_add_epi32(index, _mm256_set1_epi32(512)), 4);
+        const __m256 right = _mm256_i32gather_ps(sine, index, 4);
+        const __m256 s = _mm256_load_ps(send + c);
+        _mm256_store_ps(gains[0] + c, left);
+        _mm256_store_ps(gains[1] + c, right);
+        _mm256_store_ps(gains[2] + c, _mm256_mul_ps(s, left));
+        _mm256_store_ps(gains[3] + c, _mm256_mul_ps(s, right));
+    }
+}
+
 // The four frame sums of the block over the synthesised channels, in channel order; lane f of each
 // vector is frame f.
-QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames], const PanGains* gains,
+QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames], const float (*gains)[kChannelCount],
                            const int* order, int count, float (*sums)[kBlockFrames]) noexcept
 {
     __m256 dryLeft = _mm256_setzero_ps(), dryRight = _mm256_setzero_ps();
@@ -425,11 +452,10 @@ QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames], const PanGains*
     for (int i = 0; i < count; ++i) {
         const int c = order[i];
         const __m256 s = _mm256_load_ps(samples[c]);
-        const PanGains& g = gains[c];
-        dryLeft = _mm256_add_ps(dryLeft, _mm256_mul_ps(_mm256_set1_ps(g.left), s));
-        dryRight = _mm256_add_ps(dryRight, _mm256_mul_ps(_mm256_set1_ps(g.right), s));
-        wetLeft = _mm256_add_ps(wetLeft, _mm256_mul_ps(_mm256_set1_ps(g.sendLeft), s));
-        wetRight = _mm256_add_ps(wetRight, _mm256_mul_ps(_mm256_set1_ps(g.sendRight), s));
+        dryLeft = _mm256_add_ps(dryLeft, _mm256_mul_ps(_mm256_broadcast_ss(&gains[0][c]), s));
+        dryRight = _mm256_add_ps(dryRight, _mm256_mul_ps(_mm256_broadcast_ss(&gains[1][c]), s));
+        wetLeft = _mm256_add_ps(wetLeft, _mm256_mul_ps(_mm256_broadcast_ss(&gains[2][c]), s));
+        wetRight = _mm256_add_ps(wetRight, _mm256_mul_ps(_mm256_broadcast_ss(&gains[3][c]), s));
     }
     _mm256_storeu_ps(sums[0], dryLeft);
     _mm256_storeu_ps(sums[1], dryRight);
@@ -441,13 +467,13 @@ QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames], const PanGains*
 
 QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noexcept
 {
-    PanGains gains[kChannelCount];
+    alignas(32) float gains[4][kChannelCount];
+    panGainsAll(engine, gains);
     Channel* synthesised[kChannelCount];
     int order[kChannelCount];
     int count = 0;
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
-        gains[c] = panGains(channel);
         if (channel.active && !channel.muted) {
             synthesised[count] = &channel;
             order[count++] = c;
