@@ -9,6 +9,7 @@
 #include "app/side_panel.h"
 #include "app/sound_bridge.h"
 #include "app/top_bar.h"
+#include "app/web_links.h"
 #include "app/window_size.h"
 #include "editors/config_editor.h"
 #include "editors/general_editor.h"
@@ -103,29 +104,6 @@ struct AppContext {
 };
 
 namespace {
-
-constexpr const char* kVersion = "1.7";
-constexpr const char* kDefaultWebsite = "https://quorvel.org";
-
-// The web site's address comes from the settings; only a plain http(s) host is accepted, so a
-// damaged or hostile config.ini cannot turn a link into another kind of address.
-std::string websiteFromSetting(const std::string& value)
-{
-    std::string host = value;
-    while (!host.empty() && host.back() == '/')
-        host.pop_back();
-    const bool https = host.rfind("https://", 0) == 0;
-    const bool http = host.rfind("http://", 0) == 0;
-    if (!https && !http)
-        return kDefaultWebsite;
-    const std::string rest = host.substr(https ? 8 : 7);
-    if (rest.empty())
-        return kDefaultWebsite;
-    for (unsigned char c : rest)
-        if (!(std::isalnum(c) || c == '.' || c == '-' || c == ':'))
-            return kDefaultWebsite;
-    return host;
-}
 
 ScreenEvent screenEvent(const sf::Event& event)
 {
@@ -692,16 +670,15 @@ void Application::popupStep()
 
 void Application::openLink(int link)
 {
-    AppContext& app = *m_app;
-    std::string address = app.websiteHost;
+    WebPage page = WebPage::Start;
     switch (PopupLink(link)) {
-    case PopupLink::Website: address += "/"; break;
-    case PopupLink::CheckUpdates: address += std::string("/checkupdates.php?v=") + kVersion; break;
-    case PopupLink::Tutorial: address += "/user_manual.php#tutorial"; break;
-    case PopupLink::Download: address += "/download.php?version=latest"; break;
+    case PopupLink::Website: page = WebPage::Start; break;
+    case PopupLink::CheckUpdates: page = WebPage::CheckUpdates; break;
+    case PopupLink::Tutorial: page = WebPage::Tutorial; break;
+    case PopupLink::Download: page = WebPage::Download; break;
     case PopupLink::None: return;
     }
-    app.platform.openWebAddress(address);
+    m_app->platform.openWebAddress(webAddress(m_app->websiteHost, page));
 }
 
 // --- Drawing --------------------------------------------------------------------------------
