@@ -33,11 +33,9 @@ bool InstrEditor::pasteInstrument(int index)
         if (index < 0 || index >= engine.instrumentCount || index >= int(engine.instruments.size()))
             return false;
         engine.instruments[index] = m_clipboard;
+        // Replaced in place: channels playing it keep a valid record, and their next note loads
+        // the new values.
         validateInstrument(engine.instruments[index]);
-        // Channels reload the instrument with their next note, so none keeps the old values.
-        for (Channel& channel : engine.channels)
-            if (channel.instrumentIndex == index)
-                channel.instrument = nullptr;
     }
     m_shell.setSongModified(true);
     return true;
