@@ -33,9 +33,12 @@ bool InstrEditor::pasteInstrument(int index)
         if (index < 0 || index >= engine.instrumentCount || index >= int(engine.instruments.size()))
             return false;
         engine.instruments[index] = m_clipboard;
-        // Replaced in place: channels playing it keep a valid record, and their next note loads
-        // the new values.
         validateInstrument(engine.instruments[index]);
+        // A channel converts its instrument when a note first names it; forgetting the loaded
+        // record (as stop and pause do) makes its next note take the pasted values.
+        for (Channel& channel : engine.channels)
+            if (channel.instrumentIndex == index)
+                channel.instrument = nullptr;
     }
     m_shell.setSongModified(true);
     return true;
