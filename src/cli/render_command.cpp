@@ -71,9 +71,9 @@ int formatOf(const std::string& path)
 }
 
 // "1,2;3;4-6": tracks separated by ";", each a list of 1-based channels and ranges.
-bool parseTracks(const std::string& spec, std::vector<std::vector<int>>& tracks, std::string& why)
+bool parseTracks(const std::string& text, std::vector<std::vector<int>>& tracks, std::string& why)
 {
-    std::stringstream all(spec);
+    std::stringstream all(text);
     std::string track;
     while (std::getline(all, track, ';')) {
         bool channels[kChannelCount] = {};
