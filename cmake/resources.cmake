@@ -1,15 +1,25 @@
-# Copies the data folders and the packaged fonts beside the built program, where it looks for them.
+# Copies the data folders, the resource ini files and the packaged fonts beside the built program,
+# where it looks for them. The copy runs at every build, so an edited theme or a regenerated
+# library reaches the build folder without a new configure.
 set(QUORVEL_RESOURCE_DIR ${PROJECT_BINARY_DIR})
+
+set(copy_commands)
 foreach(dir themes instruments songs)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})
-        file(COPY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION ${QUORVEL_RESOURCE_DIR})
+        list(APPEND copy_commands COMMAND ${CMAKE_COMMAND} -E copy_directory
+            ${PROJECT_SOURCE_DIR}/${dir} ${QUORVEL_RESOURCE_DIR}/${dir})
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION share/quorvel)
     endif()
 endforeach()
 foreach(ini gmlist.ini defaultkeyboards.ini)
     if(EXISTS ${PROJECT_SOURCE_DIR}/data/${ini})
-        configure_file(${PROJECT_SOURCE_DIR}/data/${ini} ${QUORVEL_RESOURCE_DIR}/${ini} COPYONLY)
+        list(APPEND copy_commands COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            ${PROJECT_SOURCE_DIR}/data/${ini} ${QUORVEL_RESOURCE_DIR}/${ini})
+        install(FILES ${PROJECT_SOURCE_DIR}/data/${ini} DESTINATION share/quorvel)
     endif()
 endforeach()
+add_custom_target(quorvel_resources ALL ${copy_commands}
+    COMMENT "Copying the resources beside the program")
 
 # Fonts come from Debian's packages at build time; they are not part of the repository.
 set(QUORVEL_FONTS
@@ -25,10 +35,5 @@ foreach(entry ${QUORVEL_FONTS})
         install(FILES ${from} DESTINATION share/quorvel/themes RENAME ${to})
     else()
         message(WARNING "Font not found: ${from} (install the Debian font packages)")
-    endif()
-endforeach()
-foreach(dir themes instruments songs)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})
-        install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION share/quorvel)
     endif()
 endforeach()
