@@ -273,20 +273,22 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
         if (channel.active && !channel.muted)
             updateRamps(channel);
     }
+    // Channel by channel, each one's frames in a row while its state is at hand; every frame's
+    // sums still take the channels in order.
+    MixSums frameSums[kBlockFrames];
+    for (int c = 0; c < kChannelCount; ++c) {
+        Channel& channel = engine.channels[c];
+        if (!channel.active || channel.muted)
+            continue;
+        for (int f = 0; f < frames; ++f)
+            addToMix(frameSums[f], gains[c], synthesizeFrame(channel));
+    }
     float sums[4][kBlockFrames];
     for (int f = 0; f < frames; ++f) {
-        MixSums frame;
-        for (int c = 0; c < kChannelCount; ++c) {
-            Channel& channel = engine.channels[c];
-            if (!channel.active || channel.muted)
-                continue;
-            const float s = synthesizeFrame(channel);
-            addToMix(frame, gains[c], s);
-        }
-        sums[0][f] = frame.dryLeft;
-        sums[1][f] = frame.dryRight;
-        sums[2][f] = frame.wetLeft;
-        sums[3][f] = frame.wetRight;
+        sums[0][f] = frameSums[f].dryLeft;
+        sums[1][f] = frameSums[f].dryRight;
+        sums[2][f] = frameSums[f].wetLeft;
+        sums[3][f] = frameSums[f].wetRight;
     }
     reverbBlock(engine, sums, out, frames);
 }
