@@ -384,6 +384,9 @@ TEST_F(DesktopProgram, FirstStartOpensTheDemoSongPlaysItAndWritesTheSettings)
     const int popupTop = (run.logicalH - 300) / 2;
     const Rgb titleBar = run.pixel(run.pixelX(run.logicalW / 2.0 + 300), run.pixelY(popupTop - 4));
     EXPECT_EQ(titleBar, themeColour("focusoutline"));
+    // The popup's body is filled with the theme's background (its bottom-left corner is clear).
+    EXPECT_EQ(run.pixel(run.pixelX(run.logicalW / 2.0 - 390), run.pixelY(popupTop + 292)),
+              themeColour("background"));
 
     // Escape closes the popup; Space plays the demo song into the ALSA file device.
     ASSERT_TRUE(run.keys({"Escape"}));
