@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #define QUORVEL_AVX2 __attribute__((target("avx2")))
 
@@ -342,7 +343,8 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
             feedback[i] = _mm256_cvtps_epi32(_mm256_mul_ps(
                 readInput<Shared>(&g.signals[0][0], g.feedbackSource), _mm256_load_ps(g.feedback)));
         }
-        for (int k = 0; k < kOperatorCount; ++k) {
+        // One operator of every group; the first one adds its feedback (peeled, not tested).
+        const auto synthesizeOperator = [&](int k, auto withFeedback) QUORVEL_AVX2 {
             for (int i = 0; i < G; ++i) {
                 LaneGroup& g = groups[i];
                 float* signals = &g.signals[0][0];
@@ -352,7 +354,7 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
                 __m256i index = _mm256_add_epi32(
                     _mm256_srli_epi32(phase[i][k], 10),
                     _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorB[k])));
-                if (k == 0)
+                if constexpr (decltype(withFeedback)::value)
                     index = _mm256_add_epi32(index, feedback[i]);
                 index = _mm256_add_epi32(index,
                                          _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorA[k])));
@@ -360,7 +362,10 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
                 const __m256 wave = _mm256_i32gather_ps(gWaveTables, index, 4);
                 _mm256_store_ps(signals + k * kLanes, _mm256_mul_ps(wave, amplitude[i][k]));
             }
-        }
+        };
+        synthesizeOperator(0, std::true_type{});
+        for (int k = 1; k < kOperatorCount; ++k)
+            synthesizeOperator(k, std::false_type{});
         for (int i = 0; i < G; ++i) {
             LaneGroup& g = groups[i];
             float* signals = &g.signals[0][0];
