@@ -13,6 +13,7 @@ packages=(
     libfreetype-dev zlib1g-dev
     # tests, benchmarks and fuzzing
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libasound2-plugins alsa-utils
+    imagemagick
     clang libclang-rt-14-dev
 )
 
