@@ -131,6 +131,17 @@ TEST_F(CommandsTest, OpenResultsAndTheirPopups)
     EXPECT_EQ(host.title, "Quorvel - /s/tune.MID");
 }
 
+TEST_F(CommandsTest, SaveAfterAMidiImportAsksForANameInsteadOfOverwritingIt)
+{
+    host.files = {{"/m/tune.mid", 0}};
+    ASSERT_EQ(commands.openFile("/m/tune.mid", false), kOpened);
+    host.dialogAnswer = "/m/tune";
+    EXPECT_TRUE(commands.saveCommand());
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_TRUE(host.dialogs[0].save);
+    EXPECT_EQ(host.saved, std::vector<std::string>{"/m/tune.qrvs"});
+}
+
 TEST_F(CommandsTest, StartUpOpenLeavesRecentSongsAndCurrentPathAlone)
 {
     host.files = {{"/demo/Demo.qrvs", 0}};
