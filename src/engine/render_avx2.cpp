@@ -318,18 +318,10 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 fadeEnd = _mm256_set1_ps(kFadeEnd);
 
-    __m256i phase[G][kOperatorCount], step[G][kOperatorCount], waveBase[G][kOperatorCount];
-    __m256 amplitude[G][kOperatorCount], amplitudeStep[G][kOperatorCount];
+    // The operator state stays in the groups: G x 6 x 5 vectors do not fit in registers anyway.
     __m256 output[G], previousOutput[G], fadeWeight[G], fadeHeld[G];
     for (int i = 0; i < G; ++i) {
         const LaneGroup& g = groups[i];
-        for (int k = 0; k < kOperatorCount; ++k) {
-            phase[i][k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.phase[k]));
-            step[i][k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step[k]));
-            waveBase[i][k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k]));
-            amplitude[i][k] = _mm256_load_ps(g.amplitude[k]);
-            amplitudeStep[i][k] = _mm256_load_ps(g.amplitudeStep[k]);
-        }
         output[i] = _mm256_load_ps(g.output);
         previousOutput[i] = _mm256_load_ps(g.previousOutput);
         fadeWeight[i] = _mm256_load_ps(g.fadeWeight);
@@ -348,19 +340,26 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
             for (int i = 0; i < G; ++i) {
                 LaneGroup& g = groups[i];
                 float* signals = &g.signals[0][0];
-                amplitude[i][k] = _mm256_add_ps(amplitude[i][k], amplitudeStep[i][k]);
-                phase[i][k] = _mm256_add_epi32(phase[i][k], step[i][k]);
+                __m256i* phaseRow = reinterpret_cast<__m256i*>(g.phase[k]);
+                const __m256 amplitude =
+                    _mm256_add_ps(_mm256_load_ps(g.amplitude[k]), _mm256_load_ps(g.amplitudeStep[k]));
+                _mm256_store_ps(g.amplitude[k], amplitude);
+                const __m256i phase = _mm256_add_epi32(
+                    _mm256_load_si256(phaseRow),
+                    _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step[k])));
+                _mm256_store_si256(phaseRow, phase);
                 // Integer adds wrap; the independent terms go first, the modulator last.
                 __m256i index = _mm256_add_epi32(
-                    _mm256_srli_epi32(phase[i][k], 10),
+                    _mm256_srli_epi32(phase, 10),
                     _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorB[k])));
                 if constexpr (decltype(withFeedback)::value)
                     index = _mm256_add_epi32(index, feedback[i]);
                 index = _mm256_add_epi32(index,
                                          _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorA[k])));
-                index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase[i][k]);
+                index = _mm256_add_epi32(_mm256_and_si256(index, mask),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k])));
                 const __m256 wave = _mm256_i32gather_ps(gWaveTables, index, 4);
-                _mm256_store_ps(signals + k * kLanes, _mm256_mul_ps(wave, amplitude[i][k]));
+                _mm256_store_ps(signals + k * kLanes, _mm256_mul_ps(wave, amplitude));
             }
         };
         synthesizeOperator(0, std::true_type{});
@@ -399,10 +398,6 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
 
     for (int i = 0; i < G; ++i) {
         LaneGroup& g = groups[i];
-        for (int k = 0; k < kOperatorCount; ++k) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(g.phase[k]), phase[i][k]);
-            _mm256_store_ps(g.amplitude[k], amplitude[i][k]);
-        }
         _mm256_store_ps(g.output, output[i]);
         _mm256_store_ps(g.previousOutput, previousOutput[i]);
         _mm256_store_ps(g.fadeWeight, fadeWeight[i]);
