@@ -97,16 +97,16 @@ QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
     r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// An idle lane reads these: silent, still, every input the zero slot, and the first table.
-constexpr ChannelOperator idleOperator()
+// An idle lane reads this channel: silent, still, every input the zero slot, the first table.
+constexpr Channel idleChannel()
 {
-    ChannelOperator op{};
-    op.wave = gWaveTables;
-    return op;
+    Channel c{};
+    c.volume = 0;
+    for (ChannelOperator& op : c.operators)
+        op.wave = gWaveTables;
+    return c;
 }
-const ChannelOperator kIdleOperators[kOperatorCount] = {idleOperator(), idleOperator(), idleOperator(),
-                                                        idleOperator(), idleOperator(), idleOperator()};
-const float kIdleSignals[kSignalCount] = {};
+const Channel kIdleChannel = idleChannel();
 
 uint32_t routingWord(const ChannelOperator& op) noexcept
 {
@@ -177,12 +177,15 @@ QUORVEL_AVX2 inline void loadQuads(const float* const* p, __m256* out) noexcept
 
 QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) noexcept
 {
+    const Channel* lane[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+        lane[l] = l < lanes ? channels[l] : &kIdleChannel;
     alignas(32) float lfoValue[kLanes], pitchBend[kLanes];
     const ChannelOperator* laneOperators[kLanes];
     for (int l = 0; l < kLanes; ++l) {
-        lfoValue[l] = l < lanes ? channels[l]->lfoValue : 0.0f;
-        pitchBend[l] = l < lanes ? channels[l]->pitchBend : 1.0f;
-        laneOperators[l] = l < lanes ? channels[l]->operators : kIdleOperators;
+        lfoValue[l] = lane[l]->lfoValue;
+        pitchBend[l] = lane[l]->pitchBend;
+        laneOperators[l] = lane[l]->operators;
     }
     const __m256 lfo = _mm256_load_ps(lfoValue);
     const __m256 bend = _mm256_load_ps(pitchBend);
@@ -227,7 +230,7 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) n
     {
         __m256 rows[kLanes];
         for (int l = 0; l < kLanes; ++l)
-            rows[l] = _mm256_loadu_ps(l < lanes ? channels[l]->signals : kIdleSignals);
+            rows[l] = _mm256_loadu_ps(lane[l]->signals);
         transpose8(rows);
         for (int s = 0; s < kSignalCount; ++s)
             _mm256_store_ps(g.signals[s], rows[s]);
@@ -248,22 +251,16 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) n
         fillLaneRouting(g, channels, lanes);
 
     for (int l = 0; l < kLanes; ++l) {
-        if (l < lanes) {
-            const Channel& c = *channels[l];
-            g.feedback[l] = c.feedback;
-            g.volume[l] = c.volume;
-            g.instrumentVolume[l] = c.instrumentVolume;
-            g.output[l] = c.output;
-            g.previousOutput[l] = c.previousOutput;
-            g.fadeWeight[l] = c.fadeWeight;
-            g.fadeHeld[l] = c.fadeHeld;
-            g.fadeSlope[l] = c.fadeSlope;
-            g.fadeDecay[l] = c.fadeDecay;
-        } else {
-            g.feedback[l] = g.volume[l] = g.instrumentVolume[l] = 0;
-            g.output[l] = g.previousOutput[l] = 0;
-            g.fadeWeight[l] = g.fadeHeld[l] = g.fadeSlope[l] = g.fadeDecay[l] = 0;
-        }
+        const Channel& c = *lane[l];
+        g.feedback[l] = c.feedback;
+        g.volume[l] = c.volume;
+        g.instrumentVolume[l] = c.instrumentVolume;
+        g.output[l] = c.output;
+        g.previousOutput[l] = c.previousOutput;
+        g.fadeWeight[l] = c.fadeWeight;
+        g.fadeHeld[l] = c.fadeHeld;
+        g.fadeSlope[l] = c.fadeSlope;
+        g.fadeDecay[l] = c.fadeDecay;
     }
 }
 
