@@ -1,5 +1,5 @@
 // The built `quorvel` program run as a user runs it: arguments, standard streams, exit codes.
-#include "../files/temp_dir.h"
+#include "e2e_support.h"
 
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -8,65 +8,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace quorvel {
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with its output in files of `dir` and its configuration folders there too,
-// so nothing of the machine's home folder is read or written.
-Result runQuorvel(const test::TempDir& dir, const std::vector<std::string>& args)
-{
-    std::vector<std::string> all{QUORVEL_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
-                                 "XDG_DATA_HOME=" + dir.file("data"), "LC_ALL=C"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PATH=", 5) == 0)
-            env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string out = dir.file("stdout.txt");
-    const std::string err = dir.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Result result;
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.code = WEXITSTATUS(status);
-    const std::vector<uint8_t> o = test::readFile(out);
-    const std::vector<uint8_t> e = test::readFile(err);
-    result.out.assign(o.begin(), o.end());
-    result.err.assign(e.begin(), e.end());
-    return result;
-}
+using Result = test::RunResult;
+using test::runQuorvel;
 
 class QuorvelProgram : public ::testing::Test {
   protected:

@@ -1,7 +1,7 @@
 // `quorvel render` and `quorvel convert` run as a user runs them: files written, summary lines,
 // one-line errors and their exit codes.
 #include "../exchange/midi_fixtures.h"
-#include "../files/temp_dir.h"
+#include "e2e_support.h"
 
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -11,59 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include <filesystem>
+#include <fstream>
 
 namespace quorvel {
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Result runQuorvel(const test::TempDir& dir, std::vector<std::string> args)
-{
-    args.insert(args.begin(), QUORVEL_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
-                                 "LC_ALL=C"};
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string out = dir.file("stdout.txt");
-    const std::string err = dir.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Result result;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.code = WEXITSTATUS(status);
-    const std::vector<uint8_t> o = test::readFile(out);
-    const std::vector<uint8_t> e = test::readFile(err);
-    result.out.assign(o.begin(), o.end());
-    result.err.assign(e.begin(), e.end());
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return result;
-}
+using Result = test::RunResult;
+using test::runQuorvel;
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 {
