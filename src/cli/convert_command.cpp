@@ -186,26 +186,16 @@ OpenedSong openMidiForCommand(CliContext& context, const std::string& path,
                               const std::string& damagedNote)
 {
     OpenedSong result;
-    result.exitCode = kExitFailure;
-    int error = 0;
-    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, &error);
-    if (!bytes) {
-        result.loadCode = kLoadUnreadable;
-        printError(context, "can't open " + quotedPath(path) + ": " + std::strerror(error));
+    std::optional<CommandInput> input = readCommandInput(context, path, result);
+    if (!input)
         return result;
-    }
-    std::unique_ptr<FmEngine> engine = createEngine();
-    if (!engine) {
-        printError(context, "can't initialize the FM synthesizer");
-        return result;
-    }
     std::string folder = libraryDir.empty() ? exeDir() : libraryDir;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     FolderGmLibrary library(context, folder);
     MidiImportReport report;
-    if (importMidiBytes(*engine, bytes->data(), bytes->size(), settings, library, &report) !=
-        kMidiImportOk) {
+    if (importMidiBytes(*input->engine, input->bytes.data(), input->bytes.size(), settings,
+                        library, &report) != kMidiImportOk) {
         printError(context, "can't load " + quotedPath(path) + ": out of memory");
         return result;
     }
@@ -220,7 +210,7 @@ OpenedSong openMidiForCommand(CliContext& context, const std::string& path,
         printError(context,
                    quotedPath(path) +
                        ": the song reached 255 patterns; the rest of the file was left out");
-    result.engine = std::move(engine);
+    result.engine = std::move(input->engine);
     return result;
 }
 

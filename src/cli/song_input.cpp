@@ -11,6 +11,25 @@
 
 namespace quorvel {
 
+std::optional<CommandInput> readCommandInput(CliContext& context, const std::string& path,
+                                             OpenedSong& result)
+{
+    result.exitCode = kExitFailure;
+    int error = 0;
+    std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, &error);
+    if (!bytes) {
+        result.loadCode = kLoadUnreadable;
+        printError(context, "can't open " + quotedPath(path) + ": " + std::strerror(error));
+        return std::nullopt;
+    }
+    std::unique_ptr<FmEngine> engine = createEngine();
+    if (!engine) {
+        printError(context, "can't initialize the FM synthesizer");
+        return std::nullopt;
+    }
+    return CommandInput{std::move(*bytes), std::move(engine)};
+}
+
 OpenedSong openSongForCommand(CliContext& context, const std::string& path,
                               const std::string& damagedNote)
 {
@@ -20,20 +39,10 @@ OpenedSong openSongForCommand(CliContext& context, const std::string& path,
         return openMidiForCommand(context, path, MidiImportSettings{}, "", damagedNote);
 #endif
     OpenedSong result;
-    result.exitCode = kExitFailure;
-    int error = 0;
-    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, &error);
-    if (!bytes) {
-        result.loadCode = kLoadUnreadable;
-        printError(context, "can't open " + quotedPath(path) + ": " + std::strerror(error));
+    std::optional<CommandInput> input = readCommandInput(context, path, result);
+    if (!input)
         return result;
-    }
-    std::unique_ptr<FmEngine> engine = createEngine();
-    if (!engine) {
-        printError(context, "can't initialize the FM synthesizer");
-        return result;
-    }
-    result.loadCode = loadSongFromBytes(*engine, *bytes);
+    result.loadCode = loadSongFromBytes(*input->engine, input->bytes);
     switch (result.loadCode) {
     case kLoadOk:
         result.exitCode = kExitOk;
@@ -52,7 +61,7 @@ OpenedSong openSongForCommand(CliContext& context, const std::string& path,
         printError(context, "can't load " + quotedPath(path) + ": out of memory");
         return result;
     }
-    result.engine = std::move(engine);
+    result.engine = std::move(input->engine);
     return result;
 }
 

@@ -4,8 +4,11 @@
 #include "cli/cli_context.h"
 #include "engine/fm_engine.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -14,6 +17,19 @@ struct OpenedSong {
     int loadCode = 0;                 // the loader's code (load_result.h)
     int exitCode = kExitOk;           // kExitOk, kExitDamaged, or kExitFailure without an engine
 };
+
+// What opening any input starts with: the whole file, and a new engine to load it into.
+struct CommandInput {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<FmEngine> engine;
+};
+
+// Reads `path` and creates the engine, setting `result.exitCode` to kExitFailure until the caller
+// has loaded the bytes. When either step fails it prints one line (the file and the reason, or
+// that the synthesizer can't start), sets `result.loadCode` to kLoadUnreadable for a file that
+// could not be read, and returns nothing.
+std::optional<CommandInput> readCommandInput(CliContext& context, const std::string& path,
+                                             OpenedSong& result);
 
 // Creates an engine and loads the song into it. Failures print one line naming the file and the
 // reason; a damaged song prints `damagedNote` after "the file seems damaged; " and is returned
