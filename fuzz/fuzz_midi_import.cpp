@@ -1,12 +1,11 @@
 // MIDI files from anywhere: the import never reads outside the bytes, never loops forever, and
 // whatever it builds is a song the engine can play: patterns within limits, every cell's
 // instrument in the array.
-#include "engine/render.h"
-#include "engine/sequencer.h"
 #include "exchange/midi_import.h"
+#include "fuzz_support.h"
 
 #include <cstdlib>
-#include <vector>
+#include <string>
 
 using namespace quorvel;
 
@@ -22,10 +21,7 @@ struct NoLibrary : GmLibrary {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<FmEngine> engine = createEngine();
-    static std::vector<float> out(2 * 512);
-    if (!engine)
-        std::abort();
+    FmEngine& engine = fuzz::fuzzEngine();
     // The first byte picks the settings, so quantised and delayed imports and odd pattern sizes
     // are both explored.
     MidiImportSettings settings;
@@ -36,17 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ++data;
         --size;
     }
-    if (importMidiBytes(*engine, data, size, settings, NoLibrary{}) != kMidiImportOk)
+    if (importMidiBytes(engine, data, size, settings, NoLibrary{}) != kMidiImportOk)
         std::abort();
-    if (engine->patternCount > static_cast<uint32_t>(kMaxPatterns) || engine->instrumentCount < 1)
+    if (engine.patternCount > static_cast<uint32_t>(kMaxPatterns) || engine.instrumentCount < 1)
         std::abort();
-    for (uint32_t p = 0; p < engine->patternCount; ++p)
-        for (const PatternCell& cell : engine->patternData[p])
-            if (cell.instrument != kEmpty && cell.instrument >= engine->instrumentCount)
+    for (uint32_t p = 0; p < engine.patternCount; ++p)
+        for (const PatternCell& cell : engine.patternData[p])
+            if (cell.instrument != kEmpty && cell.instrument >= engine.instrumentCount)
                 std::abort();
-    EngineLock hold(engine->lock);
-    startPlayback(*engine);
-    render(*engine, out.data(), out.size() / 2);
-    stopPlaybackEngine(*engine);
+    fuzz::playFirstBlock(engine);
     return 0;
 }
