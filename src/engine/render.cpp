@@ -24,6 +24,10 @@ namespace {
 // straight to the attack from the sustain level.
 inline void stepEnvelope(const Channel& channel, ChannelOperator& op) noexcept
 {
+    // Most operators of a playing song hold their sustain (or are off): one test instead of the
+    // jump through the stage table.
+    if (op.envelopeStage == kStageSustain || op.envelopeStage == kStageOff)
+        return;
     switch (op.envelopeStage) {
     case kStageDelay: {
         const uint32_t c = op.stageCounter++;
