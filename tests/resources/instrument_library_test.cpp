@@ -54,10 +54,45 @@ std::vector<int> testNotes(const Patch& p)
     return p.kind == PatchClass::Drum ? std::vector<int>{60} : p.notes;
 }
 
+bool isPitched(const Patch& p)
+{
+    return p.pitched;
+}
+
+bool isMelodic(const Patch& p)
+{
+    return p.kind != PatchClass::Drum;
+}
+
+// The library's indices of the patches a check applies to.
+std::vector<size_t> patchesWhere(bool (*applies)(const Patch&))
+{
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < library().size(); ++i)
+        if (applies(library()[i]))
+            indices.push_back(i);
+    return indices;
+}
+
+// The test name of a patch: its path with every other character than letters and digits as '_'.
+std::string patchTestName(const ::testing::TestParamInfo<size_t>& info)
+{
+    std::string name = library()[info.param].path;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+// Every patch of the library.
 class LibraryPatch : public ::testing::TestWithParam<size_t> {
   protected:
     const Patch& patch() const { return library()[GetParam()]; }
 };
+// The patches with a fundamental to measure (no drums, no unpitched effects).
+class PitchedPatch : public LibraryPatch {};
+// The patches other than drums, whose attack is their sound.
+class MelodicPatch : public LibraryPatch {};
 
 TEST_P(LibraryPatch, FileHoldsItsDescription)
 {
@@ -68,11 +103,9 @@ TEST_P(LibraryPatch, FileHoldsItsDescription)
         << p.path << " differs from tools/patches: run the regenerate_instruments target";
 }
 
-TEST_P(LibraryPatch, PlaysInTune)
+TEST_P(PitchedPatch, PlaysInTune)
 {
     const Patch& p = patch();
-    if (!p.pitched)
-        GTEST_SKIP() << "no pitch to check";
     for (int note : testNotes(p)) {
         const float hold =
             p.kind == PatchClass::Sustained ? 1.8f : std::min(p.naturalSeconds, 1.2f);
@@ -131,11 +164,9 @@ TEST_P(LibraryPatch, EnvelopeFitsItsKind)
     }
 }
 
-TEST_P(LibraryPatch, NoClickAtNoteOnOrNoteOff)
+TEST_P(MelodicPatch, NoClickAtNoteOnOrNoteOff)
 {
     const Patch& p = patch();
-    if (p.kind == PatchClass::Drum)
-        GTEST_SKIP() << "a drum's attack is its sound";
     for (int note : testNotes(p)) {
         const Take take = renderPatch(p.instrument, {note}, 99, 0.5f, 0.3f);
         // A click is a step far larger than the waveform's own steps around it. A bright pluck
@@ -157,13 +188,11 @@ TEST_P(LibraryPatch, NoClickAtNoteOnOrNoteOff)
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, LibraryPatch, ::testing::Range<size_t>(0, library().size()),
-                         [](const auto& i) {
-                             std::string name = library()[i.param].path;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         patchTestName);
+INSTANTIATE_TEST_SUITE_P(Library, PitchedPatch, ::testing::ValuesIn(patchesWhere(isPitched)),
+                         patchTestName);
+INSTANTIATE_TEST_SUITE_P(Library, MelodicPatch, ::testing::ValuesIn(patchesWhere(isMelodic)),
+                         patchTestName);
 
 TEST(InstrumentLibrary, LoudnessStaysWithinSixDecibelsOfTheMedian)
 {
