@@ -182,6 +182,14 @@ void buildRowStates(FmEngine& engine, uint32_t count)
     std::atomic_ref<uint32_t>(engine.rowStateValid).store(1, kRelaxed);
 }
 
+void applySongMix(FmEngine& engine)
+{
+    engine.reverbFeedback = engine.songReverbFeedback;
+    engine.masterGain = 2 * volumeAt(engine.globalVolume);
+    if (engine.roomSize != engine.allocatedRoomSize)
+        setRoomSizeLocked(engine, engine.roomSize);
+}
+
 void applyRowState(FmEngine& engine)
 {
     // Rows inserted or edited since the last build carry unknown states (tempo 255, volume 255,
@@ -194,10 +202,7 @@ void applyRowState(FmEngine& engine)
         return;
     const RowState& state = engine.rowStates[pattern][row];
     engine.tempo = std::max<uint8_t>(state.tempo, 1);
-    engine.reverbFeedback = engine.songReverbFeedback;
-    engine.masterGain = 2 * volumeAt(engine.globalVolume);
-    if (engine.roomSize != engine.allocatedRoomSize)
-        setRoomSizeLocked(engine, engine.roomSize);
+    applySongMix(engine);
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
         channel.loadedInstrument = nullptr;

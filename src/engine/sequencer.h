@@ -17,6 +17,9 @@ void setPosition(FmEngine& engine, uint32_t pattern, int32_t row, int mode);
 // Tempo, channel volumes and pans, reverb and gain as they stand at the current row; stale row
 // states are rebuilt first (no allocation).
 void applyRowState(FmEngine& engine);
+// The song's own reverb feedback, master gain and room size take effect again, replacing what
+// effects S and V set while it played. Allocates nothing (the room is re-sliced, not resized).
+void applySongMix(FmEngine& engine);
 // Rebuilds the states of the first `count` patterns from the cells (M, X and T), with the start
 // time of each row accumulated in double precision. Reads the cells atomically.
 void buildRowStates(FmEngine& engine, uint32_t count);

@@ -486,10 +486,7 @@ void adoptSong(FmEngine& engine, FmEngine& staging)
         engine.tickClock = 0;
         engine.pendingPattern = engine.pendingRow = -1;
         engine.tempo = std::max<uint8_t>(engine.songTempo, 1);
-        engine.reverbFeedback = engine.songReverbFeedback;
-        engine.masterGain = 2 * volumeAt(engine.globalVolume);
-        if (engine.roomSize != engine.allocatedRoomSize)
-            setRoomSizeLocked(engine, engine.roomSize);
+        applySongMix(engine);
     }
     // The old song now lives in the staging engine, which the caller frees outside the lock.
 }
