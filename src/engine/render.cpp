@@ -180,10 +180,11 @@ inline float synthesizeFrame(Channel& channel) noexcept
 
 // ---- Reverb -------------------------------------------------------------------------------------
 
-// Four averaging comb filters (two per side, crossed feeds) into two pairs of all-pass stages, frame
-// by frame from the block's sums. The positions and lengths live in locals for the block: written
-// through the buffer they would have to be read again after every store.
-void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out, int frames) noexcept
+// Four averaging comb filters (two per side, crossed feeds) into two pairs of all-pass stages,
+// frame by frame from the block's sums. The positions and lengths live in locals for the block:
+// kept in the engine record, they would have to be read again after every store into the lines.
+void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out,
+                 int frames) noexcept
 {
     float* b = engine.reverbBuffer.data();
     float* c1 = b;

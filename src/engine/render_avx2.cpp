@@ -37,7 +37,7 @@ struct alignas(32) LaneGroup {
     int32_t step[kOperatorCount][kLanes];
     float amplitude[kOperatorCount][kLanes];
     float amplitudeStep[kOperatorCount][kLanes];
-    __m256 untouched[kOperatorCount][4];          // the rest of each operator's run (its pitch factor new)
+    __m256 untouched[kOperatorCount][4];          // the rest of each run, pitch factor updated
     int32_t waveBase[kOperatorCount][kLanes];     // offset of the operator's table in gWaveTables
     int32_t modulatorA[kOperatorCount][kLanes];   // slot x 8 + lane (lane 0 only when shared)
     int32_t modulatorB[kOperatorCount][kLanes];
@@ -211,8 +211,8 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) n
         const __m256 envelope = rows[4], increment = rows[6];
         const __m256 pitchFactor =
             _mm256_sub_ps(rows[7], _mm256_mul_ps(_mm256_sub_ps(rows[7], pitch[1]), pitch[0]));
-        const __m256 target =
-            _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(lfoAm, lfo)), envelope), pitch[3]);
+        const __m256 tremolo = _mm256_sub_ps(one, _mm256_mul_ps(lfoAm, lfo));
+        const __m256 target = _mm256_mul_ps(_mm256_mul_ps(tremolo, envelope), pitch[3]);
         const __m256 amplitudeStep = _mm256_mul_ps(_mm256_sub_ps(target, rows[2]), eighth);
         const __m256i step = _mm256_cvtps_epi32(
             _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(increment, pitchFactor), bend),
@@ -338,8 +338,8 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
                 LaneGroup& g = groups[i];
                 float* signals = &g.signals[0][0];
                 __m256i* phaseRow = reinterpret_cast<__m256i*>(g.phase[k]);
-                const __m256 amplitude =
-                    _mm256_add_ps(_mm256_load_ps(g.amplitude[k]), _mm256_load_ps(g.amplitudeStep[k]));
+                const __m256 amplitude = _mm256_add_ps(_mm256_load_ps(g.amplitude[k]),
+                                                       _mm256_load_ps(g.amplitudeStep[k]));
                 _mm256_store_ps(g.amplitude[k], amplitude);
                 const __m256i phase = _mm256_add_epi32(
                     _mm256_load_si256(phaseRow),
@@ -353,8 +353,9 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
                     index = _mm256_add_epi32(index, feedback[i]);
                 index = _mm256_add_epi32(index,
                                          _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorA[k])));
+                const __m256i* waveBase = reinterpret_cast<const __m256i*>(g.waveBase[k]);
                 index = _mm256_add_epi32(_mm256_and_si256(index, mask),
-                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k])));
+                                         _mm256_load_si256(waveBase));
                 const __m256 wave = _mm256_i32gather_ps(gWaveTables, index, 4);
                 _mm256_store_ps(signals + k * kLanes, _mm256_mul_ps(wave, amplitude));
             }
@@ -429,7 +430,8 @@ QUORVEL_AVX2 void panGainsAll(const FmEngine& engine, float (*gains)[kChannelCou
             _mm256_max_epi32(_mm256_cvtps_epi32(_mm256_load_ps(pan + c)), _mm256_setzero_si256()),
             _mm256_set1_epi32(255));
         const __m256i index = _mm256_add_epi32(p, p);
-        const __m256 left = _mm256_i32gather_ps(sine, _mm256_add_epi32(index, _mm256_set1_epi32(512)), 4);
+        const __m256i quarter = _mm256_add_epi32(index, _mm256_set1_epi32(512));
+        const __m256 left = _mm256_i32gather_ps(sine, quarter, 4);
         const __m256 right = _mm256_i32gather_ps(sine, index, 4);
         const __m256 s = _mm256_load_ps(send + c);
         _mm256_store_ps(gains[0] + c, left);
@@ -441,8 +443,9 @@ QUORVEL_AVX2 void panGainsAll(const FmEngine& engine, float (*gains)[kChannelCou
 
 // The four frame sums of the block over the synthesised channels, in channel order; lane f of each
 // vector is frame f.
-QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames], const float (*gains)[kChannelCount],
-                           const int* order, int count, float (*sums)[kBlockFrames]) noexcept
+QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames],
+                           const float (*gains)[kChannelCount], const int* order, int count,
+                           float (*sums)[kBlockFrames]) noexcept
 {
     __m256 dryLeft = _mm256_setzero_ps(), dryRight = _mm256_setzero_ps();
     __m256 wetLeft = _mm256_setzero_ps(), wetRight = _mm256_setzero_ps();

@@ -38,7 +38,8 @@ inline void addToMix(MixSums& sums, const PanGains& g, float s) noexcept
 PanGains panGains(const Channel& channel) noexcept;
 // The reverb over `frames` frames from the block's sums (dry left, dry right, wet left, wet right;
 // element n is frame n); writes 2 x frames floats, left and right, with the master gain.
-void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out, int frames) noexcept;
+void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out,
+                 int frames) noexcept;
 
 // The second pass of a channel's block update: every operator's pitch envelope, amplitude ramp
 // and phase step from the envelopes and the LFO value the first pass left.
