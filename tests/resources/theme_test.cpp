@@ -1,5 +1,6 @@
 // The theme files: every colour key present and well formed, and every text colour readable on
 // the backgrounds it is drawn on (WCAG contrast of at least 4.5:1).
+#include "gui/theme.h"
 #include "ini_reader.h"
 #include "resource_paths.h"
 
@@ -12,86 +13,14 @@ using namespace quorvel::test;
 
 namespace {
 
-// The colour table in its index order: the keys the program reads.
-const char* const kColourKeys[79] = {"background",
-                                     "sidebarbg",
-                                     "menubg",
-                                     "blockbg",
-                                     "sliderbg",
-                                     "slideroutline",
-                                     "slidervalue",
-                                     "title",
-                                     "buttonbgA",
-                                     "buttonbgB",
-                                     "buttontext",
-                                     "textinput",
-                                     "textinputtext",
-                                     "textinputoutline",
-                                     "focusoutline",
-                                     "buttontoggledbg",
-                                     "buttontoggledtext",
-                                     "textinputcursor",
-                                     "textinputbghover",
-                                     "textinputbgfocus",
-                                     "textinputoutlinefocus",
-                                     "textinputoutlinehover",
-                                     "sliderbar",
-                                     "sliderbarhover",
-                                     "vumeterbarlow",
-                                     "vumeterbarmedium",
-                                     "vumeterbarhigh",
-                                     "vumeterbg",
-                                     "vumetertext",
-                                     "vumetertextsaturated",
-                                     "vumetertopbar",
-                                     "patternnote",
-                                     "patterninstrument",
-                                     "patternvolume",
-                                     "patterneffect",
-                                     "vumeterlines",
-                                     "operatorbg",
-                                     "operatorbghover",
-                                     "operatortext",
-                                     "operatortexthover",
-                                     "operatoroutline",
-                                     "operatorlinks",
-                                     "operatorbgmuted",
-                                     "patternrownumbers",
-                                     "patternselection",
-                                     "moveselectionoutline",
-                                     "slidertitle",
-                                     "sliderbghover",
-                                     "blocktext",
-                                     "listitembgfocus",
-                                     "listitemtext",
-                                     "listitemtextfocus",
-                                     "blockbghover",
-                                     "scrollbarbg",
-                                     "scrollbarcursor",
-                                     "scrollbarcursorhover",
-                                     "scrollbarcursorclicked",
-                                     "patternbg",
-                                     "patternbgodd",
-                                     "patterncolumseparator",
-                                     "buttonbghoverA",
-                                     "buttonbghoverB",
-                                     "contextmenubg",
-                                     "contextmenubghover",
-                                     "contextmenutext",
-                                     "contextmenutexthover",
-                                     "buttontoggledbghover",
-                                     "menuitemhover",
-                                     "menuitemselect",
-                                     "buttonbgclickedA",
-                                     "buttonbgclickedB",
-                                     "operatorvumeter",
-                                     "listbg",
-                                     "popupshadow",
-                                     "topbarbg",
-                                     "scrollbarbghover",
-                                     "waveformoffsetbar",
-                                     "listoutline",
-                                     "subtitle"};
+// The keys the program reads, in the order of its colour table.
+std::vector<std::string> colourKeys()
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < quorvel::kColourCount; ++i)
+        keys.emplace_back(quorvel::colourKey(static_cast<quorvel::Colour>(i)));
+    return keys;
+}
 
 struct Colour {
     int r = 0, g = 0, b = 0, a = 255;
@@ -199,7 +128,7 @@ TEST_P(ThemeFile, HoldsEveryColourKeyOnceAndNothingElse)
 {
     EXPECT_EQ(ini.duplicateKeys, 0);
     std::set<std::string> expected{"iconset"};
-    for (const char* key : kColourKeys) {
+    for (const std::string& key : colourKeys()) {
         expected.insert(IniFile::lower(key));
         Colour c;
         const std::string* text = ini.find("theme", key);
@@ -252,8 +181,8 @@ TEST_P(ThemeFile, TextIsReadableOnItsBackgrounds)
 TEST_P(ThemeFile, OpaqueWhereNothingShowsThrough)
 {
     // Only overlays may be translucent: a translucent background would show the previous frame.
-    for (const char* key : kColourKeys) {
-        const std::string name = key;
+    for (const std::string& key : colourKeys()) {
+        const std::string& name = key;
         if (name == "patternselection" || name == "popupshadow")
             continue;
         EXPECT_EQ(colour(key).a, 255) << key;
