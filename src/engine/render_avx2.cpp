@@ -55,7 +55,6 @@ struct alignas(32) LaneGroup {
     float fadeDecay[kLanes];
     float signals[kSignalCount][kLanes];          // slot-major
     float samples[kBlockFrames][kLanes];          // the channel sample of each frame
-    bool shared;                                  // every lane has lane 0's routing
 };
 
 // Every row of a group is loaded and stored with aligned vector moves.
@@ -112,6 +111,64 @@ uint32_t routingWord(const ChannelOperator& op) noexcept
 {
     return uint32_t(op.modulatorA) | uint32_t(op.modulatorB) << 8 | uint32_t(op.mixSource) << 16
          | uint32_t(op.busSource) << 24;
+}
+
+bool sameRouting(const Channel& a, const Channel& b) noexcept
+{
+    bool same = a.feedbackSource == b.feedbackSource;
+    for (int k = 0; k < kOperatorCount && same; ++k)
+        same = routingWord(a.operators[k]) == routingWord(b.operators[k]);
+    return same;
+}
+
+// Orders the synthesised channels so that channels of one routing are neighbours (in channel order
+// within a routing): groups then get shared routing whenever the routings fill whole groups, as
+// three instruments over 24 channels do. Lanes are free to take any channel, since the mix reads
+// the samples by channel. Returns whether every group has shared routing.
+bool groupByRouting(Channel** channels, int* index, int count) noexcept
+{
+    int same = 1;  // the usual case, one routing for all, costs one comparison per channel
+    while (same < count && sameRouting(*channels[0], *channels[same]))
+        ++same;
+    if (same >= count)
+        return true;
+    int routingOf[kChannelCount];
+    const Channel* routings[kChannelCount];
+    int routingCount = 0;
+    for (int i = 0; i < count; ++i) {
+        int r = 0;
+        while (r < routingCount && !sameRouting(*routings[r], *channels[i]))
+            ++r;
+        if (r == routingCount)
+            routings[routingCount++] = channels[i];
+        routingOf[i] = r;
+    }
+    if (routingCount > 1) {
+        Channel* sortedChannels[kChannelCount];
+        int sortedIndex[kChannelCount];
+        int sortedRouting[kChannelCount];
+        int n = 0;
+        for (int r = 0; r < routingCount; ++r) {
+            for (int i = 0; i < count; ++i) {
+                if (routingOf[i] == r) {
+                    sortedChannels[n] = channels[i];
+                    sortedIndex[n] = index[i];
+                    sortedRouting[n++] = r;
+                }
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            channels[i] = sortedChannels[i];
+            index[i] = sortedIndex[i];
+            routingOf[i] = sortedRouting[i];
+        }
+    }
+    bool shared = true;
+    for (int first = 0; first < count; first += kLanes) {
+        const int last = (count - first < kLanes ? count : first + kLanes) - 1;
+        shared = shared && routingOf[first] == routingOf[last];
+    }
+    return shared;
 }
 
 void fillRouting(LaneGroup& g, const Channel& c, int l) noexcept
@@ -175,7 +232,7 @@ QUORVEL_AVX2 inline void loadQuads(const float* const* p, __m256* out) noexcept
     out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
 }
 
-QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) noexcept
+QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, bool shared) noexcept
 {
     const Channel* lane[kLanes];
     for (int l = 0; l < kLanes; ++l)
@@ -237,16 +294,7 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes) n
     }
 
     // Shared routing needs only lane 0's slots; otherwise every lane gets its own.
-    const Channel& first = *channels[0];
-    bool shared = true;
-    for (int l = 1; l < lanes && shared; ++l) {
-        const Channel& c = *channels[l];
-        shared = c.feedbackSource == first.feedbackSource;
-        for (int k = 0; k < kOperatorCount && shared; ++k)
-            shared = routingWord(c.operators[k]) == routingWord(first.operators[k]);
-    }
-    g.shared = shared;
-    fillRouting(g, first, 0);
+    fillRouting(g, *channels[0], 0);
     if (!shared)
         fillLaneRouting(g, channels, lanes);
 
@@ -470,35 +518,28 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
     alignas(32) float gains[4][kChannelCount];
     panGainsAll(engine, gains);
     Channel* synthesised[kChannelCount];
-    int order[kChannelCount];
+    int order[kChannelCount];   // channel indices in channel order: the order of the mix
+    int laneOf[kChannelCount];  // channel index of each lane, group by group
     int count = 0;
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
         if (channel.active && !channel.muted) {
             synthesised[count] = &channel;
+            laneOf[count] = c;
             order[count++] = c;
         }
     }
+    const bool shared = groupByRouting(synthesised, laneOf, count);
 
     alignas(32) float samples[kChannelCount][kBlockFrames];
     constexpr int kMaxGroups = (kChannelCount + kLanes - 1) / kLanes;
     LaneGroup groups[kMaxGroups];
     const int groupCount = (count + kLanes - 1) / kLanes;
-    bool shared = true;
     for (int i = 0; i < groupCount; ++i) {
         const int first = i * kLanes;
         const int lanes = count - first < kLanes ? count - first : kLanes;
-        loadGroup(groups[i], synthesised + first, lanes);
-        shared = shared && groups[i].shared;
-    }
-    if (!shared) {
         // One group without shared routing sends them all through the gather path.
-        for (int i = 0; i < groupCount; ++i) {
-            if (groups[i].shared) {
-                const int first = i * kLanes;
-                fillLaneRouting(groups[i], synthesised + first, count - first < kLanes ? count - first : kLanes);
-            }
-        }
+        loadGroup(groups[i], synthesised + first, lanes, shared);
     }
     if (groupCount > 0) {
         if (shared)
@@ -519,7 +560,7 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
             rows[f] = _mm256_load_ps(groups[i].samples[f]);
         transpose8(rows);
         for (int l = 0; l < lanes; ++l)
-            _mm256_store_ps(samples[order[first + l]], _mm256_and_ps(rows[l], played));
+            _mm256_store_ps(samples[laneOf[first + l]], _mm256_and_ps(rows[l], played));
     }
 
     float sums[4][kBlockFrames];
