@@ -1,5 +1,6 @@
 // Rendering speed of the synthesizer: 24 channels of sustained six-operator notes at 48000 Hz with
-// the reverb on, for three kinds of routing, through the scalar reference and the vector path.
+// the reverb on, for three kinds of routing and a song-like mix of all three (every third channel
+// alike), through the scalar reference and the vector path.
 // Counters: `realtime` is seconds of audio per second of rendering; `op_sample` is the time of one
 // operator for one frame (channels x 6 x frames).
 #include "engine/conversions.h"
@@ -13,7 +14,7 @@
 namespace quorvel {
 namespace {
 
-enum class Routing { kChain, kPairs, kCarriers };
+enum class Routing { kChain, kPairs, kCarriers, kMixed };
 
 constexpr int kFramesPerCall = 1024;  // a typical audio callback
 
@@ -50,19 +51,25 @@ void setUpInstrument(Instrument& instrument, Routing routing)
         for (int k = 0; k < kOperatorCount; ++k)
             ops[k].mixSource = static_cast<int8_t>(k);
         break;
+    case Routing::kMixed:  // not an instrument: sustainedEngine loads the three above
+        break;
     }
 }
 
 std::unique_ptr<FmEngine> sustainedEngine(Routing routing)
 {
+    const bool mixed = routing == Routing::kMixed;
+    const int instruments = mixed ? 3 : 1;
     std::unique_ptr<FmEngine> engine = createEngine();
-    if (!engine || !setSampleRate(*engine, 48000) || !setInstrumentCount(*engine, 1))
+    if (!engine || !setSampleRate(*engine, 48000) || !setInstrumentCount(*engine, instruments))
         return nullptr;
-    setUpInstrument(engine->instruments[0], routing);
+    for (int i = 0; i < instruments; ++i)
+        setUpInstrument(engine->instruments[i], mixed ? static_cast<Routing>(i) : routing);
     for (int c = 0; c < kChannelCount; ++c) {
         engine->channels[c].reverbSend = 0.4f;
         engine->channels[c].pan = engine->channels[c].panTarget = static_cast<float>(c * 11);
-        playNote(*engine, 0, static_cast<uint8_t>(36 + c * 2), c, 99);
+        playNote(*engine, static_cast<uint8_t>(c % instruments), static_cast<uint8_t>(36 + c * 2), c,
+                 99);
     }
     return engine;
 }
@@ -117,6 +124,8 @@ BENCHMARK_CAPTURE(renderFloats, pairs_scalar, Routing::kPairs, RenderPath::kScal
 BENCHMARK_CAPTURE(renderFloats, pairs_avx2, Routing::kPairs, RenderPath::kAvx2);
 BENCHMARK_CAPTURE(renderFloats, carriers_scalar, Routing::kCarriers, RenderPath::kScalar);
 BENCHMARK_CAPTURE(renderFloats, carriers_avx2, Routing::kCarriers, RenderPath::kAvx2);
+BENCHMARK_CAPTURE(renderFloats, mixed_scalar, Routing::kMixed, RenderPath::kScalar);
+BENCHMARK_CAPTURE(renderFloats, mixed_avx2, Routing::kMixed, RenderPath::kAvx2);
 BENCHMARK_CAPTURE(renderSixteenBit, chain_16bit, Routing::kChain);
 BENCHMARK_CAPTURE(renderSixteenBit, carriers_16bit, Routing::kCarriers);
 
