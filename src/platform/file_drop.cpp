@@ -96,12 +96,9 @@ struct FileDropTarget::Impl {
 
     ~Impl()
     {
-        if (display) {
-            if (proxy)
-                XDestroyWindow(display, proxy);
-            x11::stopIgnoringErrorsOn(display);
-            XCloseDisplay(display);
-        }
+        if (display && proxy)
+            XDestroyWindow(display, proxy);
+        x11::closeDisplay(display);
     }
 
     void sendToSource(Atom type, long l1, long l2, long l3, long l4)
@@ -217,11 +214,10 @@ bool FileDropTarget::attach(NativeWindow window)
     Impl& d = *m_impl;
     if (d.display || !window)
         return false;
-    d.display = XOpenDisplay(nullptr);
+    // A drag source may vanish at any moment; its window's errors must not end the program.
+    d.display = x11::openDisplay();
     if (!d.display)
         return false;
-    // A drag source may vanish at any moment; its window's errors must not end the program.
-    x11::ignoreErrorsOn(d.display);
     d.target = window;
     const auto atom = [&](const char* name) { return XInternAtom(d.display, name, False); };
     d.aware = atom("XdndAware");

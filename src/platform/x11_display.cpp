@@ -16,15 +16,9 @@ namespace {
 
 // One short connection to the default display, closed on scope exit.
 struct Connection {
-    Display* display = XOpenDisplay(nullptr);
-    Connection() { x11::ignoreErrorsOn(display); }
-    ~Connection()
-    {
-        if (display) {
-            x11::stopIgnoringErrorsOn(display);
-            XCloseDisplay(display);
-        }
-    }
+    Display* display = x11::openDisplay();
+    Connection() = default;
+    ~Connection() { x11::closeDisplay(display); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 };

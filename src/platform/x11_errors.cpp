@@ -58,4 +58,19 @@ unsigned long ignoredErrorCount()
     return g_errors.load();
 }
 
+Display* openDisplay()
+{
+    Display* display = XOpenDisplay(nullptr);
+    ignoreErrorsOn(display);
+    return display;
+}
+
+void closeDisplay(Display* display)
+{
+    if (!display)
+        return;
+    stopIgnoringErrorsOn(display);
+    XCloseDisplay(display);
+}
+
 } // namespace quorvel::x11

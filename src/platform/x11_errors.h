@@ -13,4 +13,9 @@ void stopIgnoringErrorsOn(_XDisplay* display);
 // Errors seen on registered connections so far.
 unsigned long ignoredErrorCount();
 
+// One of the platform layer's own connections to the default display, registered as above; null
+// when there is no display. closeDisplay unregisters and closes one (null is allowed).
+_XDisplay* openDisplay();
+void closeDisplay(_XDisplay* display);
+
 } // namespace quorvel::x11
