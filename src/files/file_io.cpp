@@ -150,8 +150,9 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         return false;
     }
 
+    // Any later failure removes the temporary file; `code` is the errno of the failed call, taken
+    // before the clean-up can change it.
     auto fail = [&](int code) {
-        ::close(file.release());
         ::unlink(temporary.c_str());
         setError(error, code);
         return false;
@@ -159,20 +160,15 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(file.fd, old.st_mode & 07777);
-    if (!writeAll(file.fd, bytes.data(), bytes.size()) || ::fsync(file.fd) != 0)
+    if (!writeAll(file.fd, bytes.data(), bytes.size()) || ::fsync(file.fd) != 0) {
+        const int code = errno;
+        ::close(file.release());
+        return fail(code);
+    }
+    if (::close(file.release()) != 0)
         return fail(errno);
-    if (::close(file.release()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        setError(error, code);
-        return false;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        setError(error, code);
-        return false;
-    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail(errno);
     // The rename itself reaches the disk with the folder's entry.
     FileDescriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0)
