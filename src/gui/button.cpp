@@ -52,6 +52,11 @@ void Button::layout()
     m_quad[1].position = {left + static_cast<float>(m_width), top};
     m_quad[2].position = {left + static_cast<float>(m_width), top + static_cast<float>(m_height)};
     m_quad[3].position = {left, top + static_cast<float>(m_height)};
+    setRestingColours();
+}
+
+void Button::setRestingColours()
+{
     const Theme& t = theme();
     if (toggled)
         setColours(t[Colour::buttontoggledbg], t[Colour::buttontoggledbg],
@@ -82,11 +87,8 @@ bool Button::update(const UiInput& input)
                    t[Colour::buttontoggledtext]);
     else if (hovered)
         setColours(t[Colour::buttonbghoverA], t[Colour::buttonbghoverB], t[Colour::buttontext]);
-    else if (toggled)
-        setColours(t[Colour::buttontoggledbg], t[Colour::buttontoggledbg],
-                   t[Colour::buttontoggledtext]);
     else
-        setColours(t[Colour::buttonbgA], t[Colour::buttonbgB], t[Colour::buttontext]);
+        setRestingColours();
     return hovered;
 }
 

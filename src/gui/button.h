@@ -45,6 +45,8 @@ class Button {
   private:
     void layout();
     void setColours(sf::Color top, sf::Color bottom, sf::Color text);
+    // The colours when neither hovered nor pressed: toggled or plain.
+    void setRestingColours();
 
     int m_x = 0;
     int m_y = 0;
