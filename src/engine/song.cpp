@@ -42,6 +42,12 @@ void invalidateRowStates(FmEngine& engine) noexcept
     std::atomic_ref<uint32_t>(engine.rowStateValid).store(0, std::memory_order_relaxed);
 }
 
+bool isCellOfSong(const FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel)
+{
+    return pattern < engine.patternCount && row < engine.patternRows[pattern] &&
+           channel < kChannelCount;
+}
+
 // A row state that nobody has computed yet: every byte 255 until buildRowStates runs.
 RowState emptyRowState() noexcept
 {
@@ -272,8 +278,7 @@ void newSong(FmEngine& engine)
 int setCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel, uint32_t packed,
             uint8_t effectValue)
 {
-    if (pattern >= engine.patternCount || row >= engine.patternRows[pattern] ||
-        channel >= kChannelCount)
+    if (!isCellOfSong(engine, pattern, row, channel))
         return 0;
     PatternCell& cell = cellAt(engine, pattern, row, channel);
     const uint8_t note = static_cast<uint8_t>(packed);
@@ -298,8 +303,7 @@ int setCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel, 
 int writeCell(FmEngine& engine, uint32_t pattern, uint32_t row, uint32_t channel,
               const PatternCell& value)
 {
-    if (pattern >= engine.patternCount || row >= engine.patternRows[pattern] ||
-        channel >= kChannelCount)
+    if (!isCellOfSong(engine, pattern, row, channel))
         return 0;
     PatternCell& cell = cellAt(engine, pattern, row, channel);
     const bool effectChanged = cell.effect != value.effect || cell.effectValue != value.effectValue;
