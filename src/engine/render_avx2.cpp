@@ -1,8 +1,9 @@
 // The vector block renderer: eight channels at once with AVX2, the same arithmetic as the scalar
 // reference in the same order for every channel, so both give the same samples to the bit.
 //
-// The synthesised channels of a block are taken in groups of eight lanes. A group's operator state
-// is transposed into lane-wise arrays, its eight frames are synthesised with the operators in
+// The synthesised channels of a block, ordered so that channels of one routing are neighbours, are
+// taken in groups of eight lanes. A group's operator state is transposed into lane-wise arrays
+// (the block's ramps computed on the way), its eight frames are synthesised with the operators in
 // order, and the state is written back. A channel's signal slots live in a slot-major array
 // (slot x 8 + lane): when every lane of the group has the same routing, an input is one vector
 // load of a slot row; otherwise each lane's input is gathered. Either way the frame loop never
