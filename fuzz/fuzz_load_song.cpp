@@ -1,7 +1,8 @@
 // Song files from anywhere: loading never reads outside the image, and whatever loads (intact or
 // damaged) saves, loads back intact and plays.
-#include "files/song_file.h"
 #include "fuzz_support.h"
+
+#include "files/song_file.h"
 
 #include <cstdlib>
 #include <vector>

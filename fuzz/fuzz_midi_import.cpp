@@ -1,8 +1,9 @@
 // MIDI files from anywhere: the import never reads outside the bytes, never loops forever, and
 // whatever it builds is a song the engine can play: patterns within limits, every cell's
 // instrument in the array.
-#include "exchange/midi_import.h"
 #include "fuzz_support.h"
+
+#include "exchange/midi_import.h"
 
 #include <cstdlib>
 #include <string>

@@ -194,8 +194,8 @@ OpenedSong openMidiForCommand(CliContext& context, const std::string& path,
         folder += '/';
     FolderGmLibrary library(context, folder);
     MidiImportReport report;
-    if (importMidiBytes(*input->engine, input->bytes.data(), input->bytes.size(), settings,
-                        library, &report) != kMidiImportOk) {
+    if (importMidiBytes(*input->engine, input->bytes.data(), input->bytes.size(), settings, library,
+                        &report) != kMidiImportOk) {
         printError(context, "can't load " + quotedPath(path) + ": out of memory");
         return result;
     }

@@ -188,7 +188,8 @@ TEST_F(RenderAndConvert, ConvertsMidiToASongWithLibraryInstruments)
     std::vector<uint8_t> damaged = test::readFile(midi);
     damaged.resize(damaged.size() - 3);
     test::writeFile(dir.file("damaged.mid"), damaged);
-    r = runQuorvel(dir, {"convert", dir.file("damaged.mid"), "-o", dir.file("damaged.qrvs"), "--library", library});
+    r = runQuorvel(dir, {"convert", dir.file("damaged.mid"), "-o", dir.file("damaged.qrvs"),
+                         "--library", library});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_NE(r.err.find("seems damaged"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
