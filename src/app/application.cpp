@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace quorvel {
@@ -140,6 +141,19 @@ int keyFlag(sf::Keyboard::Key key)
     case sf::Keyboard::Divide: return int(UiKey::Divide);
     case sf::Keyboard::A: return int(UiKey::A);
     default: return -1;
+    }
+}
+
+// The keys of the command table.
+std::optional<ShortcutKey> shortcutKey(sf::Keyboard::Key key)
+{
+    switch (key) {
+    case sf::Keyboard::O: return ShortcutKey::O;
+    case sf::Keyboard::S: return ShortcutKey::S;
+    case sf::Keyboard::Space: return ShortcutKey::Space;
+    case sf::Keyboard::Enter: return ShortcutKey::Enter;
+    case sf::Keyboard::Home: return ShortcutKey::Home;
+    default: return std::nullopt;
     }
 }
 
@@ -547,19 +561,14 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
         const sf::Keyboard::Key key = event.key.code;
         if (const int flag = keyFlag(key); flag >= 0)
             in.setKey(UiKey(flag));
-        if (event.key.control && key == sf::Keyboard::O) {
-            app.commands->openRequest();
-        } else if (event.key.control && key == sf::Keyboard::S) {
-            app.commands->saveCommand();
-        } else if (key == sf::Keyboard::Escape) {
+        if (key == sf::Keyboard::Escape) {
             app.popup->close(in);
             if (in.openMenu)
                 in.openMenu->close(in);
-        } else if (key == sf::Keyboard::Space || key == sf::Keyboard::Enter) {
-            if (!in.keyboardFocus || in.keyboardFocus == app.songEditor->gridFocus())
-                app.commands->togglePlayback();
-        } else if (key == sf::Keyboard::Home) {
-            app.commands->goToSongStart();
+        } else if (const std::optional<ShortcutKey> shortcut = shortcutKey(key)) {
+            const bool otherFocus =
+                in.keyboardFocus && in.keyboardFocus != app.songEditor->gridFocus();
+            app.commands->shortcut(*shortcut, event.key.control, otherFocus);
         }
         break;
     }

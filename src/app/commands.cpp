@@ -249,6 +249,29 @@ void Commands::newSongCommand()
 
 // --- Transport ------------------------------------------------------------------------------
 
+bool Commands::shortcut(ShortcutKey key, bool control, bool otherFocus)
+{
+    switch (key) {
+    case ShortcutKey::O:
+        if (control)
+            openRequest();
+        return control;
+    case ShortcutKey::S:
+        if (control)
+            saveCommand();
+        return control;
+    case ShortcutKey::Space:
+    case ShortcutKey::Enter:
+        if (!otherFocus)
+            togglePlayback();
+        return !otherFocus;
+    case ShortcutKey::Home:
+        goToSongStart();
+        return true;
+    }
+    return false;
+}
+
 void Commands::togglePlayback()
 {
     if (m_engine.playing.load())

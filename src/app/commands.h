@@ -92,6 +92,9 @@ enum PopupKind : int {
     kPopupNewerVersion = 23,
 };
 
+// The keys of the command table, as the global event handler hands them over.
+enum class ShortcutKey { O, S, Space, Enter, Home };
+
 // Lower-case extension after the last ".", or empty when the name has none.
 std::string fileExtension(const std::string& path);
 // Directory part including the trailing "/", or empty.
@@ -112,6 +115,11 @@ public:
     // A click on button 0, 1 or 2 of popup kind 7, 8 or 20. Returns true when the popup should
     // close, false when another popup replaced it (a failed save shows kind 10).
     bool unsavedChangesAction(int kind, int button);
+    // A key press of the command table: Ctrl+O opens, Ctrl+S saves, Space and Enter play or
+    // pause, Home goes to the song start. `otherFocus`: a widget other than the pattern grid has
+    // the keyboard focus and takes Space and Enter itself (a space typed into a text field stays
+    // a space). Returns true when a command ran.
+    bool shortcut(ShortcutKey key, bool control, bool otherFocus);
 
     // Transport
     void togglePlayback();

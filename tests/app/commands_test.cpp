@@ -337,6 +337,44 @@ TEST_F(CommandsTest, TransportTogglesAndRewinds)
     EXPECT_FALSE(host.playIcon);
 }
 
+TEST_F(CommandsTest, KeysOfTheCommandTableReachTheirCommands)
+{
+    host.files = {{"/s/a.qrvs", 0}};
+    host.dialogAnswer = "/s/a.qrvs";
+    EXPECT_FALSE(commands.shortcut(ShortcutKey::O, false, false));  // a plain O is a note key
+    EXPECT_TRUE(host.dialogs.empty());
+    EXPECT_TRUE(commands.shortcut(ShortcutKey::O, true, false));
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs");
+
+    commands.setSongModified(true);
+    EXPECT_FALSE(commands.shortcut(ShortcutKey::S, false, false));
+    EXPECT_TRUE(host.saved.empty());
+    EXPECT_TRUE(commands.shortcut(ShortcutKey::S, true, true));  // Ctrl+S works in a text field
+    EXPECT_EQ(host.saved, (std::vector<std::string>{"/s/a.qrvs"}));
+    EXPECT_FALSE(commands.songModified());
+
+    for (ShortcutKey key : {ShortcutKey::Space, ShortcutKey::Enter}) {
+        EXPECT_TRUE(commands.shortcut(key, false, false));
+        EXPECT_TRUE(engine->playing.load());
+        EXPECT_TRUE(commands.shortcut(key, false, false));
+        EXPECT_FALSE(engine->playing.load());
+    }
+
+    engine->row = 9;
+    EXPECT_TRUE(commands.shortcut(ShortcutKey::Home, false, false));
+    EXPECT_EQ(engine->row.load(), 0u);
+    EXPECT_EQ(host.patternStarts, 1);
+}
+
+TEST_F(CommandsTest, SpaceAndEnterInATextFieldAreTypedNotPlayed)
+{
+    for (ShortcutKey key : {ShortcutKey::Space, ShortcutKey::Enter}) {
+        EXPECT_FALSE(commands.shortcut(key, false, true));
+        EXPECT_FALSE(engine->playing.load());
+    }
+}
+
 TEST_F(CommandsTest, OpenDialogStartsInTheLastFolder)
 {
     host.files = {{"/music/x/a.qrvs", 0}};
