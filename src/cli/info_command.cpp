@@ -1,4 +1,5 @@
-// `quorvel info FILE [--json] [--cells]`: the summary of a song file.
+// `quorvel info FILE [--json] [--cells]`: the summary of a song file, or of a MIDI file as it
+// imports.
 #include "cli/commands.h"
 #include "cli/song_info.h"
 #include "cli/song_input.h"
@@ -22,8 +23,8 @@ struct InfoOptions {
 void addInfoCommand(CLI::App& app, CliContext& context)
 {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App* info = app.add_subcommand("info", "Show the summary of a song file");
-    info->add_option("FILE", options->path, "Song file (.qrvs)")->required();
+    CLI::App* info = app.add_subcommand("info", "Show the summary of a song or MIDI file");
+    info->add_option("FILE", options->path, "Song (.qrvs) or MIDI file (.mid, .midi, .smf, .rmi)")->required();
     CLI::Option* json = info->add_flag("--json", options->json, "Print one JSON object");
     info->add_flag("--cells", options->cells, "With --json: list the non-empty cells too")
         ->needs(json);
