@@ -100,9 +100,13 @@ void applyKeyboardPreset(NoteKeyMap& map, const IniDocument& presets, std::strin
 
 bool assignKeyToNote(NoteKeyMap& map, int code)
 {
+    // Without a selected row there is no note to give: every unmapped key equals -1 and would
+    // otherwise take the pressed key's old note.
+    const int row = map.selectedRow;
+    if (row < 0 || row >= kNoteSlotCount)
+        return false;
     if (code == kKeyUp || code == kKeyDown || code < -1 || code >= kKeyCodeCount - 1)
         return false;
-    const int row = map.selectedRow;
     int& entry = map.entries[static_cast<size_t>(code + 1)];
     const int old = entry;
     for (int& e : map.entries)
@@ -115,6 +119,8 @@ bool assignKeyToNote(NoteKeyMap& map, int code)
 
 void resetNoteKey(NoteKeyMap& map)
 {
+    if (map.selectedRow < 0 || map.selectedRow >= kNoteSlotCount)
+        return;
     for (int& e : map.entries)
         if (e == map.selectedRow)
             e = -1;

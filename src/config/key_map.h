@@ -46,7 +46,8 @@ void applyPresetText(NoteKeyMap& map, std::string_view text);
 void applyKeyboardPreset(NoteKeyMap& map, const IniDocument& presets, std::string_view name);
 
 // The pressed key takes the selected row's note; the keys that had it take the pressed key's old
-// note. Up and Down belong to the lists and change nothing. Returns true when the map changed.
+// note. Up and Down belong to the lists and change nothing, and so does any key while no row is
+// selected. Returns true when the map changed.
 bool assignKeyToNote(NoteKeyMap& map, int code);
 
 // Every key that plays the selected row's note plays nothing.

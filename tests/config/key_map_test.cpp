@@ -89,6 +89,23 @@ TEST(KeyMap, UpAndDownMoveTheListAndNeverAssign)
     EXPECT_EQ(map.entries, before.entries);
 }
 
+// With no row selected (an empty list selection), a key press must not hand the pressed key's
+// old note to every unmapped key.
+TEST(KeyMap, NoSelectedRowAssignsAndResetsNothing)
+{
+    for (int row : {-1, kNoteSlotCount}) {
+        NoteKeyMap map;
+        applyPresetText(map, "16,22,4");
+        const NoteKeyMap before = map;
+        map.selectedRow = row;
+        EXPECT_FALSE(assignKeyToNote(map, kE)) << row;
+        EXPECT_FALSE(assignKeyToNote(map, kS)) << row;
+        resetNoteKey(map);
+        EXPECT_EQ(map.entries, before.entries) << row;
+        EXPECT_EQ(mappedKeys(map), 3) << row;
+    }
+}
+
 TEST(KeyMap, ResetUnmapsEveryKeyOfTheRow)
 {
     NoteKeyMap map;
