@@ -52,6 +52,16 @@ int runCli(int argc, const char* const* argv, CliContext& context)
         return app.exit(e, context.out, context.err);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, context.out, context.err);
+    } catch (const CLI::ExtrasError&) {
+        // The library's own text lists the arguments last to first; they are named here in the
+        // order they were typed.
+        const std::vector<std::string> extras = app.remaining(true);
+        std::string message = extras.size() == 1 ? "The following argument was not expected:"
+                                                 : "The following arguments were not expected:";
+        for (const std::string& extra : extras)
+            message += " " + extra;
+        printError(context, message + " (see 'quorvel --help')");
+        return kExitUsage;
     } catch (const CLI::ParseError& e) {
         printError(context, std::string(e.what()) + " (see 'quorvel --help')");
         return kExitUsage;

@@ -101,6 +101,10 @@ TEST_F(Cli, UsageErrorsExitWith2OnOneLine)
         EXPECT_EQ(r.err.rfind("quorvel: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+    // Unexpected arguments are named in the order they were typed.
+    EXPECT_NE(run({"a.qrvs", "b.qrvs", "c.qrvs"}).err.find(": b.qrvs c.qrvs ("), std::string::npos);
+    EXPECT_NE(run({"info", "x.qrvs", "y.qrvs", "z.qrvs"}).err.find(": y.qrvs z.qrvs ("),
+              std::string::npos);
 }
 
 TEST_F(Cli, InfoPrintsTheSummary)
