@@ -19,6 +19,7 @@ PlatformBridge::~PlatformBridge() = default;
 void PlatformBridge::attach(unsigned long nativeWindow)
 {
     m_state->window = nativeWindow;
+    markWindowOwner(nativeWindow);
     m_state->drops.attach(nativeWindow);
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -114,6 +115,23 @@ bool maximiseWindow(NativeWindow window)
                                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(c.display);
     return sent != 0;
+}
+
+bool markWindowOwner(NativeWindow window)
+{
+    Connection c;
+    if (!c.display || !window)
+        return false;
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(c.display, window, XInternAtom(c.display, "_NET_WM_PID", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        XChangeProperty(c.display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(host),
+                        static_cast<int>(std::strlen(host)));
+    XFlush(c.display);
+    return true;
 }
 
 bool isWindowMaximised(NativeWindow window)

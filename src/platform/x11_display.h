@@ -33,6 +33,11 @@ bool maximiseWindow(NativeWindow window);
 // The window manager shows the window maximised in both directions.
 bool isWindowMaximised(NativeWindow window);
 
+// Names this process and host as the window's owner (EWMH _NET_WM_PID with WM_CLIENT_MACHINE),
+// which window managers use to end a frozen program and tools to find a program's windows. False
+// without a display.
+bool markWindowOwner(NativeWindow window);
+
 // The X bell (the export's end when the window is not in front).
 void beep();
 

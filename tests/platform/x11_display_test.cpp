@@ -6,11 +6,13 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // clang-format on
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -131,6 +133,32 @@ TEST_F(DisplayFixture, MaximiseAsksTheWindowManagerAndStateIsRead)
                     reinterpret_cast<const unsigned char*>(both), 1);
     XSync(display, False);
     EXPECT_FALSE(isWindowMaximised(window)) << "maximised in one direction only";
+    XDestroyWindow(display, window);
+}
+
+TEST_F(DisplayFixture, WindowOwnerIsThisProcess)
+{
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XSync(display, False);
+    ASSERT_TRUE(markWindowOwner(window));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1,
+                                 False, XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(format, 32);
+    EXPECT_EQ(*reinterpret_cast<long*>(data), static_cast<long>(getpid()));
+    XFree(data);
+    XTextProperty machine{};
+    ASSERT_TRUE(XGetWMClientMachine(display, window, &machine));
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+    XFree(machine.value);
     XDestroyWindow(display, window);
 }
 
