@@ -169,7 +169,9 @@ class DesktopRun {
     {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline && running()) {
-            const auto found = runTool({"xdotool", "search", "--onlyvisible", "--pid",
+            // xdotool matches any one of the conditions unless told --all: without it a window
+            // of an earlier run still closing, with the same title, would be taken for ours.
+            const auto found = runTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
                                         std::to_string(m_pid), "--name", name});
             if (found && !found->empty()) {
                 std::this_thread::sleep_for(700ms); // mapped; let it settle before input
