@@ -77,7 +77,7 @@ bool MidiImporter::meta(ByteReader& in)
             m_song.tempo = static_cast<uint8_t>(bpm);
             m_tempo = bpm;
         } else if (bpm != m_tempo) {
-            addGlobalEffect('T', bpm);
+            addGlobalImportEffect('T', bpm);
             m_tempo = bpm;
         }
         break;

@@ -138,14 +138,14 @@ class MidiImporter {
     }
 
     // ---- Effects ----
-    void placeEffect(int slot, uint8_t letter, int value);
-    void addGlobalEffect(uint8_t letter, int value);
+    void placeImportEffect(int slot, uint8_t letter, int value);
+    void addGlobalImportEffect(uint8_t letter, int value);
     void closeLoop();
     int delayRule(int slot);
 
     // ---- Voices ----
     int takeSlot(int channel, int note);
-    int stealVoice();
+    int stealImportVoice();
     void claimSlot(int slot, int channel);
     template <class F> void forChannelSlots(int channel, F&& f)
     {

@@ -29,7 +29,7 @@ int64_t MidiImporter::lastNoteRow(int column)
 
 // ---- Effects ----
 
-void MidiImporter::placeEffect(int slot, uint8_t letter, int value)
+void MidiImporter::placeImportEffect(int slot, uint8_t letter, int value)
 {
     ImportVoice& v = m_voices[slot];
     const int64_t at = m_absolute;
@@ -113,7 +113,7 @@ int64_t MidiImporter::lastEffectRow(int column, uint8_t letter, int64_t before)
     return -1;
 }
 
-void MidiImporter::addGlobalEffect(uint8_t letter, int value)
+void MidiImporter::addGlobalImportEffect(uint8_t letter, int value)
 {
     int64_t at = m_absolute;
     if (letter == 'B' || letter == 'C')
@@ -138,8 +138,8 @@ void MidiImporter::closeLoop()
 {
     if (m_loopStart < 0)
         return;
-    addGlobalEffect('B', static_cast<int>(m_loopStart / m_patternSize));
-    addGlobalEffect('C', static_cast<int>(m_loopStart % m_patternSize));
+    addGlobalImportEffect('B', static_cast<int>(m_loopStart / m_patternSize));
+    addGlobalImportEffect('C', static_cast<int>(m_loopStart % m_patternSize));
     m_loopStart = -1;
 }
 
@@ -153,7 +153,7 @@ int MidiImporter::delayRule(int slot)
     const int d = roundHalfAwayToInt(fraction * 8);
     if (d >= 8)
         return 8;
-    placeEffect(slot, 'D', d);
+    placeImportEffect(slot, 'D', d);
     return d;
 }
 
@@ -163,8 +163,8 @@ void MidiImporter::claimSlot(int slot, int channel)
 {
     m_voices[slot].midiChannel = channel;
     m_voices[slot].track = m_track;
-    placeEffect(slot, 'X', m_channels[channel].pan);
-    placeEffect(slot, 'M', m_channels[channel].volume);
+    placeImportEffect(slot, 'X', m_channels[channel].pan);
+    placeImportEffect(slot, 'M', m_channels[channel].volume);
 }
 
 int MidiImporter::takeSlot(int channel, int note)
@@ -190,13 +190,13 @@ int MidiImporter::takeSlot(int channel, int note)
             claimSlot(k, channel);
             return k;
         }
-    const int k = stealVoice();
+    const int k = stealImportVoice();
     if (k >= 0)
         claimSlot(k, channel);
     return k;
 }
 
-int MidiImporter::stealVoice()
+int MidiImporter::stealImportVoice()
 {
     int best = -1;
     int64_t bestScore = 0;
@@ -280,9 +280,9 @@ void MidiImporter::runCountdowns()
             continue;
         v.stolen = false;
         if (v.pendingX >= 0)
-            placeEffect(k, 'X', v.pendingX);
+            placeImportEffect(k, 'X', v.pendingX);
         if (v.pendingM >= 0)
-            placeEffect(k, 'M', v.pendingM);
+            placeImportEffect(k, 'M', v.pendingM);
         v.midiChannel = kReleased;
         v.track = kReleased;
         v.note = 0;
@@ -445,7 +445,7 @@ void MidiImporter::pitchBend(int channel, int d1, int d2)
     const int value = d2 * 2 + (d1 >= 64 ? 1 : 0);
     const MidiChannelState& state = m_channels[channel];
     if (state.bendRange < 3) {
-        forChannelSlots(channel, [&](int k) { placeEffect(k, 'I', value); });
+        forChannelSlots(channel, [&](int k) { placeImportEffect(k, 'I', value); });
         return;
     }
     // A wide bend becomes note changes without an instrument, which do not restart the sound.
@@ -470,7 +470,7 @@ void MidiImporter::controller(int channel, int number, int value)
     MidiChannelState& state = m_channels[channel];
     switch (number) {
     case 1:
-        forChannelSlots(channel, [&](int k) { placeEffect(k, 'H', 0x60 + value / 16); });
+        forChannelSlots(channel, [&](int k) { placeImportEffect(k, 'H', 0x60 + value / 16); });
         break;
     case 6:
         // Registered parameters 0,0 (bend range) and 0,2 (coarse tuning).
@@ -481,12 +481,12 @@ void MidiImporter::controller(int channel, int number, int value)
         break;
     case 7:
         state.volume = floorToInt(value * 0.7795277309194997);
-        forChannelSlots(channel, [&](int k) { placeEffect(k, 'M', state.volume); });
+        forChannelSlots(channel, [&](int k) { placeImportEffect(k, 'M', state.volume); });
         break;
     case 8:
     case 10:
         state.pan = value * 2;
-        forChannelSlots(channel, [&](int k) { placeEffect(k, 'X', state.pan); });
+        forChannelSlots(channel, [&](int k) { placeImportEffect(k, 'X', state.pan); });
         break;
     case 11: {
         const int e = floorToInt(state.volume * 0.0101010101010101 * value * 0.7795277309194997);
