@@ -4,6 +4,7 @@
 #include "engine/tables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -416,6 +417,8 @@ void removeInstrument(FmEngine& engine, int index)
                 --cell.instrument;
         }
     }
+    // The emptied cells may have held the M, X or T effects the row states are built from.
+    std::atomic_ref<uint32_t>(engine.rowStateValid).store(0, std::memory_order_relaxed);
     if (engine.instrumentCount == 1)
         return;
     engine.instruments.erase(engine.instruments.begin() + index);

@@ -381,8 +381,10 @@ TEST(Voice, RemoveInstrumentClearsAndRenumbersCells)
     engine->patternRows = {1, 1};
     playNote(*engine, 3, 60, 0, 99);
     playNote(*engine, 2, 60, 1, 99);
+    engine->rowStateValid = 1;
 
     removeInstrument(*engine, 2);
+    EXPECT_EQ(engine->rowStateValid, 0u) << "emptied cells change the row states";
     EXPECT_EQ(engine->instrumentCount, 3);
     EXPECT_STREQ(engine->instruments[2].name, "Fourth");
     const std::vector<PatternCell>& p0 = engine->patternData[0];
