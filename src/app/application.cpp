@@ -186,7 +186,7 @@ bool Application::startUp(int argc, char** argv)
     app.exeDir = quorvel::exeDir();
     app.dataDir = quorvel::dataDir();
     if (app.dataDir.empty())
-        std::cerr << "Can't get the application directory." << std::flush;
+        std::cerr << "Can't get the application directory." << std::endl;
 
     loadSettingsFiles(app.files, app.dataDir, app.exeDir, std::cerr);
     theme().load([&](std::string_view section, std::string_view key, std::string_view fallback) {
@@ -198,7 +198,7 @@ bool Application::startUp(int argc, char** argv)
     app.engine = createEngine();
     if (!app.engine) {
         // Every screen and the audio stream work on the engine: without it there is no program.
-        std::cerr << "Can't initialize the FM synthesizer" << std::flush;
+        std::cerr << "Can't initialize the FM synthesizer" << std::endl;
         return false;
     }
     app.commands = std::make_unique<Commands>(*app.engine, *this);
