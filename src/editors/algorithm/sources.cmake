@@ -1,0 +1,3 @@
+# Sources of the editors' algorithm folder, relative to it.
+set(QUORVEL_EDITORS_algorithm
+)

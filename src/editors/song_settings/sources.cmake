@@ -1,0 +1,3 @@
+# Sources of the editors' song_settings folder, relative to it.
+set(QUORVEL_EDITORS_song_settings
+)

@@ -1,0 +1,3 @@
+# Sources of the editors' undo folder, relative to it.
+set(QUORVEL_EDITORS_undo
+)

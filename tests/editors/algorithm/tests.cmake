@@ -1,0 +1,3 @@
+# Tests of the editors' algorithm folder, relative to it.
+set(QUORVEL_EDITORS_TESTS_algorithm
+)

@@ -1,0 +1,3 @@
+# Tests of the editors' settings folder, relative to it.
+set(QUORVEL_EDITORS_TESTS_settings
+)

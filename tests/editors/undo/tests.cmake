@@ -1,0 +1,3 @@
+# Tests of the editors' undo folder, relative to it.
+set(QUORVEL_EDITORS_TESTS_undo
+)
