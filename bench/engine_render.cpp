@@ -16,7 +16,7 @@ namespace {
 
 enum class Routing { kChain, kPairs, kCarriers, kMixed };
 
-constexpr int kFramesPerCall = 1024;  // a typical audio callback
+constexpr int kFramesPerCall = 1024; // a typical audio callback
 
 // Every operator sounds at full level until note-off; the routing decides who modulates whom.
 void setUpInstrument(Instrument& instrument, Routing routing)
@@ -34,14 +34,14 @@ void setUpInstrument(Instrument& instrument, Routing routing)
     }
     InstrumentOperator* ops = instrument.operators;
     switch (routing) {
-    case Routing::kChain:  // 1 -> 2 -> ... -> 6, operator 1 fed back into itself
+    case Routing::kChain: // 1 -> 2 -> ... -> 6, operator 1 fed back into itself
         for (int k = 1; k < kOperatorCount; ++k)
             ops[k].modulatorA = static_cast<int8_t>(k - 1);
         ops[5].mixSource = 5;
         instrument.feedbackSource = 0;
         instrument.feedback = 60;
         break;
-    case Routing::kPairs:  // 1 -> 2, 3 -> 4, 5 -> 6
+    case Routing::kPairs: // 1 -> 2, 3 -> 4, 5 -> 6
         for (int k = 1; k < kOperatorCount; k += 2) {
             ops[k].modulatorA = static_cast<int8_t>(k - 1);
             ops[k].mixSource = static_cast<int8_t>(k);
@@ -51,7 +51,7 @@ void setUpInstrument(Instrument& instrument, Routing routing)
         for (int k = 0; k < kOperatorCount; ++k)
             ops[k].mixSource = static_cast<int8_t>(k);
         break;
-    case Routing::kMixed:  // not an instrument: sustainedEngine loads the three above
+    case Routing::kMixed: // not an instrument: sustainedEngine loads the three above
         break;
     }
 }
@@ -68,8 +68,8 @@ std::unique_ptr<FmEngine> sustainedEngine(Routing routing)
     for (int c = 0; c < kChannelCount; ++c) {
         engine->channels[c].reverbSend = 0.4f;
         engine->channels[c].pan = engine->channels[c].panTarget = static_cast<float>(c * 11);
-        playNote(*engine, static_cast<uint8_t>(c % instruments), static_cast<uint8_t>(36 + c * 2), c,
-                 99);
+        playNote(*engine, static_cast<uint8_t>(c % instruments), static_cast<uint8_t>(36 + c * 2),
+                 c, 99);
     }
     return engine;
 }
@@ -78,9 +78,9 @@ void setCounters(benchmark::State& state)
 {
     const double frames = static_cast<double>(state.iterations()) * kFramesPerCall;
     state.counters["realtime"] = benchmark::Counter(frames / 48000.0, benchmark::Counter::kIsRate);
-    state.counters["op_sample"] = benchmark::Counter(
-        frames * kChannelCount * kOperatorCount,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["op_sample"] =
+        benchmark::Counter(frames * kChannelCount * kOperatorCount,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void renderFloats(benchmark::State& state, Routing routing, RenderPath path)

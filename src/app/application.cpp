@@ -124,23 +124,40 @@ ScreenEvent screenEvent(const sf::Event& event)
 int keyFlag(sf::Keyboard::Key key)
 {
     switch (key) {
-    case sf::Keyboard::Up: return int(UiKey::Up);
-    case sf::Keyboard::Delete: return int(UiKey::Delete);
-    case sf::Keyboard::Down: return int(UiKey::Down);
-    case sf::Keyboard::Left: return int(UiKey::Left);
-    case sf::Keyboard::Right: return int(UiKey::Right);
-    case sf::Keyboard::Add: return int(UiKey::Add);
-    case sf::Keyboard::Subtract: return int(UiKey::Subtract);
-    case sf::Keyboard::C: return int(UiKey::C);
-    case sf::Keyboard::V: return int(UiKey::V);
-    case sf::Keyboard::X: return int(UiKey::X);
-    case sf::Keyboard::PageUp: return int(UiKey::PageUp);
-    case sf::Keyboard::PageDown: return int(UiKey::PageDown);
-    case sf::Keyboard::Equal: return int(UiKey::Equal);
-    case sf::Keyboard::Multiply: return int(UiKey::Multiply);
-    case sf::Keyboard::Divide: return int(UiKey::Divide);
-    case sf::Keyboard::A: return int(UiKey::A);
-    default: return -1;
+    case sf::Keyboard::Up:
+        return int(UiKey::Up);
+    case sf::Keyboard::Delete:
+        return int(UiKey::Delete);
+    case sf::Keyboard::Down:
+        return int(UiKey::Down);
+    case sf::Keyboard::Left:
+        return int(UiKey::Left);
+    case sf::Keyboard::Right:
+        return int(UiKey::Right);
+    case sf::Keyboard::Add:
+        return int(UiKey::Add);
+    case sf::Keyboard::Subtract:
+        return int(UiKey::Subtract);
+    case sf::Keyboard::C:
+        return int(UiKey::C);
+    case sf::Keyboard::V:
+        return int(UiKey::V);
+    case sf::Keyboard::X:
+        return int(UiKey::X);
+    case sf::Keyboard::PageUp:
+        return int(UiKey::PageUp);
+    case sf::Keyboard::PageDown:
+        return int(UiKey::PageDown);
+    case sf::Keyboard::Equal:
+        return int(UiKey::Equal);
+    case sf::Keyboard::Multiply:
+        return int(UiKey::Multiply);
+    case sf::Keyboard::Divide:
+        return int(UiKey::Divide);
+    case sf::Keyboard::A:
+        return int(UiKey::A);
+    default:
+        return -1;
     }
 }
 
@@ -148,12 +165,18 @@ int keyFlag(sf::Keyboard::Key key)
 std::optional<ShortcutKey> shortcutKey(sf::Keyboard::Key key)
 {
     switch (key) {
-    case sf::Keyboard::O: return ShortcutKey::O;
-    case sf::Keyboard::S: return ShortcutKey::S;
-    case sf::Keyboard::Space: return ShortcutKey::Space;
-    case sf::Keyboard::Enter: return ShortcutKey::Enter;
-    case sf::Keyboard::Home: return ShortcutKey::Home;
-    default: return std::nullopt;
+    case sf::Keyboard::O:
+        return ShortcutKey::O;
+    case sf::Keyboard::S:
+        return ShortcutKey::S;
+    case sf::Keyboard::Space:
+        return ShortcutKey::Space;
+    case sf::Keyboard::Enter:
+        return ShortcutKey::Enter;
+    case sf::Keyboard::Home:
+        return ShortcutKey::Home;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -192,8 +215,8 @@ bool Application::startUp(int argc, char** argv)
     theme().load([&](std::string_view section, std::string_view key, std::string_view fallback) {
         return app.files.themeIni.value(section, key, fallback);
     });
-    app.websiteHost = websiteFromSetting(
-        app.files.settingsIni.value("config", "websiteHost", kDefaultWebsite));
+    app.websiteHost =
+        websiteFromSetting(app.files.settingsIni.value("config", "websiteHost", kDefaultWebsite));
 
     app.engine = createEngine();
     if (!app.engine) {
@@ -222,8 +245,8 @@ bool Application::startUp(int argc, char** argv)
         app.cursors[i]->loadFromSystem(cursorTypes[i]);
     }
     sf::ContextSettings context(0, 0, 16, 1, 1);
-    app.window = std::make_unique<sf::RenderWindow>(sf::VideoMode(1366, 768, 32), "Quorvel - New song",
-                                                    sf::Style::Default, context);
+    app.window = std::make_unique<sf::RenderWindow>(
+        sf::VideoMode(1366, 768, 32), "Quorvel - New song", sf::Style::Default, context);
     app.platform.attach(app.window->getSystemHandle());
     app.dpi = app.platform.screenDpi();
     std::printf("dpi %d\n", app.dpi);
@@ -243,7 +266,8 @@ bool Application::startUp(int argc, char** argv)
         app.platform.maximize();
     } else {
         if (placement.resize)
-            app.window->setSize(sf::Vector2u(unsigned(placement.width), unsigned(placement.height)));
+            app.window->setSize(
+                sf::Vector2u(unsigned(placement.width), unsigned(placement.height)));
         app.window->setPosition(sf::Vector2i(placement.x, placement.y));
     }
 
@@ -320,12 +344,23 @@ void Application::switchScreen(int tab)
     AppContext& app = *m_app;
     State* screen = nullptr;
     switch (tab) {
-    case kTabSettings: screen = app.configEditor.get(); break;
-    case kTabSongSettings: screen = app.generalEditor.get(); break;
-    case kTabPatternEditor: screen = app.songEditor.get(); break;
-    case kTabInstrumentEditor: screen = app.instrEditor.get(); break;
-    case kTabPianoRoll: screen = app.pianoroll.get(); break;
-    default: return;
+    case kTabSettings:
+        screen = app.configEditor.get();
+        break;
+    case kTabSongSettings:
+        screen = app.generalEditor.get();
+        break;
+    case kTabPatternEditor:
+        screen = app.songEditor.get();
+        break;
+    case kTabInstrumentEditor:
+        screen = app.instrEditor.get();
+        break;
+    case kTabPianoRoll:
+        screen = app.pianoroll.get();
+        break;
+    default:
+        return;
     }
     app.topBar->selectTab(tab);
     app.input.clearTyped();
@@ -462,7 +497,8 @@ void Application::topBarHoverMenus()
         if (in.openMenu)
             in.openMenu->close(in);
         break;
-    case HoverMenuAction::None: break;
+    case HoverMenuAction::None:
+        break;
     }
 }
 
@@ -478,19 +514,44 @@ void Application::topBarClicks()
         in.openMenu->close(in);
     Commands& commands = *app.commands;
     switch (topBarCommand(button)) {
-    case TopBarCommand::NewSong: commands.newSongRequest(); break;
-    case TopBarCommand::Open: commands.openRequest(); break;
-    case TopBarCommand::Save: commands.saveCommand(); break;
-    case TopBarCommand::SaveAs: commands.saveAsCommand(); break;
-    case TopBarCommand::SongStart: commands.goToSongStart(); break;
-    case TopBarCommand::PatternStart: app.songEditor->goToPatternStart(); break;
-    case TopBarCommand::PlayPause: commands.togglePlayback(); break;
-    case TopBarCommand::Stop: commands.stopPlayback(); break;
-    case TopBarCommand::MidiExport: app.popup->show(popup_kind::kMidiExport); break;
-    case TopBarCommand::AudioExport: app.popup->show(popup_kind::kAudioExport); break;
-    case TopBarCommand::About: app.popup->show(popup_kind::kAbout); break;
-    case TopBarCommand::Screen: switchScreen(button); break;
-    case TopBarCommand::None: break;
+    case TopBarCommand::NewSong:
+        commands.newSongRequest();
+        break;
+    case TopBarCommand::Open:
+        commands.openRequest();
+        break;
+    case TopBarCommand::Save:
+        commands.saveCommand();
+        break;
+    case TopBarCommand::SaveAs:
+        commands.saveAsCommand();
+        break;
+    case TopBarCommand::SongStart:
+        commands.goToSongStart();
+        break;
+    case TopBarCommand::PatternStart:
+        app.songEditor->goToPatternStart();
+        break;
+    case TopBarCommand::PlayPause:
+        commands.togglePlayback();
+        break;
+    case TopBarCommand::Stop:
+        commands.stopPlayback();
+        break;
+    case TopBarCommand::MidiExport:
+        app.popup->show(popup_kind::kMidiExport);
+        break;
+    case TopBarCommand::AudioExport:
+        app.popup->show(popup_kind::kAudioExport);
+        break;
+    case TopBarCommand::About:
+        app.popup->show(popup_kind::kAbout);
+        break;
+    case TopBarCommand::Screen:
+        switchScreen(button);
+        break;
+    case TopBarCommand::None:
+        break;
     }
 }
 
@@ -512,7 +573,8 @@ void Application::instrumentListStep()
         }
         if (in.rightPressed && list.isMouseOver(in) && !app.popup->isOpen())
             menu.openAt(in, int(in.mouseMain.x), int(in.mouseMain.y));
-        if (const auto& drop = list.drop(); drop && moveInstrument(*app.engine, drop->from, drop->to)) {
+        if (const auto& drop = list.drop();
+            drop && moveInstrument(*app.engine, drop->from, drop->to)) {
             setSongModified(true);
             rebuildInstrumentList();
             list.select(drop->to, true);
@@ -546,17 +608,28 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
     AppContext& app = *application.m_app;
     UiInput& in = app.input;
     switch (event.type) {
-    case sf::Event::Closed: app.commands->quitRequest(); return;
-    case sf::Event::Resized: application.applyWindowSize(int(event.size.width), int(event.size.height)); return;
-    case sf::Event::LostFocus: app.windowFocused = false; return;
-    case sf::Event::GainedFocus: app.windowFocused = true; return;
-    default: break;
+    case sf::Event::Closed:
+        app.commands->quitRequest();
+        return;
+    case sf::Event::Resized:
+        application.applyWindowSize(int(event.size.width), int(event.size.height));
+        return;
+    case sf::Event::LostFocus:
+        app.windowFocused = false;
+        return;
+    case sf::Event::GainedFocus:
+        app.windowFocused = true;
+        return;
+    default:
+        break;
     }
     if (!app.windowFocused)
         return;
 
     switch (event.type) {
-    case sf::Event::TextEntered: in.pushTyped(event.text.unicode); break;
+    case sf::Event::TextEntered:
+        in.pushTyped(event.text.unicode);
+        break;
     case sf::Event::KeyPressed: {
         const sf::Keyboard::Key key = event.key.code;
         if (const int flag = keyFlag(key); flag >= 0)
@@ -575,7 +648,8 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
     case sf::Event::KeyReleased: {
         const int offset = noteForKey(app.settings.keyMap, event.key.code);
         if (offset >= 0) {
-            app.sound.liveNoteOff(*app.engine, application, offset + 12 * app.sidePanel->octave.value());
+            app.sound.liveNoteOff(*app.engine, application,
+                                  offset + 12 * app.sidePanel->octave.value());
             app.sidePanel->setNoteText("");
         }
         break;
@@ -598,7 +672,8 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
         else if (event.mouseButton.button == sf::Mouse::Right)
             in.rightReleased = true;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -665,7 +740,8 @@ void Application::popupStep()
             }
             break;
         default:
-            if (const PopupLink link = popupLink(event.kind, event.index); link != PopupLink::None) {
+            if (const PopupLink link = popupLink(event.kind, event.index);
+                link != PopupLink::None) {
                 openLink(int(link));
                 stayOpen = true;
             }
@@ -681,11 +757,20 @@ void Application::openLink(int link)
 {
     WebPage page = WebPage::Start;
     switch (PopupLink(link)) {
-    case PopupLink::Website: page = WebPage::Start; break;
-    case PopupLink::CheckUpdates: page = WebPage::CheckUpdates; break;
-    case PopupLink::Tutorial: page = WebPage::Tutorial; break;
-    case PopupLink::Download: page = WebPage::Download; break;
-    case PopupLink::None: return;
+    case PopupLink::Website:
+        page = WebPage::Start;
+        break;
+    case PopupLink::CheckUpdates:
+        page = WebPage::CheckUpdates;
+        break;
+    case PopupLink::Tutorial:
+        page = WebPage::Tutorial;
+        break;
+    case PopupLink::Download:
+        page = WebPage::Download;
+        break;
+    case PopupLink::None:
+        return;
     }
     m_app->platform.openWebAddress(webAddress(m_app->websiteHost, page));
 }
@@ -779,7 +864,7 @@ int Application::loadSong(const std::string& path)
 int Application::importMidi(const std::string& path)
 {
     return m_app->sound.importMidi(*m_app->engine, path, m_app->files, m_app->settings,
-                                  m_app->exeDir);
+                                   m_app->exeDir);
 }
 
 bool Application::saveSong(const std::string& path)
@@ -975,7 +1060,7 @@ void Application::shutDown()
 
     // The settings the widgets and the window hold go back into the model, then to the file.
     Settings& s = app.settings;
-    const sf::Vector2u size = app.input.windowSize;  // the window is closed by now
+    const sf::Vector2u size = app.input.windowSize; // the window is closed by now
     const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
     s.windowWidth = int(size.x);
     s.windowHeight = int(size.y);

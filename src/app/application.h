@@ -19,7 +19,7 @@ class Application final : public CommandHost,
                           public ScreenShell,
                           public StartupOpener,
                           public LiveNoteHost {
-public:
+  public:
     Application();
     ~Application() override;
     Application(const Application&) = delete;
@@ -72,7 +72,7 @@ public:
     void openFile(const std::string& path, bool startUp) override;
     void showFirstStartPopup() override;
 
-private:
+  private:
     friend struct ApplicationEvents;
 
     bool startUp(int argc, char** argv);

@@ -100,13 +100,13 @@ bool Commands::unsavedChangesAction(int kind, int button)
 bool Commands::unsavedChangesStep(int kind, int button)
 {
     if (button == 1)
-        return true;  // "Cancel"
+        return true; // "Cancel"
     if (kind == kPopupQuitUnsaved) {
         if (button == 0 || saveCommand()) {
             m_host.closeWindow();
             return true;
         }
-        return false;  // the save-failure popup replaced this one; the program stays
+        return false; // the save-failure popup replaced this one; the program stays
     }
     if (button == 2 && !saveCommand())
         return false;

@@ -16,21 +16,21 @@ struct FmEngine;
 struct FileDialogRequest {
     bool save = false;
     std::string title;
-    std::vector<std::string> patterns;  // "*.qrvs"
+    std::vector<std::string> patterns; // "*.qrvs"
     std::string description;
-    std::string startFolder;            // empty: the dialog's own choice
+    std::string startFolder; // empty: the dialog's own choice
 };
 
 // What a new song starts with (the settings screen's values and gmlist.ini's fallback).
 struct NewSongDefaults {
     int globalVolume = 60;
     int patternRows = 128;
-    std::string instrumentPath;          // full path of the .qrvi the first slot loads
-    std::string fallbackInstrumentPath;  // tried when the first cannot be loaded
+    std::string instrumentPath;         // full path of the .qrvi the first slot loads
+    std::string fallbackInstrumentPath; // tried when the first cannot be loaded
 };
 
 class CommandHost {
-public:
+  public:
     // Modal native dialog; the chosen path, or empty when it was cancelled.
     virtual std::string runFileDialog(const FileDialogRequest& request) = 0;
     // Song loader codes: 0 loaded, -1 unreadable, 2 too short, -3 newer version, -2 damaged
@@ -62,18 +62,18 @@ public:
     virtual void holdInput(int frames) = 0;
     virtual void restartFrameClock() = 0;
 
-protected:
+  protected:
     ~CommandHost() = default;
 };
 
 // Results of openFile besides the loader's own failure codes.
 enum OpenResult : int {
     kOpened = 0,
-    kOpenFailed = -1,       // unreadable or too short: nothing changed
-    kOpenDamaged = -2,      // opened as far as the file goes, popup 19
-    kOpenNewer = -3,        // newer file version, popup 23
-    kOpenWaiting = 1,       // unsaved changes: popup 20 asks first
-    kOpenNotASong = 3,      // extension of no song or MIDI file: ignored
+    kOpenFailed = -1,  // unreadable or too short: nothing changed
+    kOpenDamaged = -2, // opened as far as the file goes, popup 19
+    kOpenNewer = -3,   // newer file version, popup 23
+    kOpenWaiting = 1,  // unsaved changes: popup 20 asks first
+    kOpenNotASong = 3, // extension of no song or MIDI file: ignored
 };
 
 // Popup kinds the commands raise.
@@ -101,13 +101,13 @@ std::string fileExtension(const std::string& path);
 std::string directoryOf(const std::string& path);
 
 class Commands {
-public:
+  public:
     Commands(FmEngine& engine, CommandHost& host);
 
     // Triggers
-    void newSongRequest();       // top-bar button 0
-    void openRequest();          // top-bar button 1, Ctrl+O
-    void quitRequest();          // the window's close button
+    void newSongRequest(); // top-bar button 0
+    void openRequest();    // top-bar button 1, Ctrl+O
+    void quitRequest();    // the window's close button
     int openFile(const std::string& path, bool startUp);
     bool saveCommand();
     bool saveAsCommand();
@@ -141,7 +141,7 @@ public:
     void setCurrentSongPath(const std::string& path) { m_currentSongPath = path; }
     const std::string& pendingOpenPath() const { return m_pendingOpenPath; }
 
-private:
+  private:
     int openNow(const std::string& path, bool startUp);
     bool unsavedChangesStep(int kind, int button);
     void showPopup(int kind);

@@ -7,7 +7,7 @@
 namespace quorvel {
 
 class FrameClock {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // Time since the previous measurement (or restart) in frameTime units; called once per frame.
@@ -18,7 +18,7 @@ public:
 
     float frameTime() const { return m_frameTime; }
 
-private:
+  private:
     Clock::time_point m_last = Clock::now();
     float m_frameTime = 1;
 };

@@ -11,7 +11,7 @@ namespace quorvel {
 namespace {
 
 constexpr int kHoldFrames = 40;
-constexpr float kHoldFall = 200;     // per frame after the hold time
+constexpr float kHoldFall = 200; // per frame after the hold time
 constexpr int kSaturationFrames = 60;
 constexpr float kDecayPerUnit = 0.85f;
 

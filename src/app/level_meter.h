@@ -6,19 +6,19 @@
 
 namespace quorvel {
 
-inline constexpr int kMeterFullScale = 32768;   // 16-bit sample units
-inline constexpr int kMeterHeight = 128;        // logical units from y 50 to y 178
+inline constexpr int kMeterFullScale = 32768; // 16-bit sample units
+inline constexpr int kMeterHeight = 128;      // logical units from y 50 to y 178
 inline constexpr int kMeterTop = 50;
 
 struct LevelMeterFrame {
-    int coverHeight = 0;     // unlit part from the top
-    int peakY = 0;           // y of the 30 x 1 peak-hold marker
-    bool saturated = false;  // the decibel text shows the saturation colour
-    std::string text;        // decibel read-out of the hold level
+    int coverHeight = 0;    // unlit part from the top
+    int peakY = 0;          // y of the 30 x 1 peak-hold marker
+    bool saturated = false; // the decibel text shows the saturation colour
+    std::string text;       // decibel read-out of the hold level
 };
 
 class LevelMeter {
-public:
+  public:
     // One frame: `level` is the largest absolute sample since the last frame (0..32768). Returns
     // what to draw and leaves the decayed level in decayedLevel(), which the caller writes back
     // to the shared peak, so the meter falls smoothly between loud blocks.
@@ -30,7 +30,7 @@ public:
     // The read-out while nothing is held: a level of zero has no decibel value.
     static constexpr const char* kSilenceText = "-inf";
 
-private:
+  private:
     int m_level = 0;
     float m_hold = 0;
     int m_holdFrames = 0;

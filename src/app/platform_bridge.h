@@ -10,7 +10,7 @@
 namespace quorvel {
 
 class PlatformBridge {
-public:
+  public:
     PlatformBridge();
     ~PlatformBridge();
     PlatformBridge(const PlatformBridge&) = delete;
@@ -30,7 +30,7 @@ public:
     void openWebAddress(const std::string& address);
     void beep();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> m_state;
 };

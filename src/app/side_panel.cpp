@@ -63,8 +63,7 @@ std::string timeAndTempoText(double currentSeconds, double totalSeconds, int tem
 }
 
 SidePanel::SidePanel()
-    : volume(1070, 220, 99, 0, 70, 200, 1, "Volume"),
-      octave(1070, 240, 7, 0, 4, 200, 1, "Octave"),
+    : volume(1070, 220, 99, 0, 70, 200, 1, "Volume"), octave(1070, 240, 7, 0, 4, 200, 1, "Octave"),
       editingStep(1070, 270, 16, 0, 0, 200, 1, "Editing step"),
       instruments(1070, 375, instrumentListRows(768), 209, 16, false),
       m_texts(std::make_unique<Texts>())
@@ -106,8 +105,8 @@ void SidePanel::rebuildInstrumentList(const FmEngine& engine)
     instruments.clear();
     const int count = std::min<int>(engine.instrumentCount, int(engine.instruments.size()));
     for (int i = 0; i < count; ++i)
-        instruments.addItem(instrumentItemText(i, engine.instruments[i].name,
-                                               sizeof engine.instruments[i].name));
+        instruments.addItem(
+            instrumentItemText(i, engine.instruments[i].name, sizeof engine.instruments[i].name));
     instruments.marks.assign(size_t(count), 0);
     if (count > 0) {
         instruments.setFirst(std::min(first, count - 1));
@@ -205,10 +204,14 @@ void SidePanel::drawInfo(DrawBatch& batch, bool editingStepShown)
         const sf::Color high = colours[Colour::vumeterbarhigh];
         const sf::Color medium = colours[Colour::vumeterbarmedium];
         const sf::Color low = colours[Colour::vumeterbarlow];
-        const sf::Vertex upper[4] = {{{x, 50}, high}, {{x + kMeterWidth, 50}, high},
-                                     {{x + kMeterWidth, 114}, medium}, {{x, 114}, medium}};
-        const sf::Vertex lower[4] = {{{x, 114}, medium}, {{x + kMeterWidth, 114}, medium},
-                                     {{x + kMeterWidth, 178}, low}, {{x, 178}, low}};
+        const sf::Vertex upper[4] = {{{x, 50}, high},
+                                     {{x + kMeterWidth, 50}, high},
+                                     {{x + kMeterWidth, 114}, medium},
+                                     {{x, 114}, medium}};
+        const sf::Vertex lower[4] = {{{x, 114}, medium},
+                                     {{x + kMeterWidth, 114}, medium},
+                                     {{x + kMeterWidth, 178}, low},
+                                     {{x, 178}, low}};
         batch.addQuadVertices(upper);
         batch.addQuadVertices(lower);
         const LevelMeterFrame& f = m_meterFrames[side];

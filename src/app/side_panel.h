@@ -23,15 +23,15 @@ std::string instrumentItemText(int index, const char* name, size_t nameBytes);
 std::string timeAndTempoText(double currentSeconds, double totalSeconds, int tempo);
 
 class SidePanel {
-public:
+  public:
     SidePanel();
     ~SidePanel();
     SidePanel(const SidePanel&) = delete;
     SidePanel& operator=(const SidePanel&) = delete;
 
-    Slider volume;       // note volume of live notes and note entry
-    Slider octave;       // octave of the computer keyboard's first note row
-    Slider editingStep;  // rows the pattern cursor moves after an entry
+    Slider volume;      // note volume of live notes and note entry
+    Slider octave;      // octave of the computer keyboard's first note row
+    Slider editingStep; // rows the pattern cursor moves after an entry
     ListBox instruments;
 
     void setLogicalHeight(int height);
@@ -62,7 +62,7 @@ public:
     void drawControls(DrawBatch& batch, int logicalHeight);
     void drawInfo(DrawBatch& batch, bool editingStepShown);
 
-private:
+  private:
     struct Texts;
     std::unique_ptr<Texts> m_texts;
     LevelMeter m_meters[2];

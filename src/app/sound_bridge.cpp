@@ -20,7 +20,7 @@ namespace {
 
 // gmlist.ini and the instrument library for the MIDI importer.
 class LibraryLookup final : public GmLibrary {
-public:
+  public:
     LibraryLookup(const IniDocument& gmList, std::string libraryDir)
         : m_gmList(gmList), m_libraryDir(std::move(libraryDir))
     {
@@ -43,7 +43,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const IniDocument& m_gmList;
     std::string m_libraryDir;
 };

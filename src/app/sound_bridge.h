@@ -13,7 +13,7 @@ struct SettingsFiles;
 class LiveNoteHost;
 
 class SoundBridge {
-public:
+  public:
     SoundBridge();
     ~SoundBridge();
     SoundBridge(const SoundBridge&) = delete;
@@ -54,7 +54,7 @@ public:
     int importMidi(FmEngine& engine, const std::string& path, const SettingsFiles& files,
                    const Settings& settings, const std::string& exeDir);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> m_state;
     int m_seenLeft = 0;

@@ -32,18 +32,30 @@ bool isScreenTab(int tab)
 TopBarCommand topBarCommand(int button)
 {
     switch (button) {
-    case kButtonNewSong: return TopBarCommand::NewSong;
-    case kButtonOpen: return TopBarCommand::Open;
-    case kButtonSave: return TopBarCommand::Save;
-    case kButtonSaveAs: return TopBarCommand::SaveAs;
-    case kButtonSongStart: return TopBarCommand::SongStart;
-    case kButtonPatternStart: return TopBarCommand::PatternStart;
-    case kButtonPlay: return TopBarCommand::PlayPause;
-    case kButtonStop: return TopBarCommand::Stop;
-    case kButtonMidiExport: return TopBarCommand::MidiExport;
-    case kButtonAudioExport: return TopBarCommand::AudioExport;
-    case kButtonAbout: return TopBarCommand::About;
-    default: return isScreenTab(button) ? TopBarCommand::Screen : TopBarCommand::None;
+    case kButtonNewSong:
+        return TopBarCommand::NewSong;
+    case kButtonOpen:
+        return TopBarCommand::Open;
+    case kButtonSave:
+        return TopBarCommand::Save;
+    case kButtonSaveAs:
+        return TopBarCommand::SaveAs;
+    case kButtonSongStart:
+        return TopBarCommand::SongStart;
+    case kButtonPatternStart:
+        return TopBarCommand::PatternStart;
+    case kButtonPlay:
+        return TopBarCommand::PlayPause;
+    case kButtonStop:
+        return TopBarCommand::Stop;
+    case kButtonMidiExport:
+        return TopBarCommand::MidiExport;
+    case kButtonAudioExport:
+        return TopBarCommand::AudioExport;
+    case kButtonAbout:
+        return TopBarCommand::About;
+    default:
+        return isScreenTab(button) ? TopBarCommand::Screen : TopBarCommand::None;
     }
 }
 

@@ -50,8 +50,19 @@ bool isScreenTab(int tab);
 
 // What a top-bar button does (the screen tabs switch to their screen).
 enum class TopBarCommand {
-    None, NewSong, Open, Save, SaveAs, SongStart, PatternStart, PlayPause, Stop, MidiExport,
-    AudioExport, About, Screen
+    None,
+    NewSong,
+    Open,
+    Save,
+    SaveAs,
+    SongStart,
+    PatternStart,
+    PlayPause,
+    Stop,
+    MidiExport,
+    AudioExport,
+    About,
+    Screen
 };
 TopBarCommand topBarCommand(int button);
 
@@ -63,16 +74,16 @@ struct Rect {
 enum class HoverMenuAction { None, OpenRecent, OpenEditorMenu, CloseMenu };
 
 struct HoverMenuState {
-    int hovered = -1;               // hoveredButton()
-    bool recentMenuOpen = false;    // the open menu is the recent-songs menu
-    bool hoverMenuOpen = false;     // the open menu is the recent-songs menu or an editor menu
+    int hovered = -1;            // hoveredButton()
+    bool recentMenuOpen = false; // the open menu is the recent-songs menu
+    bool hoverMenuOpen = false;  // the open menu is the recent-songs menu or an editor menu
     bool mouseOverOpenMenu = false;
     bool leftPressed = false;
-    bool editorHasMenu = false;     // the current screen is the pattern or instrument editor
+    bool editorHasMenu = false; // the current screen is the pattern or instrument editor
 };
 
 class TopBar {
-public:
+  public:
     TopBar();
 
     // Index of the button under (x, y), or -1: y 0..31 and the quad's left <= x < right.
@@ -100,7 +111,7 @@ public:
     static int menuX(int button) { return kTopBarQuads[button + 1].x - 4; }
     static constexpr int kMenuY = 28;
 
-private:
+  private:
     int m_tab = kTabPatternEditor;
     Rect m_underline;
     int m_atlasX[kTopBarQuadCount];

@@ -25,10 +25,14 @@ std::string websiteFromSetting(const std::string& value)
 std::string webAddress(const std::string& website, WebPage page)
 {
     switch (page) {
-    case WebPage::Start: return website + "/";
-    case WebPage::CheckUpdates: return website + "/checkupdates.php?v=" + kProgramVersion;
-    case WebPage::Tutorial: return website + "/user_manual.php#tutorial";
-    case WebPage::Download: return website + "/download.php?version=latest";
+    case WebPage::Start:
+        return website + "/";
+    case WebPage::CheckUpdates:
+        return website + "/checkupdates.php?v=" + kProgramVersion;
+    case WebPage::Tutorial:
+        return website + "/user_manual.php#tutorial";
+    case WebPage::Download:
+        return website + "/download.php?version=latest";
     }
     return website + "/";
 }

@@ -24,7 +24,8 @@ void addInfoCommand(CLI::App& app, CliContext& context)
 {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* info = app.add_subcommand("info", "Show the summary of a song or MIDI file");
-    info->add_option("FILE", options->path, "Song (.qrvs) or MIDI file (.mid, .midi, .smf, .rmi)")->required();
+    info->add_option("FILE", options->path, "Song (.qrvs) or MIDI file (.mid, .midi, .smf, .rmi)")
+        ->required();
     CLI::Option* json = info->add_flag("--json", options->json, "Print one JSON object");
     info->add_flag("--cells", options->cells, "With --json: list the non-empty cells too")
         ->needs(json);

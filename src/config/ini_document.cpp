@@ -4,17 +4,16 @@
 // document needs none of the library's converters.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
+#include <climits>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
-
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel {
 
@@ -101,13 +100,14 @@ std::string trailingComments(std::string_view text)
         if (end == std::string_view::npos)
             end = text.size();
         lines.push_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
     size_t from = 0;
     while (from < lines.size() && lineKind(lines[from]) == LineKind::Comment)
-        ++from;  // the file's own comment
+        ++from; // the file's own comment
     for (size_t i = lines.size(); i > from; --i)
         if (lineKind(lines[i - 1]) == LineKind::Entry) {
             from = i;
@@ -126,7 +126,7 @@ std::string trailingComments(std::string_view text)
 
 struct IniDocument::Impl {
     CSimpleIniA ini;
-    std::string trailer;  // comment lines after the last entry, CR LF ended
+    std::string trailer; // comment lines after the last entry, CR LF ended
     Impl() { configure(ini); }
 };
 

@@ -16,7 +16,7 @@ struct IniResult {
 };
 
 class IniDocument {
-public:
+  public:
     IniDocument();
     ~IniDocument();
     IniDocument(IniDocument&&) noexcept;
@@ -48,7 +48,7 @@ public:
     // over `path`: a failed save leaves the previous file as it was.
     [[nodiscard]] IniResult saveFile(const std::string& path) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -8,16 +8,15 @@ namespace {
 
 // Names of codes 36..101 (SFML order from Escape); 0..35 are letters and digits.
 constexpr const char* kNamedKeys[] = {
-    "Escape", "LControl", "LShift", "LAlt", "LSystem", "RControl", "RShift", "RAlt", "RSystem",
-    "Menu", "LBracket", "RBracket",
-    ";", ",", ".", "'", "/", "\\", "~", "=", "-",
-    "Space", "Return", "Back", "Tab", "Page Up", "Page Down", "End", "Home", "Insert", "Delete",
-    "+", "-", "*", "/",
-    "Left", "Right", "UP", "Down",
-    "NP 0", "NP 1", "NP 2", "NP 3", "NP 4", "NP 5", "NP 6", "NP 7", "NP 8", "NP 9",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "F13", "F14", "F15",
-    "Paues",
-    "!",
+    "Escape",  "LControl", "LShift",    "LAlt",     "LSystem", "RControl", "RShift", "RAlt",
+    "RSystem", "Menu",     "LBracket",  "RBracket", ";",       ",",        ".",      "'",
+    "/",       "\\",       "~",         "=",        "-",       "Space",    "Return", "Back",
+    "Tab",     "Page Up",  "Page Down", "End",      "Home",    "Insert",   "Delete", "+",
+    "-",       "*",        "/",         "Left",     "Right",   "UP",       "Down",   "NP 0",
+    "NP 1",    "NP 2",     "NP 3",      "NP 4",     "NP 5",    "NP 6",     "NP 7",   "NP 8",
+    "NP 9",    "F1",       "F2",        "F3",       "F4",      "F5",       "F6",     "F7",
+    "F8",      "F9",       "F10",       "F11",      "F12",     "F13",      "F14",    "F15",
+    "Paues",   "!",
 };
 constexpr int kFirstNamedKey = 36;
 constexpr int kNamedKeyCount = static_cast<int>(sizeof kNamedKeys / sizeof kNamedKeys[0]);
@@ -159,9 +158,8 @@ std::string layoutCodeForGroup(std::string_view layouts, int group)
     size_t start = 0;
     for (int g = 0;; ++g) {
         const size_t end = layouts.find(',', start);
-        const std::string_view item = layouts.substr(start, end == std::string_view::npos
-                                                                ? std::string_view::npos
-                                                                : end - start);
+        const std::string_view item = layouts.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (g == 0 || g == group)
             chosen = item;
         if (g == group || end == std::string_view::npos)

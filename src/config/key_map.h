@@ -12,8 +12,8 @@ namespace quorvel {
 
 class IniDocument;
 
-inline constexpr int kKeyCodeCount = 110;   // codes -1 .. 108
-inline constexpr int kNoteSlotCount = 36;   // offsets shown on the settings screen
+inline constexpr int kKeyCodeCount = 110; // codes -1 .. 108
+inline constexpr int kNoteSlotCount = 36; // offsets shown on the settings screen
 inline constexpr int kKeyUp = 73;
 inline constexpr int kKeyDown = 74;
 

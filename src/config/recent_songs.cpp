@@ -13,8 +13,8 @@ void loadRecentSongs(RecentSongs& recent, const IniDocument& settingsIni)
     for (int i = 0; i < recent.max; ++i) {
         std::string path = settingsIni.value("recentSongs", std::to_string(i), "");
         // A hand-edited file may repeat a path; the list never holds one twice.
-        if (!path.empty() && std::find(recent.entries.begin(), recent.entries.end(), path) ==
-                                 recent.entries.end())
+        if (!path.empty() &&
+            std::find(recent.entries.begin(), recent.entries.end(), path) == recent.entries.end())
             recent.entries.push_back(std::move(path));
     }
 }

@@ -14,7 +14,7 @@ inline constexpr int kRecentSongsLimit = 256;
 
 struct RecentSongs {
     std::vector<std::string> entries;
-    int max = 10;  // [recentSongs] max, clamped to 0..kRecentSongsLimit
+    int max = 10; // [recentSongs] max, clamped to 0..kRecentSongsLimit
 };
 
 // Reads max and the non-empty entries; empty keys leave no gap.

@@ -18,10 +18,10 @@ namespace quorvel {
 inline constexpr const char* kSettingsVersion = "1.7";
 
 struct SettingsFiles {
-    IniDocument settingsIni;         // dataDir + "config.ini", written at shutdown
-    IniDocument themeIni;            // exeDir + "themes/" + theme
-    IniDocument gmListIni;           // exeDir + "gmlist.ini"
-    IniDocument keyboardPresetsIni;  // exeDir + "defaultkeyboards.ini"
+    IniDocument settingsIni;        // dataDir + "config.ini", written at shutdown
+    IniDocument themeIni;           // exeDir + "themes/" + theme
+    IniDocument gmListIni;          // exeDir + "gmlist.ini"
+    IniDocument keyboardPresetsIni; // exeDir + "defaultkeyboards.ini"
 };
 
 struct Settings {
@@ -31,27 +31,27 @@ struct Settings {
     bool windowMaximized = true;
 
     // [config]
-    int defaultPatternSize = 128;        // 1..256
-    int defaultSongVolume = 60;          // 0..99
-    int rowsPerQuarterNote = 8;          // 1..32
-    int patternRowHighlight = 4;         // 1..8
+    int defaultPatternSize = 128; // 1..256
+    int defaultSongVolume = 60;   // 0..99
+    int rowsPerQuarterNote = 8;   // 1..32
+    int patternRowHighlight = 4;  // 1..8
     bool openLastFileAtStart = true;
     bool preserveUnquantizedNotes = true;
-    int defaultNoteVolume = 70;          // side panel, 0..99
-    int editingStep = 0;                 // side panel, 0..16
-    int notePreviewReverb = 14;          // 0..99
+    int defaultNoteVolume = 70; // side panel, 0..99
+    int editingStep = 0;        // side panel, 0..16
+    int notePreviewReverb = 14; // 0..99
     std::string defaultPreloadedSound = "keyboards/piano";
     bool wasapiExclusive = false;
-    std::string lastRunVersion = "1.4";  // as read; kSettingsVersion is written
-    double patternZoom = 1.0;            // patternZoomLevel / 10
+    std::string lastRunVersion = "1.4"; // as read; kSettingsVersion is written
+    double patternZoom = 1.0;           // patternZoomLevel / 10
     std::string theme = "dark.ini";
     std::string lastSongFolder;
     std::string lastInstrumentFolder;
     // The settings screen's device list, rate and latency sliders.
     int soundDeviceId = 0;
     int sampleRate = 48000;
-    int desiredLatency = 70;             // 0..256 ms
-    std::string firstStart = "1";        // as read; "0" is written
+    int desiredLatency = 70;      // 0..256 ms
+    std::string firstStart = "1"; // as read; "0" is written
 
     // What the open stream uses, written as soundDeviceId and sampleRate; the audio output copies
     // them here after every successful open. -1: no stream was opened in this run.
@@ -73,8 +73,8 @@ struct AudioStartSettings {
     int device = -1;
     int sampleRate = -1;
     int latencyMs = -1;
-    bool migrateDirectSound = false;  // lastRunVersion is "1.4"
-    int listedDevice = 0;             // soundDeviceId as the device list reads it
+    bool migrateDirectSound = false; // lastRunVersion is "1.4"
+    int listedDevice = 0;            // soundDeviceId as the device list reads it
 };
 
 // Start-up: loads config.ini from dataDir and the theme, gmlist.ini and defaultkeyboards.ini from
@@ -99,7 +99,7 @@ bool saveSettings(SettingsFiles& files, const Settings& settings, const std::str
 // so a window wider than the desktop starts left of it).
 struct WindowPlacement {
     bool maximized = false;
-    bool resize = false;  // width and height are both non-zero
+    bool resize = false; // width and height are both non-zero
     int width = 0, height = 0;
     int x = 0, y = 0;
 };

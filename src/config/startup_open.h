@@ -12,7 +12,7 @@ class IniDocument;
 
 // The shell's side of the rule: the open command and the first-start popup.
 class StartupOpener {
-public:
+  public:
     virtual ~StartupOpener() = default;
     // A start-up open: a success neither changes the current song path nor the recent list; a
     // failure removes the path from the recent list.

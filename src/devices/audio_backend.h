@@ -19,11 +19,11 @@ enum HostApiType : int {
 };
 
 struct AudioDeviceInfo {
-    std::string name;  // as the library gives it
+    std::string name; // as the library gives it
     int hostApiType = 0;
     int maxOutputChannels = 0;
     double defaultSampleRate = 0;
-    double defaultHighOutputLatency = 0;  // seconds
+    double defaultHighOutputLatency = 0; // seconds
 };
 
 // Output stream parameters: always 2 channels of interleaved 16-bit signed samples.
@@ -37,16 +37,16 @@ struct AudioStreamParameters {
 using AudioRenderFunction = void (*)(void* user, int16_t* out, unsigned long frames) noexcept;
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     // 0 on success, else an error code for errorText.
     virtual int initialize() = 0;
     virtual void terminate() = 0;
     virtual std::string errorText(int code) const = 0;
 
-    virtual int deviceCount() const = 0;  // negative: an error, no devices
+    virtual int deviceCount() const = 0; // negative: an error, no devices
     virtual std::optional<AudioDeviceInfo> deviceInfo(int index) const = 0;
-    virtual int defaultOutputDevice() const = 0;  // -1 when there is none
+    virtual int defaultOutputDevice() const = 0; // -1 when there is none
 
     // 0 when the device takes the parameters at this rate.
     virtual int isFormatSupported(const AudioStreamParameters& params, double sampleRate) const = 0;
@@ -55,8 +55,8 @@ public:
     virtual int openStream(const AudioStreamParameters& params, double sampleRate,
                            AudioRenderFunction render, void* user) = 0;
     virtual int startStream() = 0;
-    virtual int stopStream() = 0;   // lets queued buffers play out
-    virtual int abortStream() = 0;  // drops them
+    virtual int stopStream() = 0;  // lets queued buffers play out
+    virtual int abortStream() = 0; // drops them
     virtual int closeStream() = 0;
     virtual bool hasStream() const = 0;
 };

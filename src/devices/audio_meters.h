@@ -11,7 +11,7 @@ namespace quorvel {
 
 // A peak in 16-bit sample units, 0..32768.
 class PeakLevel {
-public:
+  public:
     // Audio thread: the peak becomes at least v.
     void raise(int32_t v) noexcept
     {
@@ -28,7 +28,7 @@ public:
         m_value.compare_exchange_strong(seen, to, std::memory_order_relaxed);
     }
 
-private:
+  private:
     std::atomic<int32_t> m_value{0};
 };
 

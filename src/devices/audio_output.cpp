@@ -14,9 +14,8 @@ namespace quorvel {
 namespace {
 
 constexpr const char* kHostApiNames[15] = {
-    "",     "DirectSound", "MME", "ASIO",  "SoundManager", "CoreAudio", "",
-    "OSS",  "ALSA",        "AL",  "BeOS",  "WDMKS",        "JACK",      "WASAPI",
-    "AudioScienceHPI",
+    "",   "DirectSound", "MME",   "ASIO", "SoundManager", "CoreAudio",       "", "OSS", "ALSA",
+    "AL", "BeOS",        "WDMKS", "JACK", "WASAPI",       "AudioScienceHPI",
 };
 
 constexpr const char* kUnsupported = "Unsupported !";
@@ -86,7 +85,7 @@ int32_t meterValue(float x) noexcept
 {
     float a = std::fabs(x);
     if (!(a <= 32768.0f))
-        a = a > 0 ? 32768.0f : 0.0f;  // overload, or not a number
+        a = a > 0 ? 32768.0f : 0.0f; // overload, or not a number
     return roundToInt(a);
 }
 
@@ -118,7 +117,7 @@ std::string deviceNameText(const std::string& raw)
 int directSoundLatencyMs(int latencyMs)
 {
     if (latencyMs <= 0)
-        return 32;  // log2(0) is -infinity: 2^-inf = 0, raised to the minimum
+        return 32; // log2(0) is -infinity: 2^-inf = 0, raised to the minimum
     const double l = std::round(std::exp2(std::round(std::log2(static_cast<double>(latencyMs)))));
     return l < 32 ? 32 : static_cast<int>(l);
 }

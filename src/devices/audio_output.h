@@ -33,7 +33,7 @@ void renderAudioBlock(FmEngine& engine, AudioMeters& meters, int16_t* out,
                       unsigned long frames) noexcept;
 
 class AudioOutput {
-public:
+  public:
     // `settings` is the model the settings screen binds to: its wasapiExclusive switch is read at
     // every open, and openedDevice / openedSampleRate are kept up to date for the save.
     AudioOutput(FmEngine& engine, AudioBackend& backend, Settings& settings, std::ostream& err);
@@ -91,7 +91,7 @@ public:
 
     AudioMeters meters;
 
-private:
+  private:
     static void callback(void* self, int16_t* out, unsigned long frames) noexcept;
     void reportNoDevice();
 

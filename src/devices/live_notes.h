@@ -12,7 +12,7 @@ namespace quorvel {
 
 // What the live notes need from the screens around them.
 class LiveNoteHost {
-public:
+  public:
     virtual ~LiveNoteHost() = default;
     virtual bool patternEditorCurrent() const = 0;
     virtual bool instrumentListFocused() const = 0;
@@ -29,9 +29,9 @@ public:
 inline constexpr uint8_t kNoLiveChannel = 255;
 
 struct LiveNotes {
-    uint8_t liveNoteChannel[128];          // channel note n was last played on live, 255 none
-    uint8_t liveChannelNote[kChannelCount] = {};  // note + 1 last played live, 0 none
-    uint8_t heldNote[kChannelCount] = {};  // note + 1 held (recording or playing channel), 0 none
+    uint8_t liveNoteChannel[128];                // channel note n was last played on live, 255 none
+    uint8_t liveChannelNote[kChannelCount] = {}; // note + 1 last played live, 0 none
+    uint8_t heldNote[kChannelCount] = {}; // note + 1 held (recording or playing channel), 0 none
 
     LiveNotes()
     {

@@ -26,7 +26,7 @@ inline int32_t midiMessage(int status, int data1, int data2)
 }
 
 class MidiBackend {
-public:
+  public:
     virtual ~MidiBackend() = default;
     virtual void initialize() = 0;
     // Closes every open stream and forgets the device list.

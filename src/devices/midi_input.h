@@ -13,7 +13,7 @@ namespace quorvel {
 inline constexpr int kMidiEventsPerFrame = 3;
 
 class MidiInput {
-public:
+  public:
     explicit MidiInput(MidiBackend& backend) : m_backend(backend) {}
 
     void start() { m_backend.initialize(); }
@@ -39,7 +39,7 @@ public:
     // One message, as the poll handles it.
     void handleMessage(int32_t message, LiveNotes& live, FmEngine& engine, LiveNoteHost& host);
 
-private:
+  private:
     MidiBackend& m_backend;
     std::vector<std::string> m_names;
     std::vector<int> m_ids;

@@ -13,7 +13,7 @@ struct WasapiStreamInfo {
     unsigned long size = sizeof(WasapiStreamInfo);
     PaHostApiTypeId hostApiType = paWASAPI;
     unsigned long version = 1;
-    unsigned long flags = 1;  // exclusive
+    unsigned long flags = 1; // exclusive
     void* channelMask = nullptr;
     void* hostProcessorOutput = nullptr;
     void* hostProcessorInput = nullptr;
@@ -21,7 +21,7 @@ struct WasapiStreamInfo {
 };
 
 class PortAudioBackend final : public AudioBackend {
-public:
+  public:
     ~PortAudioBackend() override
     {
         if (m_stream)
@@ -93,7 +93,7 @@ public:
     }
     bool hasStream() const override { return m_stream != nullptr; }
 
-private:
+  private:
     static PaStreamParameters toPa(const AudioStreamParameters& params, WasapiStreamInfo& wasapi)
     {
         PaStreamParameters out{};
@@ -118,7 +118,7 @@ private:
     PaStream* m_stream = nullptr;
     AudioRenderFunction m_render = nullptr;
     void* m_user = nullptr;
-    WasapiStreamInfo m_wasapi;  // lives as long as the stream that may read it
+    WasapiStreamInfo m_wasapi; // lives as long as the stream that may read it
 };
 
 } // namespace

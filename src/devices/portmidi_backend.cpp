@@ -8,7 +8,7 @@ namespace quorvel {
 namespace {
 
 class PortMidiBackend final : public MidiBackend {
-public:
+  public:
     ~PortMidiBackend() override { terminate(); }
 
     void initialize() override
@@ -79,7 +79,7 @@ public:
         return n;
     }
 
-private:
+  private:
     bool m_running = false;
     PortMidiStream* m_stream = nullptr;
 };

@@ -7,7 +7,7 @@
 namespace quorvel {
 
 class ConfigEditor : public ScreenBase {
-public:
+  public:
     explicit ConfigEditor(ScreenShell& shell) : ScreenBase(shell, Colour::blockbg) {}
 };
 

@@ -7,7 +7,7 @@
 namespace quorvel {
 
 class GeneralEditor : public ScreenBase {
-public:
+  public:
     explicit GeneralEditor(ScreenShell& shell) : ScreenBase(shell, Colour::blockbg) {}
 };
 

@@ -10,7 +10,7 @@
 namespace quorvel {
 
 class InstrEditor : public ScreenBase {
-public:
+  public:
     enum MenuItem : int { kMenuCopy = 0, kMenuPaste = 1, kMenuRemove = 2 };
 
     explicit InstrEditor(ScreenShell& shell);
@@ -31,7 +31,7 @@ public:
     // has no such instrument.
     bool removeInstrumentAt(int index);
 
-private:
+  private:
     ContextMenu m_instrumentMenu;
     Instrument m_clipboard{};
     bool m_clipboardFilled = false;

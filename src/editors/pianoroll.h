@@ -7,7 +7,7 @@
 namespace quorvel {
 
 class Pianoroll : public ScreenBase {
-public:
+  public:
     explicit Pianoroll(ScreenShell& shell) : ScreenBase(shell, Colour::patternbg) {}
 };
 

@@ -8,7 +8,7 @@
 namespace quorvel {
 
 class ScreenBase : public State {
-public:
+  public:
     void draw() override;
     void update() override {}
     void activate() override {}
@@ -20,7 +20,7 @@ public:
     int height() const { return m_height; }
     Colour backgroundColour() const { return m_background; }
 
-protected:
+  protected:
     ScreenBase(ScreenShell& shell, Colour background) : m_shell(shell), m_background(background) {}
     ~ScreenBase() = default;
 
@@ -30,7 +30,7 @@ protected:
 
     ScreenShell& m_shell;
 
-private:
+  private:
     Colour m_background;
     int m_width = 1366;
     int m_height = 768;

@@ -13,7 +13,7 @@ namespace quorvel {
 class ContextMenu;
 
 class SongEditor : public ScreenBase {
-public:
+  public:
     explicit SongEditor(ScreenShell& shell);
 
     // The "M" and "S" toggles to the engine's channels: without any solo every channel's muted
@@ -44,7 +44,7 @@ public:
     // The screen's own menu under the top bar's editor-menu button; none until its commands exist.
     ContextMenu* editMenu() { return nullptr; }
 
-private:
+  private:
     int m_pattern = 0;
     int m_row = 0;
 };

@@ -22,7 +22,7 @@ struct ScreenEvent {
 
 // What the application offers every screen.
 class ScreenShell {
-public:
+  public:
     virtual FmEngine& engine() = 0;
     virtual UiInput& input() = 0;
     virtual DrawBatch& batch() = 0;
@@ -36,13 +36,13 @@ public:
     // Rebuilds the instrument list's items from the song (names and numbers).
     virtual void rebuildInstrumentList() = 0;
 
-protected:
+  protected:
     ~ScreenShell() = default;
 };
 
 // A screen. Screens live for the whole run and are never deleted through this interface.
 class State {
-public:
+  public:
     // Every frame, right after the window is cleared: the whole screen area.
     virtual void draw() = 0;
     // Every frame while no popup is open and input is not held: widgets and model changes.
@@ -53,7 +53,7 @@ public:
     // Once per window event while no popup is open; ends with the shell's handleNoteKeys.
     virtual void handleEvent(const ScreenEvent& event) = 0;
 
-protected:
+  protected:
     ~State() = default;
 };
 

@@ -1,10 +1,10 @@
 // Running state of the 24 playback channels and their six operators.
 //
 // Routing is resolved at instrument load into signal indices, not pointers: each channel keeps its
-// operators' outputs, its bus and a constant zero in one small array, and every operator input names
-// a slot of that array. A channel record can therefore be copied or swapped (channel moves do) and
-// never points into another channel, and the inner loop reads its inputs without branching on the
-// algorithm.
+// operators' outputs, its bus and a constant zero in one small array, and every operator input
+// names a slot of that array. A channel record can therefore be copied or swapped (channel moves
+// do) and never points into another channel, and the inner loop reads its inputs without branching
+// on the algorithm.
 #pragma once
 
 #include "engine/instrument.h"
@@ -32,100 +32,100 @@ enum EnvelopeStage : int32_t {
 inline constexpr uint32_t kLoopRestartCounter = 99999999;
 
 struct ChannelOperator {
-    uint8_t modulatorA = kSignalZero;  // phase modulation inputs (slots of Channel::signals)
+    uint8_t modulatorA = kSignalZero; // phase modulation inputs (slots of Channel::signals)
     uint8_t modulatorB = kSignalZero;
-    uint8_t mixSource = kSignalZero;   // the output this slot adds to the channel mix
-    uint8_t busSource = kSignalZero;   // operators 1..4: the output this slot adds to the bus
-    const float* wave = nullptr;       // one of the wave tables
-    uint32_t phase = 0;                // 2^21 units per cycle; bits 10..20 index the table
-    int32_t step = 0;                  // phase step for every sample of the current block
-    float amplitude = 0;               // ramped per sample
+    uint8_t mixSource = kSignalZero; // the output this slot adds to the channel mix
+    uint8_t busSource = kSignalZero; // operators 1..4: the output this slot adds to the bus
+    const float* wave = nullptr;     // one of the wave tables
+    uint32_t phase = 0;              // 2^21 units per cycle; bits 10..20 index the table
+    int32_t step = 0;                // phase step for every sample of the current block
+    float amplitude = 0;             // ramped per sample
     float amplitudeStep = 0;
-    float envelope = 0;                // 0..1
+    float envelope = 0; // 0..1
     int32_t envelopeStage = kStageOff;
-    float increment = 0;               // phase increment of the note, before LFO, pitch envelope, bend
+    float increment = 0; // phase increment of the note, before LFO, pitch envelope, bend
     float pitchFactor = 1;
     float pitchRate = 0;
     float pitchTarget = 1;
-    uint32_t stageCounter = 0;         // blocks counted in the delay and hold stages
-    float level = 0;                   // 0..10000: volume, velocity and keyboard scaling
-    uint32_t delay = 0;                // envelope delay in blocks
-    uint32_t startPhase = 0;           // phaseOffset x 65536
+    uint32_t stageCounter = 0; // blocks counted in the delay and hold stages
+    float level = 0;           // 0..10000: volume, velocity and keyboard scaling
+    uint32_t delay = 0;        // envelope delay in blocks
+    uint32_t startPhase = 0;   // phaseOffset x 65536
     float initialLevel = 0;
     float attackRate = 0;
-    float hold = 0;                    // hold length in blocks
+    float hold = 0; // hold length in blocks
     float decayRate = 0;
     float sustainLevel = 0;
     float releaseFactor = 0;
     float lfoFm = 0;
     float lfoAm = 0;
-    float glideTarget = 0;             // increment effect G slides toward
-    int8_t mixSourceIndex = -1;        // the mixSource byte
+    float glideTarget = 0;      // increment effect G slides toward
+    int8_t mixSourceIndex = -1; // the mixSource byte
     uint8_t multiplier = 0, volume = 0, keyboardCenter = 0, attack = 0, decay = 0, quarterTones = 0;
     int8_t fineTune = 0;
     uint8_t fixedFrequency = 0, envelopeLoop = 0;
     int8_t releasePitch = 0;
     float velocitySensitivity = 0;
     float keyboardLevel = 0;
-    uint8_t operatorMuted = 0;         // effect K parameter 1: silent, envelope still running
+    uint8_t operatorMuted = 0; // effect K parameter 1: silent, envelope still running
     // Converted at instrument load, so note-on, release and the delay stage's end read the channel
     // only (a channel whose instrument went away can still be released).
-    int8_t keyboardAttackScale = 0;    // copies of the keyboard scaling bytes
+    int8_t keyboardAttackScale = 0; // copies of the keyboard scaling bytes
     int8_t keyboardDecayScale = 0;
     int8_t keyboardPitchScale = 0;
-    float pitchStartFactor = 1;        // pitch envelope at the end of the delay stage
+    float pitchStartFactor = 1; // pitch envelope at the end of the delay stage
     float pitchStartRate = 0;
-    float pitchReleaseTarget = 1;      // pitch envelope after note-off
+    float pitchReleaseTarget = 1; // pitch envelope after note-off
     float pitchReleaseRate = 0;
 };
 
 struct Channel {
-    float pan = 127;                   // 0 left .. 255 right, smoothed toward panTarget
-    float volume = 1;                  // effect M gain
+    float pan = 127;  // 0 left .. 255 right, smoothed toward panTarget
+    float volume = 1; // effect M gain
     float panTarget = 127;
-    uint8_t initialPan = 127;          // song settings
+    uint8_t initialPan = 127; // song settings
     uint8_t initialVolume = 99;
     uint8_t initialReverb = 0;
     float instrumentVolume = 0;
     float reverbSend = 0;
-    uint32_t muted = 0;                // not synthesised, meter reads 0
-    uint8_t feedbackSource = kSignalZero;  // slot fed back into operator 1
-    float carrierLevel = 0;            // sum of the mixed operators' envelope levels
+    uint32_t muted = 0;                   // not synthesised, meter reads 0
+    uint8_t feedbackSource = kSignalZero; // slot fed back into operator 1
+    float carrierLevel = 0;               // sum of the mixed operators' envelope levels
     float feedback = 0;
     float lfoValue = 0;
     uint32_t lfoPhase = 0;
     uint32_t lfoMask = 0;
     uint32_t lfoIncrement = 0;
     uint32_t lfoTable = 0;
-    uint8_t note = 255;                // sounding note after transposition, 255 none
-    uint8_t rowNote = 255;             // arpeggio base
+    uint8_t note = 255;    // sounding note after transposition, 255 none
+    uint8_t rowNote = 255; // arpeggio base
     float effectTicks = 0;
     int32_t effectStep = 0;
-    Instrument* instrument = nullptr;  // into FmEngine::instruments; reset whenever that array moves
+    Instrument* instrument = nullptr; // into FmEngine::instruments; reset whenever that array moves
     uint8_t instrumentIndex = 255;
     float lfoAmount = 0;
     float lfoAttack = 0;
     uint32_t lfoDelayCounter = 0;
     uint32_t lfoDelay = 0;
     int32_t lfoOffset = 0;
-    uint8_t effect = 0;                // letter of the running per-tick effect, 0 none
+    uint8_t effect = 0; // letter of the running per-tick effect, 0 none
     uint8_t effectValue = 0;
     uint8_t noteVolume = 99;
     uint8_t requestedNote = 255;
     int8_t transpose = 0;
     uint32_t active = 0;
-    float fadeHeld = 0;                // smooth transition from the previous note
+    float fadeHeld = 0; // smooth transition from the previous note
     float fadeDecay = 0;
     float fadeWeight = 0;
     float tuning = 0;
-    float output = 0;                  // last mixed sample before pan (meters read it)
+    float output = 0; // last mixed sample before pan (meters read it)
     float previousOutput = 0;
     float fadeSlope = 0;
     float pitchBend = 1;
-    uint8_t flags = 0;                 // copies of the loaded instrument's flag bytes
+    uint8_t flags = 0; // copies of the loaded instrument's flag bytes
     uint8_t resetEnvelope = 0;
     uint8_t resetPhase = 0;
-    const Instrument* loadedInstrument = nullptr;  // whose values are loaded; null forces a reload
+    const Instrument* loadedInstrument = nullptr; // whose values are loaded; null forces a reload
     // Operator outputs 0..5, the bus (one sample late) and a constant zero.
     float signals[kSignalCount] = {};
     ChannelOperator operators[kOperatorCount];

@@ -63,13 +63,13 @@ inline int32_t roundHalfAwayToInt(double x) noexcept
 // per export worker, so decaying reverb tails never fall into the slow denormal paths; the rounding
 // bits stay as they are.
 class ScopedDenormalFlush {
-public:
+  public:
     ScopedDenormalFlush() noexcept;
     ~ScopedDenormalFlush();
     ScopedDenormalFlush(const ScopedDenormalFlush&) = delete;
     ScopedDenormalFlush& operator=(const ScopedDenormalFlush&) = delete;
 
-private:
+  private:
     uint32_t m_saved = 0;
 };
 

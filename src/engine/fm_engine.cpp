@@ -15,7 +15,7 @@ namespace {
 // samples at 48000 Hz; comb lines 1 and 3 scale by 1.6 x size, the others by 1.5 x size.
 struct ReverbLayout {
     uint32_t comb[4];
-    uint32_t allpass[2];  // lines 1 and 2, lines 3 and 4
+    uint32_t allpass[2]; // lines 1 and 2, lines 3 and 4
     uint32_t total;
 };
 
@@ -38,8 +38,8 @@ ReverbLayout reverbLayout(int32_t sampleRate, float size)
     layout.comb[3] = lineLength(2333, b, s);
     layout.allpass[0] = lineLength(2508, b, s);
     layout.allpass[1] = lineLength(1170, b, s);
-    layout.total = layout.comb[0] + layout.comb[1] + layout.comb[2] + layout.comb[3]
-                 + 2 * layout.allpass[0] + 2 * layout.allpass[1];
+    layout.total = layout.comb[0] + layout.comb[1] + layout.comb[2] + layout.comb[3] +
+                   2 * layout.allpass[0] + 2 * layout.allpass[1];
     return layout;
 }
 
@@ -103,7 +103,7 @@ int setRoomSizeLocked(FmEngine& engine, float size)
     size = std::min(size, kMaxRoomSize);
     const ReverbLayout layout = reverbLayout(engine.sampleRate, size);
     if (layout.total > engine.reverbBuffer.size())
-        return 0;  // only before the first setSampleRate: the buffer fits the largest room
+        return 0; // only before the first setSampleRate: the buffer fits the largest room
 
     engine.combLength[0] = layout.comb[0];
     engine.combLength[1] = layout.comb[1];

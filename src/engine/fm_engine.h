@@ -31,10 +31,10 @@ struct FmEngine {
     char comments[256] = {};
     float masterGain = 0;
     uint8_t globalVolume = 60;
-    std::vector<Instrument> instruments;  // at least instrumentCount records
+    std::vector<Instrument> instruments; // at least instrumentCount records
     uint8_t instrumentCount = 0;
     int8_t transpose = 0;
-    int8_t loopLimit = -1;                // -1 unlimited; else stop once loopCount exceeds it
+    int8_t loopLimit = -1; // -1 unlimited; else stop once loopCount exceeds it
     uint8_t loopCount = 0;
     uint32_t rowStateValid = 0;
 
@@ -42,11 +42,11 @@ struct FmEngine {
     // setSampleRate for the largest room, so a room change during playback only re-slices it.
     uint32_t combPosition[4] = {};
     std::vector<float> reverbBuffer;
-    uint32_t reverbBufferLength = 0;      // floats in use
+    uint32_t reverbBufferLength = 0; // floats in use
     uint32_t allpassPosition[4] = {};
     uint32_t allpassLength[2] = {};
     uint32_t combLength[4] = {};
-    uint32_t combStart[2] = {};           // starts of comb lines 3 and 4
+    uint32_t combStart[2] = {}; // starts of comb lines 3 and 4
     uint32_t allpassStart[4] = {};
     float allocatedRoomSize = 0;
     float roomSize = 0.55f;
@@ -67,20 +67,20 @@ struct FmEngine {
     uint32_t patternCount = 0;
     std::vector<uint32_t> patternRows;
 
-    uint32_t samplesInRow = 0;            // counted in steps of 8
-    float tickClock = 0;                  // in blocks of 8 samples
+    uint32_t samplesInRow = 0; // counted in steps of 8
+    float tickClock = 0;       // in blocks of 8 samples
     float reverbTap[2] = {};
     uint8_t rowsPerBeat = 4;
-    float rateRatio = 1;                  // 48000 / sampleRate
+    float rateRatio = 1; // 48000 / sampleRate
     int32_t sampleRate = 0;
     float noteIncrement[128] = {};
     Channel channels[kChannelCount];
-    float panSmoothing = 20;              // sampleRate / 2400
-    int32_t pendingRow = -1;              // requested by effect C
-    int32_t pendingPattern = -1;          // requested by effect B
+    float panSmoothing = 20;     // sampleRate / 2400
+    int32_t pendingRow = -1;     // requested by effect C
+    int32_t pendingPattern = -1; // requested by effect B
 
     std::mutex lock;
-    std::vector<float> renderScratch;     // renderConverted's float buffer, made once by createEngine
+    std::vector<float> renderScratch; // renderConverted's float buffer, made once by createEngine
 };
 
 // The largest room a song can store (byte 255 / 160); effect S stays at or below 1.0.

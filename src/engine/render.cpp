@@ -82,11 +82,11 @@ inline void stepEnvelope(const Channel& channel, ChannelOperator& op) noexcept
                 op.envelopeStage = kStageOff;
             }
         } else if (op.envelope >= 1.0f) {
-            op.envelope = 1.0f;  // a negative release rises to full level and stays there
+            op.envelope = 1.0f; // a negative release rises to full level and stays there
             op.envelopeStage = kStageSustain;
         }
         return;
-    default:  // off, sustain
+    default: // off, sustain
         return;
     }
 }
@@ -152,17 +152,19 @@ inline float synthesizeFrame(Channel& channel) noexcept
         op.amplitude += op.amplitudeStep;
         op.phase += static_cast<uint32_t>(op.step);
         // Integer adds wrap; only the low 11 bits of the index matter.
-        uint32_t index = (op.phase >> 10) + static_cast<uint32_t>(roundToInt(signal[op.modulatorA]))
-                       + static_cast<uint32_t>(roundToInt(signal[op.modulatorB]));
+        uint32_t index = (op.phase >> 10) +
+                         static_cast<uint32_t>(roundToInt(signal[op.modulatorA])) +
+                         static_cast<uint32_t>(roundToInt(signal[op.modulatorB]));
         if (k == 0)
             index += feedback;
         signal[k] = op.wave[index & 0x7FF] * op.amplitude;
     }
     const ChannelOperator* ops = channel.operators;
-    signal[kSignalBus] = signal[ops[0].busSource] + signal[ops[1].busSource]
-                       + signal[ops[2].busSource] + signal[ops[3].busSource];
-    const float sum = signal[ops[0].mixSource] + signal[ops[1].mixSource] + signal[ops[2].mixSource]
-                    + signal[ops[3].mixSource] + signal[ops[4].mixSource] + signal[ops[5].mixSource];
+    signal[kSignalBus] = signal[ops[0].busSource] + signal[ops[1].busSource] +
+                         signal[ops[2].busSource] + signal[ops[3].busSource];
+    const float sum = signal[ops[0].mixSource] + signal[ops[1].mixSource] +
+                      signal[ops[2].mixSource] + signal[ops[3].mixSource] +
+                      signal[ops[4].mixSource] + signal[ops[5].mixSource];
     const float mix = sum * channel.volume * channel.instrumentVolume;
     channel.previousOutput = channel.output;
     channel.output = mix;
@@ -309,7 +311,7 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
     }
     size_t frames = count / 2;
     if (count & 1)
-        out[count - 1] = 0;  // a stereo stream has no half frame: the odd float stays silent
+        out[count - 1] = 0; // a stereo stream has no half frame: the odd float stays silent
     while (frames > 0) {
         if (engine.playing.load(std::memory_order_relaxed))
             sequencerStep(engine);
@@ -443,8 +445,8 @@ void convertSample(float x, int format, uint8_t* out) noexcept
     }
     case kFormat32: {
         const double wide = static_cast<double>(x) * 65536.0;
-        const double clamped = wide >= -2147483648.0 ? (wide <= 2147483647.0 ? wide : 2147483647.0)
-                                                     : -2147483648.0;
+        const double clamped =
+            wide >= -2147483648.0 ? (wide <= 2147483647.0 ? wide : 2147483647.0) : -2147483648.0;
         store32(out, static_cast<uint32_t>(static_cast<int32_t>(roundToInt64(clamped))));
         return;
     }
@@ -462,11 +464,10 @@ void convertSample(float x, int format, uint8_t* out) noexcept
 
 namespace {
 
-template <int Format>
-void convertAll(const float* in, size_t count, uint8_t* out) noexcept
+template <int Format> void convertAll(const float* in, size_t count, uint8_t* out) noexcept
 {
-    constexpr int bytes = (Format & kFormatContainer32) || (Format & 63) >= kFormat32 ? 4
-                                                                                      : (Format & 63) + 1;
+    constexpr int bytes =
+        (Format & kFormatContainer32) || (Format & 63) >= kFormat32 ? 4 : (Format & 63) + 1;
     for (size_t i = 0; i < count; ++i)
         convertSample(in[i], Format, out + i * bytes);
 }
@@ -476,17 +477,28 @@ using Converter = void (*)(const float*, size_t, uint8_t*) noexcept;
 Converter converterFor(int format) noexcept
 {
     switch (format & (63 | kFormatContainer32)) {
-    case kFormat8: return convertAll<kFormat8>;
-    case kFormat16: return convertAll<kFormat16>;
-    case kFormat24: return convertAll<kFormat24>;
-    case kFormat32: return convertAll<kFormat32>;
-    case kFormatFloat: return convertAll<kFormatFloat>;
-    case kFormat8 | kFormatContainer32: return convertAll<kFormat8 | kFormatContainer32>;
-    case kFormat16 | kFormatContainer32: return convertAll<kFormat16 | kFormatContainer32>;
-    case kFormat24 | kFormatContainer32: return convertAll<kFormat24 | kFormatContainer32>;
-    case kFormat32 | kFormatContainer32: return convertAll<kFormat32>;
-    case kFormatFloat | kFormatContainer32: return convertAll<kFormatFloat>;
-    default: return nullptr;
+    case kFormat8:
+        return convertAll<kFormat8>;
+    case kFormat16:
+        return convertAll<kFormat16>;
+    case kFormat24:
+        return convertAll<kFormat24>;
+    case kFormat32:
+        return convertAll<kFormat32>;
+    case kFormatFloat:
+        return convertAll<kFormatFloat>;
+    case kFormat8 | kFormatContainer32:
+        return convertAll<kFormat8 | kFormatContainer32>;
+    case kFormat16 | kFormatContainer32:
+        return convertAll<kFormat16 | kFormatContainer32>;
+    case kFormat24 | kFormatContainer32:
+        return convertAll<kFormat24 | kFormatContainer32>;
+    case kFormat32 | kFormatContainer32:
+        return convertAll<kFormat32>;
+    case kFormatFloat | kFormatContainer32:
+        return convertAll<kFormatFloat>;
+    default:
+        return nullptr;
     }
 }
 

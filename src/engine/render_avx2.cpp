@@ -17,10 +17,9 @@
 #include "engine/render_kernels.h"
 #include "engine/tables.h"
 
-#include <immintrin.h>
-
 #include <cstddef>
 #include <cstring>
+#include <immintrin.h>
 #include <type_traits>
 
 #define QUORVEL_AVX2 __attribute__((target("avx2")))
@@ -38,9 +37,9 @@ struct alignas(32) LaneGroup {
     int32_t step[kOperatorCount][kLanes];
     float amplitude[kOperatorCount][kLanes];
     float amplitudeStep[kOperatorCount][kLanes];
-    __m256 untouched[kOperatorCount][4];          // the rest of each run, pitch factor updated
-    int32_t waveBase[kOperatorCount][kLanes];     // offset of the operator's table in gWaveTables
-    int32_t modulatorA[kOperatorCount][kLanes];   // slot x 8 + lane (lane 0 only when shared)
+    __m256 untouched[kOperatorCount][4];        // the rest of each run, pitch factor updated
+    int32_t waveBase[kOperatorCount][kLanes];   // offset of the operator's table in gWaveTables
+    int32_t modulatorA[kOperatorCount][kLanes]; // slot x 8 + lane (lane 0 only when shared)
     int32_t modulatorB[kOperatorCount][kLanes];
     int32_t mixSource[kOperatorCount][kLanes];
     int32_t busSource[4][kLanes];
@@ -54,28 +53,30 @@ struct alignas(32) LaneGroup {
     float fadeHeld[kLanes];
     float fadeSlope[kLanes];
     float fadeDecay[kLanes];
-    float signals[kSignalCount][kLanes];          // slot-major
-    float samples[kBlockFrames][kLanes];          // the channel sample of each frame
+    float signals[kSignalCount][kLanes]; // slot-major
+    float samples[kBlockFrames][kLanes]; // the channel sample of each frame
 };
 
 // Every row of a group is loaded and stored with aligned vector moves.
-static_assert(offsetof(LaneGroup, waveBase) % 32 == 0 && offsetof(LaneGroup, feedbackSource) % 32 == 0
-              && offsetof(LaneGroup, feedback) % 32 == 0 && offsetof(LaneGroup, fadeDecay) % 32 == 0
-              && offsetof(LaneGroup, signals) % 32 == 0 && offsetof(LaneGroup, samples) % 32 == 0);
+static_assert(offsetof(LaneGroup, waveBase) % 32 == 0 &&
+              offsetof(LaneGroup, feedbackSource) % 32 == 0 &&
+              offsetof(LaneGroup, feedback) % 32 == 0 && offsetof(LaneGroup, fadeDecay) % 32 == 0 &&
+              offsetof(LaneGroup, signals) % 32 == 0 && offsetof(LaneGroup, samples) % 32 == 0);
 
 // The operator fields the frames change, and the four after them, are one run of eight 4-byte
 // values: a group loads the run of its eight lanes as rows and transposes them into field vectors.
 constexpr size_t kRun = offsetof(ChannelOperator, phase);
-static_assert(offsetof(ChannelOperator, step) == kRun + 4 && offsetof(ChannelOperator, amplitude) == kRun + 8
-              && offsetof(ChannelOperator, amplitudeStep) == kRun + 12
-              && offsetof(ChannelOperator, pitchFactor) == kRun + 28);
+static_assert(offsetof(ChannelOperator, step) == kRun + 4 &&
+              offsetof(ChannelOperator, amplitude) == kRun + 8 &&
+              offsetof(ChannelOperator, amplitudeStep) == kRun + 12 &&
+              offsetof(ChannelOperator, pitchFactor) == kRun + 28);
 static_assert(offsetof(Channel, signals) % 4 == 0 && kSignalCount == 8);
 // The ramps of the block update read two pairs more: the pitch envelope's rate and target (with the
 // level two fields on) and the LFO depths.
 constexpr size_t kPitchRun = offsetof(ChannelOperator, pitchRate);
-static_assert(offsetof(ChannelOperator, pitchTarget) == kPitchRun + 4
-              && offsetof(ChannelOperator, level) == kPitchRun + 12
-              && offsetof(ChannelOperator, lfoAm) == offsetof(ChannelOperator, lfoFm) + 4);
+static_assert(offsetof(ChannelOperator, pitchTarget) == kPitchRun + 4 &&
+              offsetof(ChannelOperator, level) == kPitchRun + 12 &&
+              offsetof(ChannelOperator, lfoAm) == offsetof(ChannelOperator, lfoFm) + 4);
 
 QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
 {
@@ -110,8 +111,8 @@ const Channel kIdleChannel = idleChannel();
 
 uint32_t routingWord(const ChannelOperator& op) noexcept
 {
-    return uint32_t(op.modulatorA) | uint32_t(op.modulatorB) << 8 | uint32_t(op.mixSource) << 16
-         | uint32_t(op.busSource) << 24;
+    return uint32_t(op.modulatorA) | uint32_t(op.modulatorB) << 8 | uint32_t(op.mixSource) << 16 |
+           uint32_t(op.busSource) << 24;
 }
 
 bool sameRouting(const Channel& a, const Channel& b) noexcept
@@ -128,7 +129,7 @@ bool sameRouting(const Channel& a, const Channel& b) noexcept
 // the samples by channel. Returns whether every group has shared routing.
 bool groupByRouting(Channel** channels, int* index, int count) noexcept
 {
-    int same = 1;  // the usual case, one routing for all, costs one comparison per channel
+    int same = 1; // the usual case, one routing for all, costs one comparison per channel
     while (same < count && sameRouting(*channels[0], *channels[same]))
         ++same;
     if (same >= count)
@@ -321,7 +322,10 @@ QUORVEL_AVX2 void storeGroup(const LaneGroup& g, Channel* const* channels, int l
             _mm256_load_ps(reinterpret_cast<const float*>(g.step[k])),
             _mm256_load_ps(g.amplitude[k]),
             _mm256_load_ps(g.amplitudeStep[k]),
-            g.untouched[k][0], g.untouched[k][1], g.untouched[k][2], g.untouched[k][3],
+            g.untouched[k][0],
+            g.untouched[k][1],
+            g.untouched[k][2],
+            g.untouched[k][3],
         };
         transpose8(rows);
         for (int l = 0; l < lanes; ++l)
@@ -349,9 +353,10 @@ template <bool Shared>
 QUORVEL_AVX2 inline __m256 readInput(const float* signals, const int32_t* index) noexcept
 {
     if constexpr (Shared)
-        return _mm256_load_ps(signals + index[0]);  // lane 0's index is the row start
+        return _mm256_load_ps(signals + index[0]); // lane 0's index is the row start
     else
-        return _mm256_i32gather_ps(signals, _mm256_load_si256(reinterpret_cast<const __m256i*>(index)), 4);
+        return _mm256_i32gather_ps(signals,
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(index)), 4);
 }
 
 // Synthesises the frames of G groups together: their operator chains are independent, so
@@ -400,11 +405,11 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
                     _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorB[k])));
                 if constexpr (decltype(withFeedback)::value)
                     index = _mm256_add_epi32(index, feedback[i]);
-                index = _mm256_add_epi32(index,
-                                         _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorA[k])));
+                index = _mm256_add_epi32(
+                    index, _mm256_cvtps_epi32(readInput<Shared>(signals, g.modulatorA[k])));
                 const __m256i* waveBase = reinterpret_cast<const __m256i*>(g.waveBase[k]);
-                index = _mm256_add_epi32(_mm256_and_si256(index, mask),
-                                         _mm256_load_si256(waveBase));
+                index =
+                    _mm256_add_epi32(_mm256_and_si256(index, mask), _mm256_load_si256(waveBase));
                 const __m256 wave = _mm256_i32gather_ps(gWaveTables, index, 4);
                 _mm256_store_ps(signals + k * kLanes, _mm256_mul_ps(wave, amplitude));
             }
@@ -431,14 +436,17 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
             previousOutput[i] = output[i];
             output[i] = mix;
 
-            // The crossfade of a smooth transition, in the lanes whose weight is still above the end.
+            // The crossfade of a smooth transition, in the lanes whose weight is still above the
+            // end.
             const __m256 fading = _mm256_cmp_ps(fadeWeight[i], fadeEnd, _CMP_GT_OQ);
             const __m256 w = fadeWeight[i];
             const __m256 blended = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), mix),
                                                  _mm256_mul_ps(w, fadeHeld[i]));
-            const __m256 held = _mm256_add_ps(fadeHeld[i], _mm256_mul_ps(_mm256_load_ps(g.fadeSlope), w));
+            const __m256 held =
+                _mm256_add_ps(fadeHeld[i], _mm256_mul_ps(_mm256_load_ps(g.fadeSlope), w));
             fadeHeld[i] = _mm256_blendv_ps(fadeHeld[i], held, fading);
-            fadeWeight[i] = _mm256_blendv_ps(w, _mm256_mul_ps(_mm256_load_ps(g.fadeDecay), w), fading);
+            fadeWeight[i] =
+                _mm256_blendv_ps(w, _mm256_mul_ps(_mm256_load_ps(g.fadeDecay), w), fading);
             _mm256_store_ps(g.samples[f], _mm256_blendv_ps(mix, blended, fading));
         }
     }
@@ -456,9 +464,15 @@ template <bool Shared>
 QUORVEL_AVX2 void synthesizeAll(LaneGroup* groups, int count, int frames) noexcept
 {
     switch (count) {
-    case 1: synthesizeGroups<Shared, 1>(groups, frames); break;
-    case 2: synthesizeGroups<Shared, 2>(groups, frames); break;
-    default: synthesizeGroups<Shared, 3>(groups, frames); break;
+    case 1:
+        synthesizeGroups<Shared, 1>(groups, frames);
+        break;
+    case 2:
+        synthesizeGroups<Shared, 2>(groups, frames);
+        break;
+    default:
+        synthesizeGroups<Shared, 3>(groups, frames);
+        break;
     }
 }
 
@@ -519,8 +533,8 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
     alignas(32) float gains[4][kChannelCount];
     panGainsAll(engine, gains);
     Channel* synthesised[kChannelCount];
-    int order[kChannelCount];   // channel indices in channel order: the order of the mix
-    int laneOf[kChannelCount];  // channel index of each lane, group by group
+    int order[kChannelCount];  // channel indices in channel order: the order of the mix
+    int laneOf[kChannelCount]; // channel index of each lane, group by group
     int count = 0;
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
@@ -549,8 +563,8 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
             synthesizeAll<false>(groups, groupCount, frames);
     }
     // Frames past the end of a short block are not mixed; they stay silent.
-    const __m256 played = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
-        _mm256_set1_epi32(frames), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256 played = _mm256_castsi256_ps(
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(frames), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     for (int i = 0; i < groupCount; ++i) {
         const int first = i * kLanes;
         const int lanes = count - first < kLanes ? count - first : kLanes;

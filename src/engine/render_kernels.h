@@ -14,8 +14,8 @@ inline constexpr float kFadeEnd = 0.00001f;
 struct PanGains {
     float left = 0;
     float right = 0;
-    float sendLeft = 0;   // reverbSend x left
-    float sendRight = 0;  // reverbSend x right
+    float sendLeft = 0;  // reverbSend x left
+    float sendRight = 0; // reverbSend x right
 };
 
 // The four sums of one frame over the channels. They are added in channel order: that order is

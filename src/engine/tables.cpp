@@ -12,7 +12,7 @@ uint32_t gLfoWaveTable[kLfoWaveCount] = {};
 
 namespace {
 
-using Real = long double;  // the tables are computed in extended precision, stored as floats
+using Real = long double; // the tables are computed in extended precision, stored as floats
 constexpr Real kPi = 3.141592653589793238462643383279502884L;
 
 void buildTimeAndVolume()
@@ -58,15 +58,17 @@ void buildWaves()
 
         // Tables 1 and 2: a clipped sine shaped by a soft window, both scaled to a peak of 1.
         const Real a = (i + 1024) / n;
-        const Real p1 = (1 - 2 * std::acos(0.8L * std::sin(2 * kPi * 0.25L * (2 * a - 1))) / kPi)
-                      * (2 * std::atan(5 * std::sin(kPi * a)) / kPi);
-        w[1 * kWaveLength + i] = static_cast<float>(((p1 + 1) * 0.5L - 0.5L) * 2.5L * 2.152064906277573L);
-        const Real p2 = (1 - 2 * std::acos(0.95L * std::sin(2 * kPi * 0.25L * (2 * a - 1))) / kPi)
-                      * (2 * std::atan(20 * std::sin(kPi * a)) / kPi);
-        w[2 * kWaveLength + i] = static_cast<float>(((p2 + 1) * 0.5L - 0.5L) * 2 * 1.5385349147420877L);
+        const Real p1 = (1 - 2 * std::acos(0.8L * std::sin(2 * kPi * 0.25L * (2 * a - 1))) / kPi) *
+                        (2 * std::atan(5 * std::sin(kPi * a)) / kPi);
+        w[1 * kWaveLength + i] =
+            static_cast<float>(((p1 + 1) * 0.5L - 0.5L) * 2.5L * 2.152064906277573L);
+        const Real p2 = (1 - 2 * std::acos(0.95L * std::sin(2 * kPi * 0.25L * (2 * a - 1))) / kPi) *
+                        (2 * std::atan(20 * std::sin(kPi * a)) / kPi);
+        w[2 * kWaveLength + i] =
+            static_cast<float>(((p2 + 1) * 0.5L - 0.5L) * 2 * 1.5385349147420877L);
 
-        w[3 * kWaveLength + i] =
-            static_cast<float>((1 - 2 * std::acos(0.99L * std::sin(x)) / kPi) * 1.0990303255437728L);
+        w[3 * kWaveLength + i] = static_cast<float>((1 - 2 * std::acos(0.99L * std::sin(x)) / kPi) *
+                                                    1.0990303255437728L);
         w[4 * kWaveLength + i] =
             static_cast<float>(2 / kPi * std::atan(10 * std::sin(x)) * 0.7L * 1.5253575438082687L);
 

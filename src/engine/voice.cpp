@@ -184,7 +184,8 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
         if (!channel.instrument)
             return;
     } else {
-        if (instrumentIndex >= engine.instrumentCount || instrumentIndex >= engine.instruments.size())
+        if (instrumentIndex >= engine.instrumentCount ||
+            instrumentIndex >= engine.instruments.size())
             return;
         if (&engine.instruments[instrumentIndex] != channel.loadedInstrument)
             loadInstrument(engine, channel, instrumentIndex);
@@ -204,8 +205,8 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
         }
         // Smooth transition: hold the old note's last sample and its slope, and let the render
         // crossfade from that into the new note instead of jumping.
-        if ((channel.flags & kFlagSmoothTransition) && channel.carrierLevel > 0.1f
-            && (channel.resetEnvelope || channel.resetPhase)) {
+        if ((channel.flags & kFlagSmoothTransition) && channel.carrierLevel > 0.1f &&
+            (channel.resetEnvelope || channel.resetPhase)) {
             channel.fadeHeld = channel.output;
             channel.fadeWeight = 1.0f;
             channel.fadeSlope =
@@ -217,8 +218,8 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
             computeOperatorLevel(op, channel.note, level);
             op.amplitude = 0;
             op.attackRate = timeAt(static_cast<uint8_t>(
-                                scaledTime(channel.note, op, op.keyboardAttackScale, op.attack)))
-                          * r;
+                                scaledTime(channel.note, op, op.keyboardAttackScale, op.attack))) *
+                            r;
             const int d = scaledTime(channel.note, op, op.keyboardDecayScale, op.decay);
             op.decayRate = 1 - std::exp(-timeAt(static_cast<uint8_t>(d)) * r);
         }

@@ -1,5 +1,6 @@
-// Note triggering: instrument load into a channel, note-on, pitch, release, and the instrument array.
-// Callers off the rendering thread hold the engine lock (see fm_engine.h), except where noted.
+// Note triggering: instrument load into a channel, note-on, pitch, release, and the instrument
+// array. Callers off the rendering thread hold the engine lock (see fm_engine.h), except where
+// noted.
 #pragma once
 
 #include "engine/fm_engine.h"

@@ -1,8 +1,9 @@
 #include "platform/folders.h"
 
+#include <climits>
+
 #include <cerrno>
 #include <cstdlib>
-#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,7 +69,8 @@ std::string resourceDirFor(const std::string& executableDir, const std::string& 
 {
     if (executableDir.empty() || hasResources(executableDir))
         return executableDir;
-    // <prefix>/bin/quorvel keeps its data in <prefix>/share/quorvel/, wherever the prefix was moved.
+    // <prefix>/bin/quorvel keeps its data in <prefix>/share/quorvel/, wherever the prefix was
+    // moved.
     const std::string relative = executableDir + "../share/quorvel/";
     if (hasResources(relative))
         return relative;

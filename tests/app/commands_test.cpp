@@ -1,5 +1,4 @@
 #include "app/commands.h"
-
 #include "engine/fm_engine.h"
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -93,8 +92,11 @@ struct CommandsTest : ::testing::Test {
 
 TEST_F(CommandsTest, OpenResultsAndTheirPopups)
 {
-    host.files = {{"/s/good.qrvs", 0}, {"/s/bad.qrvs", -2}, {"/s/new.qrvs", -3},
-                  {"/s/short.QRVS", 2}, {"/s/tune.MID", 0}};
+    host.files = {{"/s/good.qrvs", 0},
+                  {"/s/bad.qrvs", -2},
+                  {"/s/new.qrvs", -3},
+                  {"/s/short.QRVS", 2},
+                  {"/s/tune.MID", 0}};
     host.recent = {"/s/new.qrvs", "/s/short.QRVS", "/s/gone.qrvs"};
 
     EXPECT_EQ(commands.openFile("/s/good.qrvs", false), kOpened);
@@ -173,7 +175,7 @@ TEST_F(CommandsTest, SaveOnANewSongAsksANameAndAppendsTheExtension)
     EXPECT_EQ(host.dialogs.size(), 2u);
     EXPECT_EQ(host.saved.back(), "/home/u/songs/LOUD.QRVS");
 
-    host.dialogAnswer = "";  // cancelled: nothing written
+    host.dialogAnswer = ""; // cancelled: nothing written
     EXPECT_FALSE(commands.saveAsCommand());
     EXPECT_EQ(host.saved.size(), 3u);
 }
@@ -186,10 +188,10 @@ TEST_F(CommandsTest, TitleStarFollowsTheModifiedFlag)
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
     EXPECT_TRUE(commands.saveCommand());
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs");
-    EXPECT_TRUE(commands.saveCommand());  // Ctrl+S twice: saved twice, still no "*"
+    EXPECT_TRUE(commands.saveCommand()); // Ctrl+S twice: saved twice, still no "*"
     EXPECT_EQ(host.saved.size(), 2u);
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs");
-    commands.setSongModified(true);  // an edit after saving brings it back
+    commands.setSongModified(true); // an edit after saving brings it back
     commands.setSongModified(true);
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
     EXPECT_EQ(commands.windowTitle(), "Quorvel - /s/a.qrvs*");
@@ -215,7 +217,7 @@ TEST_F(CommandsTest, UnsavedChangesAskBeforeQuitNewAndOpen)
 
     commands.quitRequest();
     EXPECT_EQ(lastPopup(), kPopupQuitUnsaved);
-    EXPECT_TRUE(commands.unsavedChangesAction(kPopupQuitUnsaved, 1));  // Cancel
+    EXPECT_TRUE(commands.unsavedChangesAction(kPopupQuitUnsaved, 1)); // Cancel
     EXPECT_FALSE(host.closed);
 
     commands.newSongRequest();
@@ -238,7 +240,7 @@ TEST_F(CommandsTest, DiscardOpensThePendingFileAndAFailedOpenKeepsTheWorkMarked)
     commands.openFile("/s/a.qrvs", false);
     commands.setSongModified(true);
     commands.openFile("/s/missing.qrvs", false);
-    EXPECT_FALSE(commands.unsavedChangesAction(kPopupOpenUnsaved, 0));  // replaced by popup 22
+    EXPECT_FALSE(commands.unsavedChangesAction(kPopupOpenUnsaved, 0)); // replaced by popup 22
     EXPECT_EQ(lastPopup(), kPopupOpenFailed);
     EXPECT_TRUE(commands.songModified());
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
@@ -262,7 +264,7 @@ TEST_F(CommandsTest, SaveInTheNewSongConfirmationWithAnUnwritableFileKeepsTheOld
     EXPECT_EQ(lastPopup(), kPopupSaveFailed);
     EXPECT_EQ(host.title, "Quorvel - /ro/a.qrvs*");
     EXPECT_EQ(engine->patternCount, patterns);
-    EXPECT_EQ(host.refreshes, 1);  // only the open refreshed the screens
+    EXPECT_EQ(host.refreshes, 1); // only the open refreshed the screens
 }
 
 TEST_F(CommandsTest, SaveAndQuitThatFailsDoesNotQuit)
@@ -291,18 +293,18 @@ TEST_F(CommandsTest, NewSongStartsFromTheSettingsDefaults)
     host.files = {{"/s/a.qrvs", 0}};
     commands.openFile("/s/a.qrvs", false);
     commands.setSongModified(true);
-    EXPECT_TRUE(commands.unsavedChangesAction(kPopupNewUnsaved, 0));  // Discard changes
+    EXPECT_TRUE(commands.unsavedChangesAction(kPopupNewUnsaved, 0)); // Discard changes
     EXPECT_EQ(host.title, "Quorvel - New song");
     EXPECT_FALSE(commands.songModified());
     EXPECT_EQ(commands.savePath(), "");
     EXPECT_EQ(commands.currentSongPath(), "");
     EXPECT_EQ(engine->patternCount, 1u);
     EXPECT_EQ(patternRowCount(*engine, 0), 64u);
-    EXPECT_EQ(engine->globalVolume, 99);  // 150 clamped
+    EXPECT_EQ(engine->globalVolume, 99); // 150 clamped
     EXPECT_EQ(engine->instrumentCount, 1);
     // The settings' instrument is missing, so the gmlist default fills the slot.
-    EXPECT_EQ(host.instrumentTries, (std::vector<std::string>{
-                                        "/lib/instruments/missing.qrvi",
+    EXPECT_EQ(host.instrumentTries,
+              (std::vector<std::string>{"/lib/instruments/missing.qrvi",
                                         "/lib/instruments/keyboards/piano.qrvi"}));
 }
 
@@ -341,7 +343,7 @@ TEST_F(CommandsTest, KeysOfTheCommandTableReachTheirCommands)
 {
     host.files = {{"/s/a.qrvs", 0}};
     host.dialogAnswer = "/s/a.qrvs";
-    EXPECT_FALSE(commands.shortcut(ShortcutKey::O, false, false));  // a plain O is a note key
+    EXPECT_FALSE(commands.shortcut(ShortcutKey::O, false, false)); // a plain O is a note key
     EXPECT_TRUE(host.dialogs.empty());
     EXPECT_TRUE(commands.shortcut(ShortcutKey::O, true, false));
     ASSERT_EQ(host.dialogs.size(), 1u);
@@ -350,7 +352,7 @@ TEST_F(CommandsTest, KeysOfTheCommandTableReachTheirCommands)
     commands.setSongModified(true);
     EXPECT_FALSE(commands.shortcut(ShortcutKey::S, false, false));
     EXPECT_TRUE(host.saved.empty());
-    EXPECT_TRUE(commands.shortcut(ShortcutKey::S, true, true));  // Ctrl+S works in a text field
+    EXPECT_TRUE(commands.shortcut(ShortcutKey::S, true, true)); // Ctrl+S works in a text field
     EXPECT_EQ(host.saved, (std::vector<std::string>{"/s/a.qrvs"}));
     EXPECT_FALSE(commands.songModified());
 
@@ -390,7 +392,7 @@ TEST_F(CommandsTest, OpenDialogStartsInTheLastFolder)
     commands.openRequest();
     EXPECT_EQ(host.dialogs[1].startFolder, "/music/x/");
     host.dialogAnswer = "";
-    commands.openRequest();  // cancelled: nothing changes
+    commands.openRequest(); // cancelled: nothing changes
     EXPECT_EQ(host.title, "Quorvel - /music/x/a.qrvs");
 }
 

@@ -1,5 +1,4 @@
 #include "app/instrument_order.h"
-
 #include "engine/fm_engine.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +45,9 @@ TEST(InstrumentOrder, DraggingInstrument3OntoRow1RewritesEveryCell)
     EXPECT_EQ(e.instruments[3].name[0], 'c');
     const auto& cells = e.patternData[0];
     EXPECT_EQ(cells[0].instrument, 0);
-    EXPECT_EQ(cells[1].instrument, 2);  // the former 1 moved down
+    EXPECT_EQ(cells[1].instrument, 2); // the former 1 moved down
     EXPECT_EQ(cells[2].instrument, 3);
-    EXPECT_EQ(cells[3].instrument, 1);  // the dragged one
+    EXPECT_EQ(cells[3].instrument, 1); // the dragged one
     EXPECT_EQ(cells[4].instrument, kEmpty);
     EXPECT_EQ(cells[kChannelCount].instrument, 1);
     // Every cell still names the same instrument record as before the move.

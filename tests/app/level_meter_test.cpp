@@ -41,7 +41,7 @@ TEST(LevelMeter, DecaysBy085PerFrameTimeUnit)
     LevelMeter meter;
     meter.step(10000, 1);
     EXPECT_EQ(meter.decayedLevel(), 8500);
-    meter.step(10000, 2);  // two units in one frame: 0.7225
+    meter.step(10000, 2); // two units in one frame: 0.7225
     EXPECT_EQ(meter.decayedLevel(), 7225);
     meter.step(10000, 0);
     EXPECT_EQ(meter.decayedLevel(), 10000);

@@ -1,5 +1,4 @@
 #include "app/side_panel.h"
-
 #include "engine/fm_engine.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,7 @@ TEST(SidePanel, InstrumentListRowsFollowTheLogicalHeight)
     EXPECT_EQ(instrumentListRows(700), 12);
     EXPECT_EQ(instrumentListRows(768), 16);
     EXPECT_EQ(instrumentListRows(1080), 34);
-    EXPECT_EQ(instrumentListRows(500), 3);  // never fewer than 3
+    EXPECT_EQ(instrumentListRows(500), 3); // never fewer than 3
     SidePanel panel;
     panel.setLogicalHeight(700);
     EXPECT_EQ(panel.instruments.visibleRows(), 12);
@@ -39,7 +38,7 @@ TEST(SidePanel, ListItemsAreIndexAndNameEvenWhenTheNameFillsItsBytes)
     engine.instrumentCount = 3;
     engine.instruments.resize(3);
     std::strcpy(engine.instruments[0].name, "Piano");
-    std::memset(engine.instruments[1].name, 'x', sizeof engine.instruments[1].name);  // no NUL
+    std::memset(engine.instruments[1].name, 'x', sizeof engine.instruments[1].name); // no NUL
     SidePanel panel;
     panel.rebuildInstrumentList(engine);
     ASSERT_EQ(panel.instruments.count(), 3);
@@ -67,10 +66,10 @@ TEST(SidePanel, SoundingMarksFollowTheActiveChannels)
     panel.rebuildInstrumentList(engine);
     engine.channels[5].active = 1;
     engine.channels[5].instrumentIndex = 2;
-    engine.channels[6].active = 0;  // silent channels mark nothing
+    engine.channels[6].active = 0; // silent channels mark nothing
     engine.channels[6].instrumentIndex = 0;
     engine.channels[7].active = 1;
-    engine.channels[7].instrumentIndex = 40;  // beyond the list: ignored
+    engine.channels[7].instrumentIndex = 40; // beyond the list: ignored
     panel.markSounding(engine);
     EXPECT_EQ(panel.instruments.marks, (std::vector<int>{0, 0, 1}));
     engine.channels[5].active = 0;
@@ -89,7 +88,7 @@ TEST(SidePanel, TimeAndTempoReadOut)
     SidePanel panel;
     panel.refreshTimeText(engine, 10);
     EXPECT_EQ(panel.timeText(), "0:1'50\n0:10'0\n\n90 BPM");
-    engine.pattern = 3;  // outside the song: the current time reads 0
+    engine.pattern = 3; // outside the song: the current time reads 0
     panel.refreshTimeText(engine, 10);
     EXPECT_EQ(panel.timeText(), "0:0'0\n0:10'0\n\n90 BPM");
 }

@@ -7,7 +7,10 @@ namespace {
 
 TEST(TimeText, HoursOnlyFromAnHourAndNoLeadingZeros)
 {
-    struct Case { double seconds; const char* text; };
+    struct Case {
+        double seconds;
+        const char* text;
+    };
     const Case cases[] = {
         {0, "0:0'0"},
         {75.25, "1:15'25"},

@@ -8,18 +8,35 @@ namespace {
 TEST(TopBar, ButtonsSpanTheirQuadsLeftInclusiveRightExclusive)
 {
     TopBar bar;
-    struct Case { int x, y, button; };
+    struct Case {
+        int x, y, button;
+    };
     const Case cases[] = {
-        {0, 0, kButtonNewSong}, {31, 31, kButtonNewSong}, {32, 10, kButtonOpen},
-        {64, 10, kButtonSave}, {96, 10, kButtonSaveAs}, {128, 10, -1},
-        {192, 10, kButtonSongStart}, {256, 10, kButtonPlay}, {319, 10, kButtonStop},
-        {398, 10, kButtonSongSettings}, {525, 10, kButtonSongSettings},
-        {526, 10, kButtonPatternEditor}, {654, 10, kButtonPianoRoll},
-        {686, 10, kButtonInstrumentEditor}, {813, 10, kButtonInstrumentEditor},
-        {864, 10, kButtonEditorMenu}, {964, 10, kButtonMidiExport},
-        {996, 10, kButtonAudioExport}, {1070, 10, kButtonSettings}, {1133, 10, kButtonAbout},
-        {1134, 10, -1}, {40, 32, -1}, {40, -1, -1},
-        {-90, 10, kButtonUnused}, {-101, 10, -1},  // button 8 stands off screen
+        {0, 0, kButtonNewSong},
+        {31, 31, kButtonNewSong},
+        {32, 10, kButtonOpen},
+        {64, 10, kButtonSave},
+        {96, 10, kButtonSaveAs},
+        {128, 10, -1},
+        {192, 10, kButtonSongStart},
+        {256, 10, kButtonPlay},
+        {319, 10, kButtonStop},
+        {398, 10, kButtonSongSettings},
+        {525, 10, kButtonSongSettings},
+        {526, 10, kButtonPatternEditor},
+        {654, 10, kButtonPianoRoll},
+        {686, 10, kButtonInstrumentEditor},
+        {813, 10, kButtonInstrumentEditor},
+        {864, 10, kButtonEditorMenu},
+        {964, 10, kButtonMidiExport},
+        {996, 10, kButtonAudioExport},
+        {1070, 10, kButtonSettings},
+        {1133, 10, kButtonAbout},
+        {1134, 10, -1},
+        {40, 32, -1},
+        {40, -1, -1},
+        {-90, 10, kButtonUnused},
+        {-101, 10, -1}, // button 8 stands off screen
     };
     for (const Case& c : cases)
         EXPECT_EQ(bar.buttonAt(c.x, c.y), c.button) << c.x << "," << c.y;
@@ -41,9 +58,14 @@ TEST(TopBar, TabUnderlineFollowsTheTabWidth)
 {
     TopBar bar;
     EXPECT_EQ(bar.currentTab(), kTabPatternEditor);
-    struct Case { int tab; float x, w; };
-    const Case cases[] = {{kTabSettings, 1070, 32}, {kTabSongSettings, 398, 128},
-                          {kTabPatternEditor, 526, 128}, {kTabInstrumentEditor, 686, 128},
+    struct Case {
+        int tab;
+        float x, w;
+    };
+    const Case cases[] = {{kTabSettings, 1070, 32},
+                          {kTabSongSettings, 398, 128},
+                          {kTabPatternEditor, 526, 128},
+                          {kTabInstrumentEditor, 686, 128},
                           {kTabPianoRoll, 654, 32}};
     for (const Case& c : cases) {
         bar.selectTab(c.tab);
@@ -52,7 +74,7 @@ TEST(TopBar, TabUnderlineFollowsTheTabWidth)
         EXPECT_FLOAT_EQ(bar.underline().w, c.w) << c.tab;
         EXPECT_FLOAT_EQ(bar.underline().h, 2);
     }
-    bar.selectTab(kButtonSave);  // not a tab
+    bar.selectTab(kButtonSave); // not a tab
     EXPECT_EQ(bar.currentTab(), kTabPianoRoll);
 }
 
@@ -125,10 +147,10 @@ TEST(TopBar, EditorMenuOpensAtOnceOnlyForEditorsWithAMenu)
 TEST(TopBar, EveryButtonReachesItsCommand)
 {
     using C = TopBarCommand;
-    const C expected[18] = {C::NewSong, C::Open,   C::Save,       C::SongStart,   C::PatternStart,
-                            C::PlayPause, C::Stop, C::Screen,     C::None,        C::MidiExport,
-                            C::AudioExport, C::SaveAs, C::Screen, C::Screen,      C::Screen,
-                            C::Screen,  C::About,  C::None};  // 17 opens a menu on hover only
+    const C expected[18] = {C::NewSong,     C::Open,   C::Save,   C::SongStart, C::PatternStart,
+                            C::PlayPause,   C::Stop,   C::Screen, C::None,      C::MidiExport,
+                            C::AudioExport, C::SaveAs, C::Screen, C::Screen,    C::Screen,
+                            C::Screen,      C::About,  C::None}; // 17 opens a menu on hover only
     for (int b = 0; b < 18; ++b)
         EXPECT_EQ(topBarCommand(b), expected[b]) << b;
     EXPECT_EQ(topBarCommand(-1), C::None);

@@ -7,15 +7,18 @@ namespace {
 
 TEST(WebLinks, OnlyAPlainHttpHostIsTakenFromTheSettings)
 {
-    struct Case { const char* setting; const char* website; };
+    struct Case {
+        const char* setting;
+        const char* website;
+    };
     const Case cases[] = {
         {"https://quorvel.example", "https://quorvel.example"},
         {"http://localhost:8080/", "http://localhost:8080"},
         {"", kDefaultWebsite},
-        {"quorvel.example", kDefaultWebsite},                   // no scheme
+        {"quorvel.example", kDefaultWebsite}, // no scheme
         {"file:///etc/passwd", kDefaultWebsite},
         {"https://", kDefaultWebsite},
-        {"https://evil.example/x?y", kDefaultWebsite},          // a path is not a host
+        {"https://evil.example/x?y", kDefaultWebsite}, // a path is not a host
         {"https://a b.example", kDefaultWebsite},
         {"https://-option.example", kDefaultWebsite},
         {"javascript:alert(1)", kDefaultWebsite},
@@ -28,9 +31,12 @@ TEST(WebLinks, PagesOfTheSite)
 {
     const std::string site = "https://quorvel.example";
     EXPECT_EQ(webAddress(site, WebPage::Start), "https://quorvel.example/");
-    EXPECT_EQ(webAddress(site, WebPage::CheckUpdates), "https://quorvel.example/checkupdates.php?v=1.7");
-    EXPECT_EQ(webAddress(site, WebPage::Tutorial), "https://quorvel.example/user_manual.php#tutorial");
-    EXPECT_EQ(webAddress(site, WebPage::Download), "https://quorvel.example/download.php?version=latest");
+    EXPECT_EQ(webAddress(site, WebPage::CheckUpdates),
+              "https://quorvel.example/checkupdates.php?v=1.7");
+    EXPECT_EQ(webAddress(site, WebPage::Tutorial),
+              "https://quorvel.example/user_manual.php#tutorial");
+    EXPECT_EQ(webAddress(site, WebPage::Download),
+              "https://quorvel.example/download.php?version=latest");
 }
 
 } // namespace

@@ -7,14 +7,16 @@ namespace {
 
 TEST(WindowSize, ScalesByDpiAndKeepsTheMinimum)
 {
-    struct Case { int w, h, dpi, lw, lh; };
+    struct Case {
+        int w, h, dpi, lw, lh;
+    };
     const Case cases[] = {
         {1366, 768, 96, 1366, 768},
-        {1366, 768, 144, 1300, 700},   // 911 x 512 raised to the minimum
+        {1366, 768, 144, 1300, 700}, // 911 x 512 raised to the minimum
         {2880, 1620, 144, 1920, 1080},
-        {1000, 600, 96, 1300, 700},    // squeezed, never cut
+        {1000, 600, 96, 1300, 700}, // squeezed, never cut
         {1920, 500, 96, 1920, 700},
-        {2733, 1537, 192, 1366, 768},  // 1366.5 and 768.5: to the nearest, ties to even
+        {2733, 1537, 192, 1366, 768}, // 1366.5 and 768.5: to the nearest, ties to even
     };
     for (const Case& c : cases) {
         const LogicalSize s = logicalSize(c.w, c.h, c.dpi);
@@ -38,8 +40,8 @@ TEST(WindowSize, RightViewKeepsX1280AtTheRightEdge)
 TEST(WindowSize, FillsDesktopOnlyBeyondBothMargins)
 {
     EXPECT_TRUE(fillsDesktop(1900, 1020, 1920, 1080));
-    EXPECT_FALSE(fillsDesktop(1880, 1020, 1920, 1080));  // width exactly desktop - 40
-    EXPECT_FALSE(fillsDesktop(1900, 1000, 1920, 1080));  // height exactly desktop - 80
+    EXPECT_FALSE(fillsDesktop(1880, 1020, 1920, 1080)); // width exactly desktop - 40
+    EXPECT_FALSE(fillsDesktop(1900, 1000, 1920, 1080)); // height exactly desktop - 80
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "config/ini_document.h"
-
 #include "temp_folder.h"
 
-#include <gtest/gtest.h>
+#include "config/ini_document.h"
 
 #include <climits>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 namespace quorvel {
@@ -22,9 +22,10 @@ TEST(IniDocument, SaveKeepsUnknownKeysCommentsAndOrderWithCrLf)
     ini.setValue("config", "newKey", "v");
     ini.setValue("added", "k", "");
     // A comment at the top is the file's own and stands apart from the first section.
-    EXPECT_EQ(ini.text(), "; written by hand\r\n\r\n\r\n[config]\r\ntheme = dark.ini\r\n\r\n; my own note\r\n"
-                          "myKey = 42\r\nnewKey = v\r\n\r\n\r\n[other]\r\nx = 1\r\n\r\n\r\n[added]\r\n"
-                          "k = \r\n");
+    EXPECT_EQ(ini.text(),
+              "; written by hand\r\n\r\n\r\n[config]\r\ntheme = dark.ini\r\n\r\n; my own note\r\n"
+              "myKey = 42\r\nnewKey = v\r\n\r\n\r\n[other]\r\nx = 1\r\n\r\n\r\n[added]\r\n"
+              "k = \r\n");
 }
 
 TEST(IniDocument, CrLfInputLoadsLikeLfAndIsNotDoubled)
@@ -72,15 +73,27 @@ TEST(IniDocument, ReadsDefaultsForAbsentKeysAndKeepsTheLastOfRepeatedKeys)
     EXPECT_EQ(ini.value("s", "missing", "d"), "d");
     EXPECT_EQ(ini.value("nosection", "k", "d"), "d");
     EXPECT_EQ(ini.integer("s", "missing", "-1"), -1);
-    EXPECT_EQ(ini.integer("s", "k", "5"), 0);  // text that is not a number
+    EXPECT_EQ(ini.integer("s", "k", "5"), 0); // text that is not a number
 }
 
 TEST(IniDocument, ParseDecimalReadsLeadingDigitsOnly)
 {
-    struct Case { const char* text; int value; };
+    struct Case {
+        const char* text;
+        int value;
+    };
     const Case cases[] = {
-        {"128", 128}, {"  -7", -7}, {"+3", 3}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"-", 0},
-        {"1.9", 1},   {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"2147483647", INT_MAX},
+        {"128", 128},
+        {"  -7", -7},
+        {"+3", 3},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"1.9", 1},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseDecimal(c.text), c.value) << '"' << c.text << '"';

@@ -1,6 +1,5 @@
-#include "config/key_map.h"
-
 #include "config/ini_document.h"
+#include "config/key_map.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,12 @@ int mappedKeys(const NoteKeyMap& map)
 
 TEST(KeyMap, PresetTextsSplitTheFirstCodeAtACommaAndTheRestAtSpacesCommasAndDots)
 {
-    struct Case { const char* text; int mapped; };
-    for (const Case& c : {Case{"16,22,4,17", 4}, Case{"16,22.4 17", 4}, Case{"16, ,22..4  17", 4}}) {
+    struct Case {
+        const char* text;
+        int mapped;
+    };
+    for (const Case& c :
+         {Case{"16,22,4,17", 4}, Case{"16,22.4 17", 4}, Case{"16, ,22..4  17", 4}}) {
         NoteKeyMap map;
         applyPresetText(map, c.text);
         EXPECT_EQ(noteForKey(map, kQ), 0) << c.text;
@@ -39,11 +42,11 @@ TEST(KeyMap, PresetEdgesEmptyOutOfRangeAndUnknownKeys)
 {
     NoteKeyMap map;
     applyPresetText(map, "16,22");
-    applyPresetText(map, "");  // clears what was there
+    applyPresetText(map, ""); // clears what was there
     EXPECT_EQ(mappedKeys(map), 0);
 
     applyPresetText(map, "200,-5,-1,108,109");
-    EXPECT_EQ(noteForKey(map, -1), 2);    // a key the window library cannot identify
+    EXPECT_EQ(noteForKey(map, -1), 2); // a key the window library cannot identify
     EXPECT_EQ(noteForKey(map, 108), 3);
     EXPECT_EQ(mappedKeys(map), 2);
 
@@ -56,23 +59,23 @@ TEST(KeyMap, PresetEdgesEmptyOutOfRangeAndUnknownKeys)
     ASSERT_TRUE(presets.loadText("[defaultKeyboardMappings]\nQWERTZ = 25,18\n").ok);
     applyKeyboardPreset(map, presets, "QWERTZ");
     EXPECT_EQ(noteForKey(map, 25), 0);
-    applyKeyboardPreset(map, presets, "AZERTY");  // a preset the file lacks maps nothing
+    applyKeyboardPreset(map, presets, "AZERTY"); // a preset the file lacks maps nothing
     EXPECT_EQ(mappedKeys(map), 0);
 }
 
 TEST(KeyMap, AssigningTheSelectedRowSwapsWithTheKeysThatHadIt)
 {
     NoteKeyMap map;
-    applyPresetText(map, "16,22,4,17,0,1");  // Q W E R A B: offsets 0..5, B (code 1) plays 5
+    applyPresetText(map, "16,22,4,17,0,1"); // Q W E R A B: offsets 0..5, B (code 1) plays 5
     map.selectedRow = 5;
-    EXPECT_TRUE(assignKeyToNote(map, kS));  // S had no note
+    EXPECT_TRUE(assignKeyToNote(map, kS)); // S had no note
     EXPECT_EQ(noteForKey(map, kS), 5);
     EXPECT_EQ(noteForKey(map, 1), -1);
     EXPECT_EQ(map.keyRows[5], "S");
 
     // A key that had a note gives it to the keys that had the selected one.
     map.selectedRow = 0;
-    EXPECT_TRUE(assignKeyToNote(map, kA));  // A had 4, Q had 0
+    EXPECT_TRUE(assignKeyToNote(map, kA)); // A had 4, Q had 0
     EXPECT_EQ(noteForKey(map, kA), 0);
     EXPECT_EQ(noteForKey(map, kQ), 4);
     EXPECT_EQ(map.keyRows[4], "Q");
@@ -110,7 +113,7 @@ TEST(KeyMap, ResetUnmapsEveryKeyOfTheRow)
 {
     NoteKeyMap map;
     applyPresetText(map, "16,22");
-    map.entries[kA + 1] = 0;  // A shares C with Q
+    map.entries[kA + 1] = 0; // A shares C with Q
     map.selectedRow = 0;
     resetNoteKey(map);
     EXPECT_EQ(noteForKey(map, kQ), -1);
@@ -125,7 +128,7 @@ TEST(KeyMap, DisplayShowsTheHighestCodeAndNoOffsetAbove35)
     map.entries[kA + 1] = 7;
     map.entries[kNum7 + 1] = 7;
     map.entries[kNumpad7 + 1] = 9;
-    map.entries[kS + 1] = 40;  // stored and played, not shown
+    map.entries[kS + 1] = 40; // stored and played, not shown
     refreshKeyMapDisplay(map);
     EXPECT_EQ(map.keyRows[7], "7");
     EXPECT_EQ(map.keyRows[9], "NP 7");
@@ -136,13 +139,16 @@ TEST(KeyMap, DisplayShowsTheHighestCodeAndNoOffsetAbove35)
 
 TEST(KeyMap, KeyNamesFollowSfmlCodes)
 {
-    struct Case { int code; const char* name; };
+    struct Case {
+        int code;
+        const char* name;
+    };
     const Case cases[] = {
-        {0, "A"},          {25, "Z"},          {26, "0"},      {35, "9"},    {36, "Escape"},
-        {46, "LBracket"},  {48, ";"},          {53, "\\"},     {56, "-"},    {57, "Space"},
-        {59, "Back"},      {66, "Delete"},     {67, "+"},      {70, "/"},    {73, "UP"},
-        {75, "NP 0"},      {84, "NP 9"},       {85, "F1"},     {99, "F15"},  {100, "Paues"},
-        {101, "!"},        {-1, "Unknown"},    {108, "Unknown"},
+        {0, "A"},         {25, "Z"},       {26, "0"},        {35, "9"},   {36, "Escape"},
+        {46, "LBracket"}, {48, ";"},       {53, "\\"},       {56, "-"},   {57, "Space"},
+        {59, "Back"},     {66, "Delete"},  {67, "+"},        {70, "/"},   {73, "UP"},
+        {75, "NP 0"},     {84, "NP 9"},    {85, "F1"},       {99, "F15"}, {100, "Paues"},
+        {101, "!"},       {-1, "Unknown"}, {108, "Unknown"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(keyName(c.code), c.name) << c.code;
@@ -170,13 +176,26 @@ TEST(KeyMap, StoredMapRoundTripsThroughTheSettings)
 
 TEST(KeyMap, FirstStartPresetFromTheXkbLayout)
 {
-    struct Case { const char* layouts; int group; const char* preset; };
+    struct Case {
+        const char* layouts;
+        int group;
+        const char* preset;
+    };
     const Case cases[] = {
-        {"us", 0, "QWERTY"},          {"fr", 0, "AZERTY"},       {"be", 0, "AZERTY"},
-        {"de", 0, "QWERTZ"},          {"at", 0, "QWERTZ"},       {"ch", 0, "QWERTZ"},
-        {"es", 0, "QWERTY-Spain"},    {"ca", 0, "QWERTY-Canada"}, {"us,fr", 1, "AZERTY"},
-        {"us,fr", 0, "QWERTY"},       {"de,us", 5, "QWERTZ"},    {"gb", 0, "QWERTY"},
-        {"fr(azerty),us", 0, "AZERTY"}, {"", 0, "QWERTY"},
+        {"us", 0, "QWERTY"},
+        {"fr", 0, "AZERTY"},
+        {"be", 0, "AZERTY"},
+        {"de", 0, "QWERTZ"},
+        {"at", 0, "QWERTZ"},
+        {"ch", 0, "QWERTZ"},
+        {"es", 0, "QWERTY-Spain"},
+        {"ca", 0, "QWERTY-Canada"},
+        {"us,fr", 1, "AZERTY"},
+        {"us,fr", 0, "QWERTY"},
+        {"de,us", 5, "QWERTZ"},
+        {"gb", 0, "QWERTY"},
+        {"fr(azerty),us", 0, "AZERTY"},
+        {"", 0, "QWERTY"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(presetForLayout(layoutCodeForGroup(c.layouts, c.group)), c.preset)

@@ -1,6 +1,5 @@
-#include "config/recent_songs.h"
-
 #include "config/ini_document.h"
+#include "config/recent_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +40,7 @@ TEST(RecentSongs, ComparisonIsExactAndRemoveTakesTheFirstMatch)
 {
     RecentSongs r;
     addRecentSong(r, "/a.qrvs");
-    addRecentSong(r, "/A.qrvs");  // another file on a case-sensitive file system
+    addRecentSong(r, "/A.qrvs"); // another file on a case-sensitive file system
     EXPECT_EQ(r.entries, (std::vector<std::string>{"/A.qrvs", "/a.qrvs"}));
     removeRecentSong(r, "/a.qrvs");
     removeRecentSong(r, "/not-there.qrvs");
@@ -65,12 +64,16 @@ TEST(RecentSongs, GapsInTheStoredKeysCloseAndTheNextSaveRenumbers)
 
 TEST(RecentSongs, MaxIsLimitedToTheKeysThatExist)
 {
-    struct Case { const char* stored; int max; };
+    struct Case {
+        const char* stored;
+        int max;
+    };
     const Case cases[] = {{"1000", 256}, {"256", 256}, {"-3", 0}, {"x", 0}, {"3", 3}};
     for (const Case& c : cases) {
         IniDocument ini;
         ASSERT_TRUE(ini.loadText(std::string("[recentSongs]\nmax = ") + c.stored +
-                                 "\n0 = /a\n3 = /b\n255 = /c\n256 = /d\n").ok);
+                                 "\n0 = /a\n3 = /b\n255 = /c\n256 = /d\n")
+                        .ok);
         RecentSongs r;
         loadRecentSongs(r, ini);
         EXPECT_EQ(r.max, c.max) << c.stored;

@@ -1,6 +1,6 @@
-#include "config/settings.h"
-
 #include "temp_folder.h"
+
+#include "config/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -49,19 +49,21 @@ TEST(Settings, FirstRunReportsTheMissingFileUsesDefaultsAndSavesAMarkedFile)
     ASSERT_TRUE(saved.loadFile(data.path() + "config.ini").ok);
     EXPECT_EQ(saved.value("config", "firstStart", ""), "0");
     EXPECT_EQ(saved.value("config", "lastRunVersion", ""), "1.7");
-    EXPECT_EQ(saved.value("keyboardMappings", "1", ""), "0");  // code 0 (A) + 1
+    EXPECT_EQ(saved.value("keyboardMappings", "1", ""), "0"); // code 0 (A) + 1
 }
 
 TEST(Settings, SecondStartReadsTheStoredMapWhateverTheLayout)
 {
     SettingsFiles files;
-    ASSERT_TRUE(files.settingsIni.loadText("[config]\nfirstStart = 0\n[keyboardMappings]\n"
-                                           "19 = 7\n20 = x\n").ok);
+    ASSERT_TRUE(files.settingsIni
+                    .loadText("[config]\nfirstStart = 0\n[keyboardMappings]\n"
+                              "19 = 7\n20 = x\n")
+                    .ok);
     ASSERT_TRUE(files.keyboardPresetsIni.loadText("[defaultKeyboardMappings]\nAZERTY = 0\n").ok);
     const Settings s = readSettings(files, "fr");
-    EXPECT_EQ(noteForKey(s.keyMap, 18), 7);   // S
-    EXPECT_EQ(noteForKey(s.keyMap, 19), 0);   // not a number: offset 0
-    EXPECT_EQ(noteForKey(s.keyMap, 0), -1);   // the preset is not applied
+    EXPECT_EQ(noteForKey(s.keyMap, 18), 7); // S
+    EXPECT_EQ(noteForKey(s.keyMap, 19), 0); // not a number: offset 0
+    EXPECT_EQ(noteForKey(s.keyMap, 0), -1); // the preset is not applied
 }
 
 TEST(Settings, AnUnknownKeyAndACommentSurviveASave)
@@ -75,8 +77,9 @@ TEST(Settings, AnUnknownKeyAndACommentSurviveASave)
     EXPECT_EQ(err.str(), "");
     ASSERT_TRUE(saveSettings(files, readSettings(files, "us"), data.path(), err));
     const std::string text = data.read("config.ini");
-    EXPECT_EQ(text.rfind("; mine\r\n\r\n\r\n[config]\r\nmyOwnKey = keep me\r\ntheme = dark.ini\r\n",
-                         0), 0u)
+    EXPECT_EQ(
+        text.rfind("; mine\r\n\r\n\r\n[config]\r\nmyOwnKey = keep me\r\ntheme = dark.ini\r\n", 0),
+        0u)
         << text;
 }
 
@@ -91,7 +94,7 @@ TEST(Settings, SavedBytesForAKnownModel)
     s.windowHeight = 700;
     s.windowMaximized = false;
     s.defaultPatternSize = 64;
-    s.patternZoom = 1.25;  // stored 13: halves away from zero
+    s.patternZoom = 1.25; // stored 13: halves away from zero
     s.lastSongFolder = "/home/u/songs";
     s.wasapiExclusive = true;
     s.openedDevice = 2;
@@ -140,8 +143,9 @@ TEST(Settings, MissingResourceFilesEachGiveTheirMessage)
     SettingsFiles files;
     std::ostringstream err;
     loadSettingsFiles(files, data.path(), exe.path(), err);
-    EXPECT_EQ(err.str(), "Can't load theme file (" + exe.path() + "themes/nosuch.ini)\n"
-                         "Can't load gmlist.ini\nCan't load defaultkeyboards.ini\n");
+    EXPECT_EQ(err.str(), "Can't load theme file (" + exe.path() +
+                             "themes/nosuch.ini)\n"
+                             "Can't load gmlist.ini\nCan't load defaultkeyboards.ini\n");
     // Without presets the first start maps no key.
     const Settings s = readSettings(files, "us");
     for (int code = -1; code < 109; ++code)
@@ -164,10 +168,12 @@ TEST(Settings, AThemeNameThatLeavesTheThemesFolderIsNotLoaded)
 TEST(Settings, ValuesAreClampedToTheirControlsAndTextReadsAsZero)
 {
     SettingsFiles files;
-    ASSERT_TRUE(files.settingsIni.loadText("[config]\ndefaultPatternSize = 1000\n"
-                                           "defaultSongVolume = abc\nrowsPerQuarterNote = -4\n"
-                                           "desiredLatency = 999\npatternZoomLevel = 15\n"
-                                           "openLastFileAtStart = 0\n").ok);
+    ASSERT_TRUE(files.settingsIni
+                    .loadText("[config]\ndefaultPatternSize = 1000\n"
+                              "defaultSongVolume = abc\nrowsPerQuarterNote = -4\n"
+                              "desiredLatency = 999\npatternZoomLevel = 15\n"
+                              "openLastFileAtStart = 0\n")
+                    .ok);
     const Settings s = readSettings(files, "us");
     EXPECT_EQ(s.defaultPatternSize, 256);
     EXPECT_EQ(s.defaultSongVolume, 0);
@@ -185,14 +191,15 @@ TEST(Settings, DeviceKeysHaveOneDefaultForTheOpenAndAnotherForTheScreen)
     EXPECT_EQ(start.sampleRate, -1);
     EXPECT_EQ(start.latencyMs, -1);
     EXPECT_EQ(start.listedDevice, 0);
-    EXPECT_TRUE(start.migrateDirectSound);  // no lastRunVersion reads as "1.4"
+    EXPECT_TRUE(start.migrateDirectSound); // no lastRunVersion reads as "1.4"
     const Settings s = readSettings(files, "us");
     EXPECT_EQ(s.soundDeviceId, 0);
     EXPECT_EQ(s.sampleRate, 48000);
     EXPECT_EQ(s.desiredLatency, 70);
     EXPECT_EQ(s.lastRunVersion, "1.4");
 
-    ASSERT_TRUE(files.settingsIni.loadText("[config]\nlastRunVersion = 1.7\nsoundDeviceId = 3\n").ok);
+    ASSERT_TRUE(
+        files.settingsIni.loadText("[config]\nlastRunVersion = 1.7\nsoundDeviceId = 3\n").ok);
     const AudioStartSettings later = readAudioStartSettings(files.settingsIni);
     EXPECT_FALSE(later.migrateDirectSound);
     EXPECT_EQ(later.device, 3);
@@ -204,7 +211,7 @@ TEST(Settings, SampleRateSliderIndex)
     EXPECT_EQ(sampleRateIndex(24000), 0);
     EXPECT_EQ(sampleRateIndex(44100), 2);
     EXPECT_EQ(sampleRateIndex(96000), 5);
-    EXPECT_EQ(sampleRateIndex(22050), 3);  // not offered: the initial 48000
+    EXPECT_EQ(sampleRateIndex(22050), 3); // not offered: the initial 48000
     EXPECT_EQ(sampleRateIndex(-1), 3);
 }
 
@@ -220,11 +227,11 @@ TEST(Settings, WindowPlacement)
     EXPECT_EQ(p.x, 560);
     EXPECT_EQ(p.y, 240);
 
-    s.windowWidth = 2400;  // wider than the desktop: starts left of it
+    s.windowWidth = 2400; // wider than the desktop: starts left of it
     p = windowPlacement(s, 1920, 1080);
     EXPECT_EQ(p.x, -240);
 
-    s.windowWidth = 0;  // no stored size: placed from the stored values, not resized
+    s.windowWidth = 0; // no stored size: placed from the stored values, not resized
     p = windowPlacement(s, 1920, 1080);
     EXPECT_FALSE(p.resize);
     EXPECT_EQ(p.x, 960);

@@ -1,6 +1,5 @@
-#include "config/startup_open.h"
-
 #include "config/ini_document.h"
+#include "config/startup_open.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,8 @@ TEST(StartupOpenRule, TableOfSettings)
     };
     const Case cases[] = {
         {"", false, {"start-up open /exe/songs/ZavavuzEzava.qrvs", "first-start popup"}},
-        {"", true,
+        {"",
+         true,
          {"start-up open /exe/songs/ZavavuzEzava.qrvs", "first-start popup",
           "start-up open /last.qrvs"}},
         {"[config]\nfirstStart = 0\n", true, {"start-up open /last.qrvs"}},

@@ -12,7 +12,7 @@
 namespace quorvel::test {
 
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-XXXXXX").string();
@@ -40,7 +40,7 @@ public:
         return out.str();
     }
 
-private:
+  private:
     std::string m_path;
 };
 

@@ -1,8 +1,8 @@
-#include "devices/audio_output.h"
+#include "fake_host.h"
 
+#include "devices/audio_output.h"
 #include "engine/render.h"
 #include "engine/voice.h"
-#include "fake_host.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,7 @@ struct FakeAudio : AudioBackend {
                 return -9997;
         return 0;
     }
-    int openStream(const AudioStreamParameters& p, double rate, AudioRenderFunction,
-                   void*) override
+    int openStream(const AudioStreamParameters& p, double rate, AudioRenderFunction, void*) override
     {
         calls.push_back("open " + std::to_string(p.device) + " " +
                         std::to_string(static_cast<int>(rate)));
@@ -141,16 +140,18 @@ TEST(AudioOutputHelpers, HostApiNamesLatencyRoundingAndDeviceNames)
     EXPECT_STREQ(hostApiName(13), "WASAPI");
     EXPECT_STREQ(hostApiName(6), "");
     EXPECT_STREQ(hostApiName(99), "");
-    struct Case { int asked, opened; };
+    struct Case {
+        int asked, opened;
+    };
     for (const Case c : {Case{70, 64}, Case{100, 128}, Case{20, 32}, Case{10, 32}, Case{0, 32},
                          Case{256, 256}, Case{181, 128}, Case{182, 256}})
         EXPECT_EQ(directSoundLatencyMs(c.asked), c.opened) << c.asked;
 
     EXPECT_EQ(deviceNameText("HDA Intel PCH: ALC3246 Analog (hw:0,0)"),
               "HDA Intel PCH: ALC3246 Analog (hw:0,0)");
-    EXPECT_EQ(deviceNameText("Caf\xC3\xA9"), "Caf\xC3\xA9");        // UTF-8 stays
-    EXPECT_EQ(deviceNameText("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");  // 1252 é and €
-    EXPECT_EQ(deviceNameText("\xC3"), "\xC3\x83");                 // cut-off UTF-8
+    EXPECT_EQ(deviceNameText("Caf\xC3\xA9"), "Caf\xC3\xA9");               // UTF-8 stays
+    EXPECT_EQ(deviceNameText("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC"); // 1252 é and €
+    EXPECT_EQ(deviceNameText("\xC3"), "\xC3\x83");                         // cut-off UTF-8
 }
 
 TEST_F(AudioFixture, DeviceListNamesOutputDevicesWithTheirHostApi)
@@ -169,8 +170,8 @@ TEST(AudioOutputMigration, StoredIndicesOfVersion14CountDirectSoundDevices)
     backend.engine = engine.get();
     // Devices 1, 2 and 4 are DirectSound: 1 <= 3, 2 <= 4, 4 <= 5 are all counted.
     for (int i = 0; i < 8; ++i)
-        backend.devices.push_back(device("d", i == 1 || i == 2 || i == 4 ? kHostDirectSound
-                                                                         : kHostMme));
+        backend.devices.push_back(
+            device("d", i == 1 || i == 2 || i == 4 ? kHostDirectSound : kHostMme));
     Settings settings;
     std::ostringstream err;
     AudioOutput audio(*engine, backend, settings, err);
@@ -209,7 +210,7 @@ TEST_F(AudioFixture, FirstRunOpensTheDefaultDeviceAtItsOwnRateAndLatency)
     audio->shutdown();
     audio->start();
     audio->openConfiguredAudioDevice(AudioStartSettings{});
-    EXPECT_EQ(audio->openedLatency(), 46);  // 46.4399 ms, rounded down
+    EXPECT_EQ(audio->openedLatency(), 46); // 46.4399 ms, rounded down
 }
 
 TEST_F(AudioFixture, AStoredDeviceThatFailsFallsBackOnceToTheDefault)
@@ -237,7 +238,7 @@ TEST_F(AudioFixture, ARefusedRateSaysUnsupportedAndKeepsTheStream)
     backend.refusedRates = {32000};
     EXPECT_EQ(audio->openAudioDevice(0, 32000, 70, false), -1);
     EXPECT_EQ(audio->statusText(), "Unsupported !");
-    EXPECT_EQ(backend.calls.size(), calls);  // not stopped, not closed
+    EXPECT_EQ(backend.calls.size(), calls); // not stopped, not closed
     EXPECT_TRUE(audio->streaming());
     EXPECT_EQ(audio->openedSampleRate(), 48000);
     EXPECT_EQ(engine->sampleRate, 48000);
@@ -248,7 +249,7 @@ TEST_F(AudioFixture, TheSameSettingsDoNotReopenUnlessForcedOrAfterAnError)
     ASSERT_EQ(audio->openAudioDevice(0, 48000, 70, false), 48000);
     EXPECT_EQ(audio->openAudioDevice(0, 48000, 70, false), 48000);
     EXPECT_EQ(opens(), 1);
-    EXPECT_EQ(audio->openAudioDevice(0, 48000, 70, true), 48000);  // the exclusive-mode switch
+    EXPECT_EQ(audio->openAudioDevice(0, 48000, 70, true), 48000); // the exclusive-mode switch
     EXPECT_EQ(opens(), 2);
     // The old stream is aborted (its buffers dropped) before the new one opens.
     const std::vector<std::string> tail(backend.calls.end() - 4, backend.calls.end());
@@ -259,7 +260,7 @@ TEST_F(AudioFixture, TheSameSettingsDoNotReopenUnlessForcedOrAfterAnError)
     EXPECT_EQ(audio->statusText(), "Unable to open");
     EXPECT_EQ(err.str(), "error -9999\n");
     EXPECT_FALSE(audio->streaming());
-    EXPECT_EQ(audio->openedSampleRate(), 48000);  // the old values stay
+    EXPECT_EQ(audio->openedSampleRate(), 48000); // the old values stay
 
     // The same values again retry, and so do the old ones.
     backend.openError = 0;
@@ -337,7 +338,7 @@ TEST_F(AudioFixture, ExportSuspendsAndReopensWhatWasOpen)
     audio->suspendForExport();
     EXPECT_FALSE(audio->streaming());
     const std::vector<std::string> tail(backend.calls.end() - 2, backend.calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"stop", "close"}));  // played out, then closed
+    EXPECT_EQ(tail, (std::vector<std::string>{"stop", "close"})); // played out, then closed
     audio->resumeAfterExport();
     EXPECT_TRUE(audio->streaming());
     EXPECT_EQ(backend.calls.back(), "start");
@@ -371,7 +372,7 @@ TEST(AudioCallback, RendersTheEngineAndRaisesPeaksButNotForMutedChannels)
     EXPECT_EQ(meters.masterLeft.read(), left);
     EXPECT_EQ(meters.masterRight.read(), right);
     EXPECT_GT(meters.channels[0].read(), 0);
-    EXPECT_EQ(meters.channels[1].read(), 0);  // muted: the meter stays 0 while it plays
+    EXPECT_EQ(meters.channels[1].read(), 0); // muted: the meter stays 0 while it plays
     EXPECT_TRUE(engine->channels[1].active);
     EXPECT_EQ(meters.channels[2].read(), 0);
 

@@ -1,18 +1,17 @@
 // The real PortAudio stream on an ALSA device that writes its samples to a file: no sound card
 // is needed, and what the callback rendered can be compared with an offline render.
+#include "fake_host.h"
+
 #include "devices/audio_output.h"
-
 #include "devices/live_notes.h"
-
 #include "engine/render.h"
 #include "engine/voice.h"
-#include "fake_host.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,7 +23,7 @@ namespace {
 using test::makeEngine;
 
 class AlsaFileDevice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         std::string pattern =

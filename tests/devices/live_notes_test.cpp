@@ -1,7 +1,7 @@
-#include "devices/live_notes.h"
-
-#include "engine/tables.h"
 #include "fake_host.h"
+
+#include "devices/live_notes.h"
+#include "engine/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(LiveNotes, AChordTakesTheFirstFreeChannelsWithCentrePanAndThePreviewReverb)
         EXPECT_EQ(live.liveChannelNote[channel], note + 1);
         EXPECT_EQ(live.heldNote[channel], note + 1);
     }
-    EXPECT_TRUE(host.entered.empty());  // the pattern editor is not current
+    EXPECT_TRUE(host.entered.empty()); // the pattern editor is not current
 }
 
 TEST(LiveNotes, ANoteReturnsToItsChannelAndAllBusyFallsToTheLast)
@@ -52,7 +52,7 @@ TEST(LiveNotes, ANoteReturnsToItsChannelAndAllBusyFallsToTheLast)
     FakeHost host;
     liveNoteOn(live, *engine, host, 0, 60, 80, true);
     liveNoteOff(live, *engine, host, 60, true);
-    liveNoteOn(live, *engine, host, 0, 62, 80, true);  // channel 0 is still in its release
+    liveNoteOn(live, *engine, host, 0, 62, 80, true); // channel 0 is still in its release
     liveNoteOn(live, *engine, host, 0, 60, 80, true);
     EXPECT_EQ(live.liveNoteChannel[60], 0);
     EXPECT_EQ(live.liveNoteChannel[62], 1);
@@ -128,7 +128,7 @@ TEST(LiveNotes, PitchBendFactorsAndHeldChannels)
     liveNoteOn(live, *engine, host, 0, 60, 70, true);
     liveBend(live, *engine, 255);
     EXPECT_NEAR(engine->channels[0].pitchBend, 1.117922, 1e-5);
-    EXPECT_FLOAT_EQ(engine->channels[1].pitchBend, 1.0f);  // holds nothing
+    EXPECT_FLOAT_EQ(engine->channels[1].pitchBend, 1.0f); // holds nothing
 }
 
 TEST(LiveNotes, ReleaseLiveNotesReleasesEverySoundingChannel)
@@ -139,7 +139,7 @@ TEST(LiveNotes, ReleaseLiveNotesReleasesEverySoundingChannel)
     FakeHost host;
     liveNoteOn(live, *engine, host, 0, 60, 70, false);
     liveNoteOn(live, *engine, host, 0, 62, 70, false);
-    playNote(*engine, 0, 48, 10, 70);  // the song player's note
+    playNote(*engine, 0, 48, 10, 70); // the song player's note
     releaseLiveNotes(live, *engine);
     for (int c : {0, 1, 10}) {
         EXPECT_EQ(engine->channels[c].note, 255) << c;

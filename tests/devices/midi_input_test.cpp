@@ -1,6 +1,6 @@
-#include "devices/midi_input.h"
-
 #include "fake_host.h"
+
+#include "devices/midi_input.h"
 
 #include <gtest/gtest.h>
 
@@ -105,14 +105,14 @@ TEST(MidiInputList, OneInputOpensItselfOtherwiseNoDeviceIsSelected)
 
     input.openMidiInput(2);
     EXPECT_EQ(backend.openedId, 2);
-    input.openMidiInput(0);  // "No device"
+    input.openMidiInput(0); // "No device"
     EXPECT_FALSE(input.inputOpen());
     EXPECT_EQ(backend.openedId, -1);
 
     backend.refuse = true;
     input.openMidiInput(1);
     EXPECT_FALSE(input.inputOpen());
-    input.openMidiInput(7);  // no such entry
+    input.openMidiInput(7); // no such entry
     EXPECT_FALSE(input.inputOpen());
 
     backend.devices.clear();
@@ -161,7 +161,7 @@ TEST_F(MidiFixture, NoteOnVelocityGivesVolumeAndVelocityZeroReleases)
     EXPECT_EQ(midiVelocityVolume(127), 99);
     EXPECT_EQ(midiVelocityVolume(64), 49);
     EXPECT_EQ(midiVelocityVolume(1), 0);
-    send({midiMessage(0x93, 60, 127)});  // any MIDI channel
+    send({midiMessage(0x93, 60, 127)}); // any MIDI channel
     EXPECT_EQ(engine->channels[0].note, 60);
     EXPECT_EQ(engine->channels[0].noteVolume, 99);
     send({midiMessage(0x90, 60, 0)});
@@ -177,7 +177,7 @@ TEST_F(MidiFixture, SustainPedalHoldsNoteOffsUntilItIsReleased)
     send({midiMessage(0x80, 60, 0), midiMessage(0x90, 64, 0)});
     EXPECT_EQ(engine->channels[0].note, 60);
     EXPECT_EQ(engine->channels[1].note, 64);
-    playNote(*engine, 0, 40, 9, 70);  // a song note is released with them
+    playNote(*engine, 0, 40, 9, 70); // a song note is released with them
     send({midiMessage(0xB0, 64, 0)});
     EXPECT_FALSE(input.sustain());
     EXPECT_TRUE(releasing(0));
@@ -195,12 +195,12 @@ TEST_F(MidiFixture, ControllersProgramChangeAndPitchBend)
     send({midiMessage(0xC5, 12, 0)});
     EXPECT_EQ(host.selected, std::vector<int>{12});
 
-    send({midiMessage(0xB0, 7, 10)});  // other controllers do nothing
+    send({midiMessage(0xB0, 7, 10)}); // other controllers do nothing
     EXPECT_EQ(engine->channels[0].note, 60);
-    send({midiMessage(0xB0, 123, 0)});  // all notes off: released
+    send({midiMessage(0xB0, 123, 0)}); // all notes off: released
     EXPECT_TRUE(releasing(0));
     EXPECT_TRUE(engine->channels[0].active);
-    send({midiMessage(0xB0, 120, 0)});  // all sound off: silent at once
+    send({midiMessage(0xB0, 120, 0)}); // all sound off: silent at once
     EXPECT_FALSE(engine->channels[0].active);
 }
 

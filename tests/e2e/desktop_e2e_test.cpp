@@ -397,11 +397,11 @@ TEST_F(DesktopProgram, FirstStartOpensTheDemoSongPlaysItAndWritesTheSettings)
     const size_t quiet = run.soundMark();
     std::this_thread::sleep_for(300ms);
     const size_t silence = run.soundMark();
-    EXPECT_GT(silence, quiet);                     // the stream runs
-    EXPECT_EQ(run.nonZeroSoundSince(quiet), 0u);  // silent while nothing plays
+    EXPECT_GT(silence, quiet);                   // the stream runs
+    EXPECT_EQ(run.nonZeroSoundSince(quiet), 0u); // silent while nothing plays
     ASSERT_TRUE(run.keys({"space"}));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(run.keys({"space"}));  // pause
+    ASSERT_TRUE(run.keys({"space"})); // pause
     EXPECT_GT(run.nonZeroSoundSince(silence), 1000u);
 
     ASSERT_TRUE(run.closeWindow());
@@ -480,7 +480,7 @@ TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
     EXPECT_EQ(savedBytes.substr(0, 4), "QRVS");
 
     ASSERT_TRUE(run.closeWindow());
-    EXPECT_EQ(run.waitForExit(), 0);  // saved: it quits without asking
+    EXPECT_EQ(run.waitForExit(), 0); // saved: it quits without asking
 
     // A second run on the saved song: an edit, then the close asks first.
     DesktopRun edit({copy + ".qrvs"}, "[config]\r\nfirstStart = 0\r\n");
@@ -521,7 +521,7 @@ TEST(DesktopProgramWithoutDisplay, SaysSoAndEndsWithoutCrashing)
     DesktopRun run({}, {}, false);
     EXPECT_EQ(run.waitForExit(), 1);
     EXPECT_NE(run.err().find("Can't open a window: no X display"), std::string::npos) << run.err();
-    EXPECT_TRUE(run.configIni().empty());  // nothing written by a run that never started
+    EXPECT_TRUE(run.configIni().empty()); // nothing written by a run that never started
 }
 
 } // namespace

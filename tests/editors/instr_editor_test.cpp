@@ -1,7 +1,6 @@
-#include "editors/instr_editor.h"
-
 #include "fake_shell.h"
 
+#include "editors/instr_editor.h"
 #include "engine/voice.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +32,10 @@ TEST(InstrEditor, PasteCopiesTheWholeRecordAndMarksTheSong)
     engine.instruments[1].operators[2].volume = 42;
     InstrEditor editor(shell);
 
-    EXPECT_FALSE(editor.pasteInstrument(0));  // nothing copied yet
+    EXPECT_FALSE(editor.pasteInstrument(0)); // nothing copied yet
     EXPECT_TRUE(shell.modified.empty());
     ASSERT_TRUE(editor.copyInstrument(1));
-    EXPECT_FALSE(editor.copyInstrument(2));   // no such instrument
+    EXPECT_FALSE(editor.copyInstrument(2)); // no such instrument
     ASSERT_TRUE(editor.pasteInstrument(0));
     EXPECT_STREQ(engine.instruments[0].name, "Bell");
     EXPECT_EQ(engine.instruments[0].operators[2].volume, 42);

@@ -1,7 +1,6 @@
-#include "editors/song_editor.h"
-
 #include "fake_shell.h"
 
+#include "editors/song_editor.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/voice.h"

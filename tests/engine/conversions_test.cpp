@@ -18,8 +18,13 @@ struct RoundCase {
 TEST(Conversions, EachHelperRoundsItsOwnWay)
 {
     const RoundCase cases[] = {
-        {2.5, 2, 2, 3},    {3.5, 4, 3, 4},       {-2.5, -2, -3, -3}, {-0.4, 0, -1, 0},
-        {0.6, 1, 0, 1},    {-1.6, -2, -2, -2},   {1e6 + 0.5, 1000000, 1000000, 1000001},
+        {2.5, 2, 2, 3},
+        {3.5, 4, 3, 4},
+        {-2.5, -2, -3, -3},
+        {-0.4, 0, -1, 0},
+        {0.6, 1, 0, 1},
+        {-1.6, -2, -2, -2},
+        {1e6 + 0.5, 1000000, 1000000, 1000001},
     };
     for (const RoundCase& c : cases) {
         EXPECT_EQ(roundToInt(static_cast<float>(c.x)), c.nearest) << c.x;
@@ -46,7 +51,7 @@ TEST(Conversions, OutOfRangeValuesAreDefined)
 
 float viaMemory(float x)
 {
-    volatile float v = x;  // keeps the product from being folded at compile time
+    volatile float v = x; // keeps the product from being folded at compile time
     return v;
 }
 

@@ -1,5 +1,4 @@
 #include "engine/fm_engine.h"
-
 #include "engine/tables.h"
 
 #include <gtest/gtest.h>

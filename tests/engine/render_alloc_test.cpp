@@ -95,7 +95,7 @@ TEST(RenderAllocations, RenderingAndNotesAllocateNothing)
         playNote(*engine, static_cast<uint8_t>(round % 4), static_cast<uint8_t>(50 + round),
                  round % kChannelCount, 80);
         releaseNote(*engine, (round + 7) % kChannelCount);
-        setRoomSizeLocked(*engine, 0.025f * (round + 1));  // effect S inside render
+        setRoomSizeLocked(*engine, 0.025f * (round + 1)); // effect S inside render
     }
     g_counting = false;
     EXPECT_EQ(g_allocations.load(), 0);

@@ -1,6 +1,5 @@
-#include "engine/render.h"
-
 #include "engine/conversions.h"
+#include "engine/render.h"
 #include "engine/render_kernels.h"
 #include "engine/tables.h"
 #include "engine/voice.h"
@@ -194,8 +193,8 @@ TEST(Render, LoopingEnvelopeWithoutSustainRestarts)
 TEST(Render, DelayAndHoldShareOneCounter)
 {
     // Time settings: 1e-5 x 1.1^(v - 1); delays are 3000000 x that in blocks, holds 700000 x.
-    const double delayBlocks = std::round(1e-5 * std::pow(1.1, 29) * 3000000);  // setting 30
-    const double holdBlocks = std::ceil(1e-5 * std::pow(1.1, 39) * 700000);     // setting 40
+    const double delayBlocks = std::round(1e-5 * std::pow(1.1, 29) * 3000000); // setting 30
+    const double holdBlocks = std::ceil(1e-5 * std::pow(1.1, 39) * 700000);    // setting 40
     struct Case {
         uint8_t delay;
         double delayed, held;
@@ -262,7 +261,8 @@ TEST(Render, LaterOperatorsModulateOneFrameLate)
         const ChannelOperator& a = channel.operators[0];
         const ChannelOperator& b = channel.operators[1];
         const uint32_t indexA = (a.phase >> 10) + static_cast<uint32_t>(roundToInt(previous1));
-        const uint32_t indexB = (b.phase >> 10) + static_cast<uint32_t>(roundToInt(channel.signals[0]));
+        const uint32_t indexB =
+            (b.phase >> 10) + static_cast<uint32_t>(roundToInt(channel.signals[0]));
         ASSERT_EQ(channel.signals[0], sine[indexA & 0x7FF] * a.amplitude) << frame;
         ASSERT_EQ(channel.signals[1], sine[indexB & 0x7FF] * b.amplitude) << frame;
         previous1 = channel.signals[1];
@@ -401,7 +401,8 @@ TEST(Render, LiveNotesFromAnotherThreadUnderTheLock)
         EngineLock hold(engine->lock);
         const int c = i % kChannelCount;
         if (i % 2 == 0)
-            playNote(*engine, static_cast<uint8_t>(i % 2), static_cast<uint8_t>(40 + i % 40), c, 90);
+            playNote(*engine, static_cast<uint8_t>(i % 2), static_cast<uint8_t>(40 + i % 40), c,
+                     90);
         else
             releaseNote(*engine, c);
     }
@@ -475,7 +476,7 @@ void buildBusyScene(FmEngine& engine)
             }
         }
     }
-    engine.instruments[5].operators[0].modulatorA = 5;  // a later operator, one frame late
+    engine.instruments[5].operators[0].modulatorA = 5; // a later operator, one frame late
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
         channel.pan = channel.panTarget = static_cast<float>((c * 37) % 256);
@@ -484,7 +485,7 @@ void buildBusyScene(FmEngine& engine)
         playNote(engine, static_cast<uint8_t>(c), static_cast<uint8_t>(36 + c * 2), c,
                  static_cast<uint8_t>(50 + c * 2));
     }
-    engine.channels[7].panTarget = 250;  // a pan slide in progress
+    engine.channels[7].panTarget = 250; // a pan slide in progress
 }
 
 // Renders the scene through one path, with notes and changes between calls of varied sizes.
@@ -558,7 +559,8 @@ TEST(Render, VectorPathMatchesTheScalarReferenceToTheBit)
         GTEST_SKIP() << "this CPU has no AVX2";
     for (const bool shared : {false, true}) {
         SCOPED_TRACE(shared ? "one routing for all channels" : "a routing per channel");
-        expectSameRender(renderScene(RenderPath::kScalar, shared), renderScene(RenderPath::kAvx2, shared));
+        expectSameRender(renderScene(RenderPath::kScalar, shared),
+                         renderScene(RenderPath::kAvx2, shared));
     }
 }
 
@@ -602,7 +604,7 @@ TEST_P(SampleFormats, ClipsAndPacks)
     EXPECT_EQ(out[c.bytes.size()], 0xAA) << c.name << ": wrote past the sample";
 }
 
-const float kOne = 1.0f / 32768;  // 1.0 in float output
+const float kOne = 1.0f / 32768; // 1.0 in float output
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, SampleFormats,

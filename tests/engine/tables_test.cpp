@@ -9,7 +9,7 @@ namespace quorvel {
 namespace {
 
 class Tables : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { buildTables(); }
 };
 
@@ -46,9 +46,8 @@ TEST_F(Tables, ShapedWavesPeakAtOne)
 {
     for (int n = 0; n <= 4; ++n) {
         const float* w = waveTable(n);
-        const float peak = *std::max_element(w, w + kWaveLength, [](float a, float b) {
-            return std::fabs(a) < std::fabs(b);
-        });
+        const float peak = *std::max_element(
+            w, w + kWaveLength, [](float a, float b) { return std::fabs(a) < std::fabs(b); });
         EXPECT_NEAR(std::fabs(peak), 1.0, 2e-3) << "table " << n;
     }
     EXPECT_EQ(waveTable(0)[0], 0.0f);
@@ -60,9 +59,9 @@ TEST_F(Tables, HalfWaveTablesAreSilentInTheSecondHalf)
 {
     const float* whole = waveTable(5);
     const float* half = waveTable(6);
-    EXPECT_EQ(whole[256], 1.0f);  // a whole cycle in 1024 entries
+    EXPECT_EQ(whole[256], 1.0f); // a whole cycle in 1024 entries
     EXPECT_NEAR(whole[768], -1.0f, 1e-7);
-    EXPECT_EQ(half[512], 1.0f);   // one positive half-wave in 1024 entries
+    EXPECT_EQ(half[512], 1.0f); // one positive half-wave in 1024 entries
     EXPECT_GE(*std::min_element(half, half + 1024), 0.0f);
     for (int i = 1024; i < kWaveLength; ++i) {
         ASSERT_EQ(whole[i], 0.0f) << i;

@@ -1,8 +1,7 @@
-#include "engine/voice.h"
-
 #include "engine/conversions.h"
 #include "engine/render.h"
 #include "engine/tables.h"
+#include "engine/voice.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +51,8 @@ TEST(Voice, LoadedInstrumentIsNotReloadedUntilCleared)
     EXPECT_EQ(engine->channels[0].instrumentVolume, 1.0f);
     engine->instruments[0].volume = 60;
     playNote(*engine, 0, 62, 0, 99);
-    EXPECT_EQ(engine->channels[0].instrumentVolume, 1.0f) << "an edit reaches the channel only on reload";
+    EXPECT_EQ(engine->channels[0].instrumentVolume, 1.0f)
+        << "an edit reaches the channel only on reload";
     engine->channels[0].loadedInstrument = nullptr;
     playNote(*engine, 0, 62, 0, 99);
     EXPECT_EQ(engine->channels[0].instrumentVolume, volumeCurve[60]);
@@ -103,7 +103,7 @@ struct TransposeCase {
 TEST(Voice, SongTransposeAppliesToTransposableInstruments)
 {
     const TransposeCase cases[] = {
-        {true, 2, 0, 60, 62},  {false, 2, 0, 60, 60},  {true, -3, 5, 60, 62},
+        {true, 2, 0, 60, 62},   {false, 2, 0, 60, 60},    {true, -3, 5, 60, 62},
         {false, -3, 5, 60, 65}, {true, 12, 12, 120, 127}, {true, -12, -12, 5, 0},
     };
     for (const TransposeCase& c : cases) {
@@ -116,8 +116,7 @@ TEST(Voice, SongTransposeAppliesToTransposableInstruments)
         EXPECT_EQ(engine->channels[0].note, c.played)
             << "song " << int(c.songTranspose) << " instrument " << int(c.instrumentTranspose);
         EXPECT_EQ(engine->channels[0].requestedNote, c.note);
-        EXPECT_EQ(engine->channels[0].operators[0].increment,
-                  engine->noteIncrement[c.played]);
+        EXPECT_EQ(engine->channels[0].operators[0].increment, engine->noteIncrement[c.played]);
     }
 }
 
@@ -127,10 +126,10 @@ TEST(Voice, PitchFollowsRatioTemperamentAndTuning)
     ASSERT_TRUE(engine);
     InstrumentOperator& op = engine->instruments[0].operators[0];
     op.multiplier = 2;
-    op.quarterTones = 12;  // + 0.5
-    op.fineTune = 24;      // + 0.01
+    op.quarterTones = 12;                        // + 0.5
+    op.fineTune = 24;                            // + 0.01
     engine->instruments[0].tuning = 50;          // x 1.03
-    engine->instruments[0].temperament[9] = 100;  // A one semitone up (about)
+    engine->instruments[0].temperament[9] = 100; // A one semitone up (about)
     playNote(*engine, 0, 69, 0, 99);
     const double tempered = engine->noteIncrement[69] * (1 + 0.059463);
     EXPECT_NEAR(engine->channels[0].operators[0].increment, 2.51 * tempered * 1.03,
@@ -187,7 +186,7 @@ TEST(Voice, LevelFollowsVolumeVelocityAndKeyboard)
     EXPECT_NEAR(op.level, 10000 * volumeCurve[60], 0.01);
     op.velocitySensitivity = 0;
     op.keyboardCenter = 60;
-    op.keyboardLevel = -0.01f;  // -1% per semitone above the centre
+    op.keyboardLevel = -0.01f; // -1% per semitone above the centre
     computeOperatorLevel(op, 70, 99);
     EXPECT_NEAR(op.level, 9000, 0.01);
     op.keyboardLevel = 0.01f;
@@ -230,7 +229,7 @@ TEST(Voice, ReleaseMovesEveryOperatorToRelease)
     renderBlocks(*engine, 100);
     EXPECT_EQ(channel.operators[0].envelopeStage, kStageOff);
     EXPECT_EQ(channel.active, 0u);
-    releaseNote(*engine, 0);  // a second note-off on an idle channel changes nothing
+    releaseNote(*engine, 0); // a second note-off on an idle channel changes nothing
     EXPECT_EQ(channel.operators[0].envelopeStage, kStageOff);
 }
 
@@ -264,7 +263,7 @@ TEST(Voice, ValidateClampsAndBreaksLoops)
 {
     Instrument instrument;
     std::memset(instrument.magic, 'x', 4);
-    instrument.lfoWave = 200;        // -56 as a signed byte
+    instrument.lfoWave = 200; // -56 as a signed byte
     instrument.volume = 120;
     instrument.feedbackSource = 9;
     instrument.tuning = -128;
@@ -272,10 +271,10 @@ TEST(Voice, ValidateClampsAndBreaksLoops)
     InstrumentOperator* ops = instrument.operators;
     for (int k = 0; k < kOperatorCount; ++k)
         ops[k].mixSource = -1;
-    ops[0].modulatorA = 1;           // operators 1 and 2 modulate each other: 1 keeps its link
+    ops[0].modulatorA = 1; // operators 1 and 2 modulate each other: 1 keeps its link
     ops[1].modulatorA = 0;
-    ops[2].modulatorA = 2;           // operator 3 modulates itself
-    ops[3].modulatorB = 6;           // the bus is allowed
+    ops[2].modulatorA = 2; // operator 3 modulates itself
+    ops[3].modulatorB = 6; // the bus is allowed
     ops[4].modulatorB = 4;
     ops[0].multiplier = 90;
     ops[1].multiplier = 200;
@@ -405,7 +404,7 @@ TEST(Voice, RemoveInstrumentClearsAndRenumbersCells)
     EXPECT_EQ(engine->channels[1].instrumentIndex, 255);
     EXPECT_EQ(engine->channels[1].instrument, nullptr);
 
-    removeInstrument(*engine, 3);  // out of range: nothing
+    removeInstrument(*engine, 3); // out of range: nothing
     EXPECT_EQ(engine->instrumentCount, 3);
 }
 

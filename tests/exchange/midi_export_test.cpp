@@ -62,12 +62,11 @@ using Bytes = std::vector<uint8_t>;
 TEST(MidiExport, EmptySongIsTheFortyOneByteFile)
 {
     auto engine = emptySong(2, 16);
-    const Bytes expected =
-        {'M', 'T',  'h',  'd', 0,   0,    0,    6, 0,    0,    0,    1,    0,
-         32,  'M',  'T',  'r', 'k', 0,    0,    0, 19,   0,    0xFF, 0x58, 4,
-         4,   2,    0x19, 8,   0,   0xFF, 0x51, 3, 0x07, 0xA1, 0x20, // 120 BPM, 4 rows per beat:
-                                                                     // 500000 us
-         0,   0xFF, 0x2F, 0};
+    const Bytes expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 32, 'M', 'T', 'r', 'k',
+                            0, 0, 0, 19, 0, 0xFF, 0x58, 4, 4, 2, 0x19, 8, 0, 0xFF, 0x51, 3, 0x07,
+                            0xA1, 0x20, // 120 BPM, 4 rows per beat:
+                                        // 500000 us
+                            0, 0xFF, 0x2F, 0};
     EXPECT_EQ(buildMidiFile(*engine, {}), expected);
 }
 

@@ -1,6 +1,6 @@
-#include "platform/folders.h"
-
 #include "../config/temp_folder.h"
+
+#include "platform/folders.h"
 
 #include <gtest/gtest.h>
 

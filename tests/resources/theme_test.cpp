@@ -1,8 +1,9 @@
 // The theme files: every colour key present and well formed, and every text colour readable on
 // the backgrounds it is drawn on (WCAG contrast of at least 4.5:1).
-#include "gui/theme.h"
 #include "ini_reader.h"
 #include "resource_paths.h"
+
+#include "gui/theme.h"
 
 #include <gtest/gtest.h>
 
