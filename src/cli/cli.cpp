@@ -12,12 +12,8 @@ using AddCommand = void (*)(CLI::App&, CliContext&);
 
 constexpr AddCommand kCommands[] = {
     addInfoCommand,
-#ifdef QUORVEL_CLI_RENDER
     addRenderCommand,
-#endif
-#ifdef QUORVEL_CLI_CONVERT
     addConvertCommand,
-#endif
 };
 
 } // namespace

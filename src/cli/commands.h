@@ -18,11 +18,7 @@ class App;
 namespace quorvel {
 
 void addInfoCommand(CLI::App& app, CliContext& context);
-#ifdef QUORVEL_CLI_RENDER
 void addRenderCommand(CLI::App& app, CliContext& context);
-#endif
-#ifdef QUORVEL_CLI_CONVERT
 void addConvertCommand(CLI::App& app, CliContext& context);
-#endif
 
 } // namespace quorvel

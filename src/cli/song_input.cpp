@@ -1,8 +1,6 @@
 #include "cli/song_input.h"
 
-#ifdef QUORVEL_CLI_CONVERT
 #include "cli/midi_input.h"
-#endif
 
 #include "files/file_io.h"
 #include "files/song_file.h"
@@ -33,11 +31,9 @@ std::optional<CommandInput> readCommandInput(CliContext& context, const std::str
 OpenedSong openSongForCommand(CliContext& context, const std::string& path,
                               const std::string& damagedNote)
 {
-#ifdef QUORVEL_CLI_CONVERT
     // MIDI files open through the import, with the settings' defaults.
     if (isMidiPath(path))
         return openMidiForCommand(context, path, MidiImportSettings{}, "", damagedNote);
-#endif
     OpenedSong result;
     std::optional<CommandInput> input = readCommandInput(context, path, result);
     if (!input)
