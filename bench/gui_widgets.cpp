@@ -66,7 +66,7 @@ struct Screen {
             f.setText("Field " + std::to_string(i));
         }
         input.sliderMenu = &sliderMenu;
-        popup.show(popup_kind::kUnsavedQuit);
+        popup.show(PopupKind::UnsavedQuit);
     }
 
     void frame(int step)

@@ -3,7 +3,6 @@
 #include "app/application.h"
 
 #include "app/frame_clock.h"
-#include "app/instrument_order.h"
 #include "app/note_name.h"
 #include "app/platform_bridge.h"
 #include "app/side_panel.h"
@@ -18,6 +17,7 @@
 #include "editors/song_editor.h"
 #include "engine/conversions.h"
 #include "engine/fm_engine.h"
+#include "engine/instrument_order.h"
 #include "engine/song.h"
 #include "engine/voice.h"
 #include "files/file_io.h"
@@ -408,7 +408,7 @@ void Application::frame()
         if (!app.popup->isOpen())
             app.current->handleEvent(screen);
         else if (app.current == app.instrEditor.get() &&
-                 app.popup->kind() == popup_kind::kTemperament)
+                 app.popup->kind() == PopupKind::Temperament)
             handleNoteKeys(screen, true);
     }
     std::string dropped;
@@ -539,13 +539,13 @@ void Application::topBarClicks()
         commands.stopPlayback();
         break;
     case TopBarCommand::MidiExport:
-        app.popup->show(popup_kind::kMidiExport);
+        app.popup->show(PopupKind::MidiExport);
         break;
     case TopBarCommand::AudioExport:
-        app.popup->show(popup_kind::kAudioExport);
+        app.popup->show(PopupKind::AudioExport);
         break;
     case TopBarCommand::About:
-        app.popup->show(popup_kind::kAbout);
+        app.popup->show(PopupKind::About);
         break;
     case TopBarCommand::Screen:
         switchScreen(button);
@@ -596,7 +596,7 @@ void Application::instrumentListStep()
                 rebuildInstrumentList();
             }
         } else if (item == InstrEditor::kMenuRemove) {
-            app.popup->show(popup_kind::kRemoveInstrument);
+            app.popup->show(PopupKind::RemoveInstrument);
         }
     }
 }
@@ -726,12 +726,12 @@ void Application::popupStep()
             continue;
         bool stayOpen = false;
         switch (event.kind) {
-        case popup_kind::kUnsavedQuit:
-        case popup_kind::kUnsavedNew:
-        case popup_kind::kUnsavedOpen:
+        case PopupKind::UnsavedQuit:
+        case PopupKind::UnsavedNew:
+        case PopupKind::UnsavedOpen:
             app.commands->unsavedChangesAction(event.kind, event.index);
             break;
-        case popup_kind::kRemoveInstrument:
+        case PopupKind::RemoveInstrument:
             if (event.index == 0 &&
                 app.instrEditor->removeInstrumentAt(app.sidePanel->currentInstrument())) {
                 rebuildInstrumentList();
@@ -893,7 +893,7 @@ NewSongDefaults Application::newSongDefaults()
     return d;
 }
 
-void Application::showPopup(int kind)
+void Application::showPopup(PopupKind kind)
 {
     m_app->popup->show(kind);
 }
@@ -1048,7 +1048,7 @@ void Application::openFile(const std::string& path, bool startUp)
 
 void Application::showFirstStartPopup()
 {
-    m_app->popup->show(popup_kind::kFirstStart);
+    m_app->popup->show(PopupKind::FirstStart);
 }
 
 // --- Shutdown -------------------------------------------------------------------------------

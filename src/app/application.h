@@ -36,7 +36,7 @@ class Application final : public CommandHost,
     bool saveSong(const std::string& path) override;
     bool loadInstrument(int slot, const std::string& path) override;
     NewSongDefaults newSongDefaults() override;
-    void showPopup(int kind) override;
+    void showPopup(PopupKind kind) override;
     void setWindowText(const std::string& title) override;
     void closeWindow() override;
     void addRecentSong(const std::string& path) override;

@@ -31,7 +31,7 @@ std::string directoryOf(const std::string& path)
 
 Commands::Commands(FmEngine& engine, CommandHost& host) : m_engine(engine), m_host(host) {}
 
-void Commands::showPopup(int kind)
+void Commands::showPopup(PopupKind kind)
 {
     ++m_shownPopups;
     m_host.showPopup(kind);
@@ -61,7 +61,7 @@ void Commands::setWindowTitle(const std::string& path)
 void Commands::newSongRequest()
 {
     if (m_songModified)
-        showPopup(kPopupNewUnsaved);
+        showPopup(PopupKind::UnsavedNew);
     else
         newSongCommand();
 }
@@ -85,23 +85,23 @@ void Commands::openRequest()
 void Commands::quitRequest()
 {
     if (m_songModified)
-        showPopup(kPopupQuitUnsaved);
+        showPopup(PopupKind::UnsavedQuit);
     else
         m_host.closeWindow();
 }
 
-bool Commands::unsavedChangesAction(int kind, int button)
+bool Commands::unsavedChangesAction(PopupKind kind, int button)
 {
     const int shownBefore = m_shownPopups;
     const bool closes = unsavedChangesStep(kind, button);
     return closes && m_shownPopups == shownBefore;
 }
 
-bool Commands::unsavedChangesStep(int kind, int button)
+bool Commands::unsavedChangesStep(PopupKind kind, int button)
 {
     if (button == 1)
         return true; // "Cancel"
-    if (kind == kPopupQuitUnsaved) {
+    if (kind == PopupKind::UnsavedQuit) {
         if (button == 0 || saveCommand()) {
             m_host.closeWindow();
             return true;
@@ -110,9 +110,9 @@ bool Commands::unsavedChangesStep(int kind, int button)
     }
     if (button == 2 && !saveCommand())
         return false;
-    if (kind == kPopupNewUnsaved) {
+    if (kind == PopupKind::UnsavedNew) {
         newSongCommand();
-    } else if (kind == kPopupOpenUnsaved) {
+    } else if (kind == PopupKind::UnsavedOpen) {
         // "Discard changes" opens without asking again. The flag is cleared by the open itself,
         // so a file that fails to open leaves the unsaved work marked as such.
         const std::string path = m_pendingOpenPath;
@@ -128,7 +128,7 @@ int Commands::openFile(const std::string& path, bool startUp)
 {
     if (m_songModified && !startUp) {
         m_pendingOpenPath = path;
-        showPopup(kPopupOpenUnsaved);
+        showPopup(PopupKind::UnsavedOpen);
         return kOpenWaiting;
     }
     return openNow(path, startUp);
@@ -147,24 +147,24 @@ int Commands::openNow(const std::string& path, bool startUp)
 
     const int code = song ? m_host.loadSong(path) : m_host.importMidi(path);
     int result = kOpened;
-    if (code == -3) {
-        showPopup(kPopupNewerVersion);
+    if (code == kLoadNewerVersion) {
+        showPopup(PopupKind::NewerVersion);
         m_host.removeRecentSong(path);
         return kOpenNewer;
     }
-    if (code != 0 && code != -2) {
+    if (code != kLoadOk && code != kLoadDamaged) {
         if (!startUp)
-            showPopup(kPopupOpenFailed);
+            showPopup(PopupKind::OpenFailed);
         m_host.removeRecentSong(path);
         return kOpenFailed;
     }
-    if (code == -2) {
-        showPopup(kPopupDamaged);
+    if (code == kLoadDamaged) {
+        showPopup(PopupKind::Damaged);
         result = kOpenDamaged;
     }
     // A damaged song is not overwritten by a plain Save: what was read of it may be less than
     // the file holds, so saving asks for a name. A saved MIDI import must be given a name too.
-    m_savePath = (song && code == 0) ? path : std::string();
+    m_savePath = (song && code == kLoadOk) ? path : std::string();
 
     if (!startUp) {
         m_currentSongPath = path;
@@ -186,7 +186,7 @@ bool Commands::saveCommand()
     if (m_savePath.empty())
         return saveAsCommand();
     if (!m_host.saveSong(m_savePath)) {
-        showPopup(kPopupSaveFailed);
+        showPopup(PopupKind::SaveFailed);
         return false;
     }
     setSongModified(false);
@@ -209,7 +209,7 @@ bool Commands::saveAsCommand()
     if (fileExtension(path) != "qrvs")
         path += ".qrvs";
     if (!m_host.saveSong(path)) {
-        showPopup(kPopupSaveFailed);
+        showPopup(PopupKind::SaveFailed);
         return false;
     }
     setWindowTitle(path);

@@ -6,6 +6,9 @@
 // own, so the whole decision logic runs without a window.
 #pragma once
 
+#include "files/load_result.h"
+#include "gui/popup_kind.h"
+
 #include <string>
 #include <vector>
 
@@ -33,8 +36,8 @@ class CommandHost {
   public:
     // Modal native dialog; the chosen path, or empty when it was cancelled.
     virtual std::string runFileDialog(const FileDialogRequest& request) = 0;
-    // Song loader codes: 0 loaded, -1 unreadable, 2 too short, -3 newer version, -2 damaged
-    // (loaded as far as it goes). The MIDI importer reports the same codes.
+    // The song loader's codes (files/load_result.h): loaded, unreadable, too short, newer
+    // version, or damaged (loaded as far as it goes). The MIDI importer reports the same codes.
     virtual int loadSong(const std::string& path) = 0;
     virtual int importMidi(const std::string& path) = 0;
     // Writes the song; false when the file could not be written (the previous file survives).
@@ -42,7 +45,7 @@ class CommandHost {
     virtual bool loadInstrument(int slot, const std::string& path) = 0;
     virtual NewSongDefaults newSongDefaults() = 0;
 
-    virtual void showPopup(int kind) = 0;
+    virtual void showPopup(PopupKind kind) = 0;
     virtual void setWindowText(const std::string& title) = 0;
     virtual void closeWindow() = 0;
     virtual void addRecentSong(const std::string& path) = 0;
@@ -66,30 +69,14 @@ class CommandHost {
     ~CommandHost() = default;
 };
 
-// Results of openFile besides the loader's own failure codes.
+// Results of openFile; the failures carry the loader's codes.
 enum OpenResult : int {
-    kOpened = 0,
-    kOpenFailed = -1,  // unreadable or too short: nothing changed
-    kOpenDamaged = -2, // opened as far as the file goes, popup 19
-    kOpenNewer = -3,   // newer file version, popup 23
-    kOpenWaiting = 1,  // unsaved changes: popup 20 asks first
-    kOpenNotASong = 3, // extension of no song or MIDI file: ignored
-};
-
-// Popup kinds the commands raise.
-enum PopupKind : int {
-    kPopupSaved = 0,
-    kPopupAbout = 2,
-    kPopupMidiExport = 9,
-    kPopupAudioExport = 15,
-    kPopupQuitUnsaved = 7,
-    kPopupNewUnsaved = 8,
-    kPopupSaveFailed = 10,
-    kPopupDamaged = 19,
-    kPopupFirstStart = 21,
-    kPopupOpenUnsaved = 20,
-    kPopupOpenFailed = 22,
-    kPopupNewerVersion = 23,
+    kOpened = kLoadOk,
+    kOpenFailed = kLoadUnreadable,  // unreadable or too short: nothing changed
+    kOpenDamaged = kLoadDamaged,    // opened as far as the file goes, with the damaged-file notice
+    kOpenNewer = kLoadNewerVersion, // written by a newer version: its notice, nothing changed
+    kOpenWaiting = 1,               // unsaved changes: the popup asks first
+    kOpenNotASong = 3,              // extension of no song or MIDI file: ignored
 };
 
 // The keys of the command table, as the global event handler hands them over.
@@ -112,9 +99,10 @@ class Commands {
     bool saveCommand();
     bool saveAsCommand();
     void newSongCommand();
-    // A click on button 0, 1 or 2 of popup kind 7, 8 or 20. Returns true when the popup should
-    // close, false when another popup replaced it (a failed save shows kind 10).
-    bool unsavedChangesAction(int kind, int button);
+    // A click on button 0, 1 or 2 of an unsaved-changes popup (before quitting, a new song or
+    // opening). Returns true when the popup should close, false when another popup replaced it
+    // (a failed save shows its notice).
+    bool unsavedChangesAction(PopupKind kind, int button);
     // A key press of the command table: Ctrl+O opens, Ctrl+S saves, Space and Enter play or
     // pause, Home goes to the song start. `otherFocus`: a widget other than the pattern grid has
     // the keyboard focus and takes Space and Enter itself (a space typed into a text field stays
@@ -143,8 +131,8 @@ class Commands {
 
   private:
     int openNow(const std::string& path, bool startUp);
-    bool unsavedChangesStep(int kind, int button);
-    void showPopup(int kind);
+    bool unsavedChangesStep(PopupKind kind, int button);
+    void showPopup(PopupKind kind);
     void rewind();
 
     FmEngine& m_engine;

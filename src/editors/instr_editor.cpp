@@ -34,11 +34,7 @@ bool InstrEditor::pasteInstrument(int index)
             return false;
         engine.instruments[index] = m_clipboard;
         validateInstrument(engine.instruments[index]);
-        // A channel converts its instrument when a note first names it; forgetting the loaded
-        // record (as stop and pause do) makes its next note take the pasted values.
-        for (Channel& channel : engine.channels)
-            if (channel.instrumentIndex == index)
-                channel.instrument = nullptr;
+        instrumentChanged(engine, index);
     }
     m_shell.setSongModified(true);
     return true;

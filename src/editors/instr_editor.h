@@ -1,6 +1,7 @@
 // The instrument editor screen. Its operator boxes and sliders come with the instrument editor
 // itself; what the side panel needs of it already stands here: the instrument list's menu
-// ("Copy", "Paste", "Remove") with the instrument clipboard, and the removal behind popup 12.
+// ("Copy", "Paste", "Remove") with the instrument clipboard, and the removal behind the
+// remove-instrument confirmation.
 #pragma once
 
 #include "editors/screen_base.h"
@@ -27,8 +28,8 @@ class InstrEditor : public ScreenBase {
     // index is outside the song. The song is marked modified.
     bool pasteInstrument(int index);
     bool clipboardFilled() const { return m_clipboardFilled; }
-    // Removes instrument `index` and every note using it (popup 12's "Yes"); false when the song
-    // has no such instrument.
+    // Removes instrument `index` and every note using it (the confirmation's "Yes"); false when the
+    // song has no such instrument.
     bool removeInstrumentAt(int index);
 
   private:

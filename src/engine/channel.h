@@ -125,7 +125,9 @@ struct Channel {
     uint8_t flags = 0; // copies of the loaded instrument's flag bytes
     uint8_t resetEnvelope = 0;
     uint8_t resetPhase = 0;
-    const Instrument* loadedInstrument = nullptr; // whose values are loaded; null forces a reload
+    // The record of instrumentIndex is converted into this channel as it stands; false makes the
+    // next note convert it again (an edited or moved record, a new sample rate, a stop).
+    bool instrumentLoaded = false;
     // Operator outputs 0..5, the bus (one sample late) and a constant zero.
     float signals[kSignalCount] = {};
     ChannelOperator operators[kOperatorCount];

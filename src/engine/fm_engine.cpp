@@ -84,7 +84,7 @@ int setSampleRate(FmEngine& engine, int32_t rate)
         engine.noteIncrement[n] =
             static_cast<float>(std::exp2((n - 9) / 12.0) * 440.0 * 2.0 * 32840.0 / rate);
     for (Channel& channel : engine.channels)
-        channel.loadedInstrument = nullptr;
+        channel.instrumentLoaded = false;
     engine.reverbBuffer.swap(buffer);
     setRoomSizeLocked(engine, engine.roomSize);
     return 1;

@@ -205,7 +205,7 @@ void applyRowState(FmEngine& engine)
     applySongMix(engine);
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
-        channel.loadedInstrument = nullptr;
+        channel.instrumentLoaded = false;
         channel.pan = channel.panTarget = state.pan[c];
         channel.volume = volumeAt(state.volume[c]);
         channel.pitchBend = 1;
@@ -223,7 +223,7 @@ void releaseAll(FmEngine& engine)
 {
     for (int c = 0; c < kChannelCount; ++c) {
         releaseNote(engine, c);
-        engine.channels[c].loadedInstrument = nullptr;
+        engine.channels[c].instrumentLoaded = false;
     }
 }
 

@@ -472,7 +472,7 @@ void adoptSong(FmEngine& engine, FmEngine& staging)
             std::swap(channel.initialReverb, source.initialReverb);
             channel.instrument = nullptr;
             channel.instrumentIndex = kEmpty;
-            channel.loadedInstrument = nullptr;
+            channel.instrumentLoaded = false;
             channel.effect = 0;
             // Notes previewed before playback starts hear the new song's channel settings.
             channel.pan = channel.panTarget = channel.initialPan;
@@ -482,7 +482,7 @@ void adoptSong(FmEngine& engine, FmEngine& staging)
         }
         for (Channel& channel : staging.channels) {
             channel.instrument = nullptr;
-            channel.loadedInstrument = nullptr;
+            channel.instrumentLoaded = false;
         }
         engine.pattern.store(0, std::memory_order_relaxed);
         engine.row.store(0, std::memory_order_relaxed);

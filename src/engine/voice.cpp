@@ -44,7 +44,7 @@ void loadInstrument(FmEngine& engine, Channel& channel, int index)
 {
     Instrument& instrument = engine.instruments[index];
     const float r = engine.rateRatio;
-    channel.loadedInstrument = &instrument;
+    channel.instrumentLoaded = true;
     channel.instrument = &instrument;
     channel.instrumentIndex = static_cast<uint8_t>(index);
 
@@ -180,14 +180,23 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
     if (channelIndex < 0 || channelIndex >= kChannelCount)
         return;
     Channel& channel = engine.channels[channelIndex];
+    // A note that names its instrument restarts the envelopes; one that keeps the channel's
+    // plays on from where they are, unless the record was converted anew.
+    bool restart = instrumentIndex != 255;
     if (instrumentIndex == 255) {
         if (!channel.instrument)
             return;
+        // The record was written since it was converted: the note plays what it says now.
+        if (!channel.instrumentLoaded && channel.instrumentIndex < engine.instrumentCount &&
+            channel.instrumentIndex < engine.instruments.size()) {
+            loadInstrument(engine, channel, channel.instrumentIndex);
+            restart = true;
+        }
     } else {
         if (instrumentIndex >= engine.instrumentCount ||
             instrumentIndex >= engine.instruments.size())
             return;
-        if (&engine.instruments[instrumentIndex] != channel.loadedInstrument)
+        if (instrumentIndex != channel.instrumentIndex || !channel.instrumentLoaded)
             loadInstrument(engine, channel, instrumentIndex);
     }
 
@@ -223,7 +232,7 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
             const int d = scaledTime(channel.note, op, op.keyboardDecayScale, op.decay);
             op.decayRate = 1 - std::exp(-timeAt(static_cast<uint8_t>(d)) * r);
         }
-        if (instrumentIndex != 255) {
+        if (restart) {
             for (int k = 0; k < kOperatorCount; ++k) {
                 ChannelOperator& op = channel.operators[k];
                 if (channel.resetEnvelope) {
@@ -264,7 +273,7 @@ void silenceAll(FmEngine& engine)
         channel.previousOutput = 0;
         channel.note = 255;
         channel.instrumentIndex = 255;
-        channel.loadedInstrument = nullptr;
+        channel.instrumentLoaded = false;
         channel.carrierLevel = 0;
         for (ChannelOperator& op : channel.operators) {
             op.amplitude = 0;
@@ -369,10 +378,17 @@ void setDefaultInstrument(FmEngine& engine, int index)
     first.envRelease = 99;
 }
 
+void instrumentChanged(FmEngine& engine, int index)
+{
+    for (Channel& channel : engine.channels)
+        if (channel.instrumentIndex == index)
+            channel.instrumentLoaded = false;
+}
+
 void reattachInstruments(FmEngine& engine)
 {
     for (Channel& channel : engine.channels) {
-        channel.loadedInstrument = nullptr;
+        channel.instrumentLoaded = false;
         if (channel.instrumentIndex < engine.instrumentCount) {
             channel.instrument = &engine.instruments[channel.instrumentIndex];
         } else {

@@ -34,6 +34,10 @@ void setDefaultInstrument(FmEngine& engine, int index);
 // Take the lock themselves. setInstrumentCount returns 0 when memory fails.
 int setInstrumentCount(FmEngine& engine, int count);
 void removeInstrument(FmEngine& engine, int index);
+// Instrument `index`'s record was written in place (an edit, a paste, a file loaded into its
+// slot): every channel holding it converts it again at its next note, with or without an
+// instrument number. The sounding note keeps its converted values. The caller holds the lock.
+void instrumentChanged(FmEngine& engine, int index);
 // After the instrument array moved (a resize, a song swapped in), points every channel at its
 // record again, or at none when its number is gone, and makes the next note reload it. The running
 // note keeps its converted values. The caller holds the lock.

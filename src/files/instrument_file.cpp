@@ -70,6 +70,7 @@ int loadInstrument(FmEngine& engine, std::span<const uint8_t> data, int index)
     uint8_t* record = reinterpret_cast<uint8_t*>(&engine.instruments[size_t(index)]);
     std::memcpy(record, header, kHeaderBytes);
     std::memcpy(record + kHeaderBytes, body, decoded);
+    instrumentChanged(engine, index);
     return kLoadOk;
 }
 

@@ -184,7 +184,7 @@ bool readSettings(FmEngine& s, ByteReader& reader)
     if (!reader.readBytes(c, sizeof c))
         return false;
     for (int i = 0; i < kChannelCount; ++i) {
-        s.channels[i].loadedInstrument = nullptr;
+        s.channels[i].instrumentLoaded = false;
         s.channels[i].initialPan = c[3 * i];
         s.channels[i].initialVolume = std::min<uint8_t>(c[3 * i + 1], 99);
         s.channels[i].initialReverb = std::min<uint8_t>(c[3 * i + 2], 99);

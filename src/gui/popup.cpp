@@ -16,32 +16,33 @@ struct KindInfo {
     int height;
 };
 
+// Indexed by PopupKind.
 constexpr KindInfo kKinds[kPopupKindCount] = {
-    {"Info", 250, 100},
-    {"Info", 500, 200},
-    {"About", 740, 400},
-    {"Change instrument", 300, 400},
-    {"Volume", 500, 350},
-    {"Add effect", 600, 450},
-    {"Search/Replace", 800, 530},
-    {"Confirmation", 450, 150},
-    {"Confirmation", 450, 150},
-    {"MIDI export", 850, 510},
-    {"Save action failed", 460, 150},
-    {"Search/Replace", 300, 130},
-    {"Confirmation", 500, 150},
-    {"Change note", 500, 250},
-    {"Set note", 300, 150},
-    {"Streamed audio export", 620, 380},
-    {"Edit temperament", 320, 400},
-    {"Insert rows", 240, 300},
-    {"Remove rows", 240, 300},
-    {":(", 460, 150},
-    {"Confirmation", 450, 150},
-    {"First start", 800, 300},
-    {"Open action failed", 460, 150},
-    {"Newer file version", 600, 200},
-    {"Multi-track streamed audio export", 600, 450},
+    {"Info", 250, 100},                              // Saved
+    {"Info", 500, 200},                              // Progress
+    {"About", 740, 400},                             // About
+    {"Change instrument", 300, 400},                 // ChangeInstrument
+    {"Volume", 500, 350},                            // Volume
+    {"Add effect", 600, 450},                        // AddEffect
+    {"Search/Replace", 800, 530},                    // SearchReplace
+    {"Confirmation", 450, 150},                      // UnsavedQuit
+    {"Confirmation", 450, 150},                      // UnsavedNew
+    {"MIDI export", 850, 510},                       // MidiExport
+    {"Save action failed", 460, 150},                // SaveFailed
+    {"Search/Replace", 300, 130},                    // ReplaceCount
+    {"Confirmation", 500, 150},                      // RemoveInstrument
+    {"Change note", 500, 250},                       // ChangeNote
+    {"Set note", 300, 150},                          // SetNote
+    {"Streamed audio export", 620, 380},             // AudioExport
+    {"Edit temperament", 320, 400},                  // Temperament
+    {"Insert rows", 240, 300},                       // InsertRows
+    {"Remove rows", 240, 300},                       // RemoveRows
+    {":(", 460, 150},                                // Damaged
+    {"Confirmation", 450, 150},                      // UnsavedOpen
+    {"First start", 800, 300},                       // FirstStart
+    {"Open action failed", 460, 150},                // OpenFailed
+    {"Newer file version", 600, 200},                // NewerVersion
+    {"Multi-track streamed audio export", 600, 450}, // MultiTrackExport
 };
 
 constexpr const char* kAboutText =
@@ -69,29 +70,29 @@ constexpr const char* kFirstStartText =
 
 } // namespace
 
-PopupLink popupLink(int kind, int button)
+PopupLink popupLink(PopupKind kind, int button)
 {
-    if (kind == popup_kind::kAbout && button == 1)
+    if (kind == PopupKind::About && button == 1)
         return PopupLink::Website;
-    if (kind == popup_kind::kAbout && button == 2)
+    if (kind == PopupKind::About && button == 2)
         return PopupLink::CheckUpdates;
-    if (kind == popup_kind::kFirstStart && button == 1)
+    if (kind == PopupKind::FirstStart && button == 1)
         return PopupLink::Tutorial;
-    if (kind == popup_kind::kNewerVersion && button == 1)
+    if (kind == PopupKind::NewerVersion && button == 1)
         return PopupLink::Download;
     return PopupLink::None;
 }
 
-const char* Popup::kindTitle(int kind)
+const char* Popup::kindTitle(PopupKind kind)
 {
-    return kind >= 0 && kind < kPopupKindCount ? kKinds[kind].title : "";
+    return kind < PopupKind::Count ? kKinds[kindIndex(kind)].title : "";
 }
 
-sf::Vector2i Popup::kindSize(int kind)
+sf::Vector2i Popup::kindSize(PopupKind kind)
 {
-    if (kind < 0 || kind >= kPopupKindCount)
+    if (kind >= PopupKind::Count)
         return {0, 0};
-    return {kKinds[kind].width, kKinds[kind].height};
+    return {kKinds[kindIndex(kind)].width, kKinds[kindIndex(kind)].height};
 }
 
 Popup::Popup()
@@ -99,12 +100,12 @@ Popup::Popup()
 {
 }
 
-void Popup::setBuilder(int kind, Builder build, Builder afterRestore)
+void Popup::setBuilder(PopupKind kind, Builder build, Builder afterRestore)
 {
-    if (kind < 0 || kind >= kPopupKindCount)
+    if (kind >= PopupKind::Count)
         return;
-    m_builders[static_cast<std::size_t>(kind)] = std::move(build);
-    m_afterRestore[static_cast<std::size_t>(kind)] = std::move(afterRestore);
+    m_builders[kindIndex(kind)] = std::move(build);
+    m_afterRestore[kindIndex(kind)] = std::move(afterRestore);
 }
 
 Button& Popup::addButton(int x, int y, const std::string& label)
@@ -146,15 +147,15 @@ void Popup::buildToolkitKind()
 {
     const int w = m_width;
     const int h = m_height;
-    using namespace popup_kind;
+    using enum PopupKind;
     switch (m_kind) {
-    case kSaved:
+    case Saved:
         addPicture(atlas::kCheckMark, 80, 34);
         addText(110, 40, "Saved !");
         // Long enough to be read; a click closes it sooner.
         m_autoClose = 60;
         break;
-    case kAbout:
+    case About:
         addPicture(atlas::kAboutPicture, 10, 10);
         addText(286, 20, kAboutText);
         addText(100, 276, std::string("Version ") + "1.7" + " (" + "2018-05-11" + ")");
@@ -162,39 +163,39 @@ void Popup::buildToolkitKind()
         addButton(20, h - 50, "Go to the website");
         addButton(180, h - 50, "Check for updates");
         break;
-    case kUnsavedQuit:
+    case UnsavedQuit:
         addText(10, 10, "You have unsaved changes");
         addButton(w - 160, h - 50, "Quit without saving");
         addButton(30, h - 50, "Cancel");
         addButton(130, h - 50, "Save and quit");
         break;
-    case kUnsavedNew:
-    case kUnsavedOpen:
+    case UnsavedNew:
+    case UnsavedOpen:
         addText(10, 10, "You have unsaved changes");
         addButton(w - 160, h - 50, "Discard changes");
         addButton(30, h - 50, "Cancel");
         addButton(130, h - 50, "Save");
         break;
-    case kSaveFailed:
-    case kDamaged:
-    case kOpenFailed:
+    case SaveFailed:
+    case Damaged:
+    case OpenFailed:
         addText(10, 10,
-                m_kind == kSaveFailed ? "Can't write data. Check if this file is writable."
-                : m_kind == kDamaged
+                m_kind == SaveFailed ? "Can't write data. Check if this file is writable."
+                : m_kind == Damaged
                     ? "The file you opened seems corrupted.\n\nBe careful when editing, it may "
                       "crash the program.\n\nUse a clean backup if you have one."
                     : "Can't open file. Check if the file exists.");
         addButton(w - 50, h - 50, "OK");
-        if (m_kind == kSaveFailed)
+        if (m_kind == SaveFailed)
             m_autoClose = 60;
         break;
-    case kFirstStart:
+    case FirstStart:
         addPicture(atlas::kAboutPicture, 10, 10);
         addText(276, 20, kFirstStartText);
         addButton(w - 80, h - 50, "Close");
         addButton(490, 101, "Online tutorial");
         break;
-    case kNewerVersion:
+    case NewerVersion:
         addText(20, 20,
                 "This file has been created with a newer version of Quorvel.\n\nPlease download "
                 "the latest version and try again.");
@@ -206,9 +207,9 @@ void Popup::buildToolkitKind()
     }
 }
 
-void Popup::show(int kind, int argument)
+void Popup::show(PopupKind kind, int argument)
 {
-    if (kind < 0 || kind >= kPopupKindCount)
+    if (kind >= PopupKind::Count)
         return;
     m_open = true;
     m_kind = kind;
@@ -223,7 +224,7 @@ void Popup::show(int kind, int argument)
     m_texts.clear();
     m_pictures.clear();
 
-    const KindInfo& info = kKinds[kind];
+    const KindInfo& info = kKinds[kindIndex(kind)];
     m_width = info.width;
     m_height = info.height;
     m_titleString = info.title;
@@ -242,8 +243,8 @@ void Popup::show(int kind, int argument)
     m_title.setPosition(8, -24);
     m_title.setFillColor(t[Colour::blocktext]);
 
-    if (m_builders[static_cast<std::size_t>(kind)])
-        m_builders[static_cast<std::size_t>(kind)](*this);
+    if (m_builders[kindIndex(kind)])
+        m_builders[kindIndex(kind)](*this);
     else
         buildToolkitKind();
     recentre();
@@ -251,8 +252,8 @@ void Popup::show(int kind, int argument)
     m_shadow.setPosition(10, -22);
     m_shadow.setFillColor(t[Colour::popupshadow]);
     restoreMemory();
-    if (m_afterRestore[static_cast<std::size_t>(kind)])
-        m_afterRestore[static_cast<std::size_t>(kind)](*this);
+    if (m_afterRestore[kindIndex(kind)])
+        m_afterRestore[kindIndex(kind)](*this);
 }
 
 void Popup::recentre()
@@ -270,7 +271,7 @@ void Popup::resize(int w, int h)
 
 void Popup::saveMemory()
 {
-    Memory& m = m_memory[static_cast<std::size_t>(m_kind)];
+    Memory& m = m_memory[kindIndex(m_kind)];
     m.saved = true;
     m.lists.clear();
     m.sliders.clear();
@@ -285,7 +286,7 @@ void Popup::saveMemory()
 
 void Popup::restoreMemory()
 {
-    const Memory& m = m_memory[static_cast<std::size_t>(m_kind)];
+    const Memory& m = m_memory[kindIndex(m_kind)];
     if (!m.saved)
         return;
     for (std::size_t i = 0; i < m.lists.size() && i < m_lists.size(); ++i)

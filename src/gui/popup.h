@@ -1,4 +1,4 @@
-// The one modal dialog object: shows one numbered kind at a time, runs its widgets each frame,
+// The one modal dialog object: shows one kind at a time, runs its widgets each frame,
 // reports button clicks and widget changes to the owner (who runs the kind's action), and
 // remembers each kind's list, slider and check-box values for its next showing.
 #pragma once
@@ -6,6 +6,7 @@
 #include "gui/button.h"
 #include "gui/check_box.h"
 #include "gui/list_box.h"
+#include "gui/popup_kind.h"
 #include "gui/slider.h"
 #include "gui/ui_input.h"
 
@@ -28,49 +29,18 @@ namespace quorvel {
 
 class DrawBatch;
 
-inline constexpr int kPopupKindCount = 25;
-
-// Kinds by number; their layouts are fixed, so the numbers are part of the interface.
-namespace popup_kind {
-inline constexpr int kSaved = 0;
-inline constexpr int kProgress = 1;
-inline constexpr int kAbout = 2;
-inline constexpr int kChangeInstrument = 3;
-inline constexpr int kVolume = 4;
-inline constexpr int kAddEffect = 5;
-inline constexpr int kSearchReplace = 6;
-inline constexpr int kUnsavedQuit = 7;
-inline constexpr int kUnsavedNew = 8;
-inline constexpr int kMidiExport = 9;
-inline constexpr int kSaveFailed = 10;
-inline constexpr int kReplaceCount = 11;
-inline constexpr int kRemoveInstrument = 12;
-inline constexpr int kChangeNote = 13;
-inline constexpr int kSetNote = 14;
-inline constexpr int kAudioExport = 15;
-inline constexpr int kTemperament = 16;
-inline constexpr int kInsertRows = 17;
-inline constexpr int kRemoveRows = 18;
-inline constexpr int kDamaged = 19;
-inline constexpr int kUnsavedOpen = 20;
-inline constexpr int kFirstStart = 21;
-inline constexpr int kOpenFailed = 22;
-inline constexpr int kNewerVersion = 23;
-inline constexpr int kMultiTrackExport = 24;
-} // namespace popup_kind
-
 // What happened in the popup this frame.
 struct PopupEvent {
     enum class Type { Button, CheckBox, List, Slider };
     Type type = Type::Button;
-    int kind = 0;
+    PopupKind kind = PopupKind::Saved;
     int index = 0;     // the widget's index in creation order within its type
     int showCount = 0; // which showing it belongs to (see Popup::endAction)
 };
 
 // The web page a toolkit kind's button opens (the shell turns it into an address).
 enum class PopupLink { None, Website, CheckUpdates, Tutorial, Download };
-PopupLink popupLink(int kind, int button);
+PopupLink popupLink(PopupKind kind, int button);
 
 struct PopupPicture {
     sf::IntRect region;
@@ -87,11 +57,11 @@ class Popup {
 
     // Builders for kinds the toolkit does not build itself. `afterRestore` runs after the kind's
     // memory was restored (the post-build step).
-    void setBuilder(int kind, Builder build, Builder afterRestore = {});
+    void setBuilder(PopupKind kind, Builder build, Builder afterRestore = {});
 
     // Replaces whatever is shown with the kind; `argument` is the kind's parameter (a count, an
     // initial value...), readable by the builder.
-    void show(int kind, int argument = 0);
+    void show(PopupKind kind, int argument = 0);
     // Closes without an action: empties typedText and saves the kind's memory.
     void close(UiInput& input);
     // After the owner ran the action of a button event: closes unless the action keeps the popup
@@ -105,7 +75,7 @@ class Popup {
     void resize(int w, int h);
 
     bool isOpen() const { return m_open; }
-    int kind() const { return m_kind; }
+    PopupKind kind() const { return m_kind; }
     int argument() const { return m_argument; }
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -140,8 +110,8 @@ class Popup {
     sf::FloatRect titleBar() const { return m_titleBar.getGlobalBounds(); }
 
     // The title and size of a kind.
-    static const char* kindTitle(int kind);
-    static sf::Vector2i kindSize(int kind);
+    static const char* kindTitle(PopupKind kind);
+    static sf::Vector2i kindSize(PopupKind kind);
 
   private:
     struct Memory {
@@ -157,7 +127,7 @@ class Popup {
     void restoreMemory();
 
     bool m_open = false;
-    int m_kind = 0;
+    PopupKind m_kind = PopupKind::Saved;
     int m_argument = 0;
     int m_width = 250;
     int m_height = 100;

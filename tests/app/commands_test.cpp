@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace quorvel {
@@ -17,7 +18,7 @@ struct FakeHost : CommandHost {
     std::map<std::string, int> files;
     std::set<std::string> unwritable;
     std::vector<std::string> saved;
-    std::vector<int> popups;
+    std::vector<PopupKind> popups;
     std::vector<std::string> recent;
     std::vector<FileDialogRequest> dialogs;
     std::string dialogAnswer;
@@ -58,7 +59,7 @@ struct FakeHost : CommandHost {
     {
         return {150, 64, "/lib/instruments/missing.qrvi", "/lib/instruments/keyboards/piano.qrvi"};
     }
-    void showPopup(int kind) override { popups.push_back(kind); }
+    void showPopup(PopupKind kind) override { popups.push_back(kind); }
     void setWindowText(const std::string& t) override { title = t; }
     void closeWindow() override { closed = true; }
     void addRecentSong(const std::string& path) override
@@ -87,15 +88,18 @@ struct CommandsTest : ::testing::Test {
         insertPattern(*engine, 16, 0);
         setInstrumentCount(*engine, 1);
     }
-    int lastPopup() const { return host.popups.empty() ? -1 : host.popups.back(); }
+    std::optional<PopupKind> lastPopup() const
+    {
+        return host.popups.empty() ? std::nullopt : std::optional(host.popups.back());
+    }
 };
 
 TEST_F(CommandsTest, OpenResultsAndTheirPopups)
 {
     host.files = {{"/s/good.qrvs", 0},
-                  {"/s/bad.qrvs", -2},
-                  {"/s/new.qrvs", -3},
-                  {"/s/short.QRVS", 2},
+                  {"/s/bad.qrvs", kLoadDamaged},
+                  {"/s/new.qrvs", kLoadNewerVersion},
+                  {"/s/short.QRVS", kLoadTooShort},
                   {"/s/tune.MID", 0}};
     host.recent = {"/s/new.qrvs", "/s/short.QRVS", "/s/gone.qrvs"};
 
@@ -106,21 +110,23 @@ TEST_F(CommandsTest, OpenResultsAndTheirPopups)
     EXPECT_EQ(host.recent.front(), "/s/good.qrvs");
     EXPECT_TRUE(host.popups.empty());
 
-    // Damaged: popup 19, still opened, but a plain Save must not overwrite what was salvaged.
+    // Damaged: the damaged-file notice, still opened, but a plain Save must not overwrite what was
+    // salvaged.
     EXPECT_EQ(commands.openFile("/s/bad.qrvs", false), kOpenDamaged);
-    EXPECT_EQ(lastPopup(), kPopupDamaged);
+    EXPECT_EQ(lastPopup(), PopupKind::Damaged);
     EXPECT_EQ(host.title, "Quorvel - /s/bad.qrvs");
     EXPECT_EQ(commands.savePath(), "");
 
-    // Newer version: popup 23, the song and title stay, the path leaves the recent songs.
+    // Newer version: its notice, the song and title stay, the path leaves the recent songs.
     EXPECT_EQ(commands.openFile("/s/new.qrvs", false), kOpenNewer);
-    EXPECT_EQ(lastPopup(), kPopupNewerVersion);
+    EXPECT_EQ(lastPopup(), PopupKind::NewerVersion);
     EXPECT_EQ(host.title, "Quorvel - /s/bad.qrvs");
     EXPECT_EQ(std::count(host.recent.begin(), host.recent.end(), "/s/new.qrvs"), 0);
 
-    // Unreadable and too short: popup 22, except at start-up; the path leaves the list either way.
+    // Unreadable and too short: the open failure notice, except at start-up; the path leaves the
+    // list either way.
     EXPECT_EQ(commands.openFile("/s/short.QRVS", false), kOpenFailed);
-    EXPECT_EQ(lastPopup(), kPopupOpenFailed);
+    EXPECT_EQ(lastPopup(), PopupKind::OpenFailed);
     const size_t popupsBefore = host.popups.size();
     EXPECT_EQ(commands.openFile("/s/gone.qrvs", true), kOpenFailed);
     EXPECT_EQ(host.popups.size(), popupsBefore);
@@ -197,14 +203,14 @@ TEST_F(CommandsTest, TitleStarFollowsTheModifiedFlag)
     EXPECT_EQ(commands.windowTitle(), "Quorvel - /s/a.qrvs*");
 }
 
-TEST_F(CommandsTest, SaveFailureShowsPopup10AndKeepsTheStar)
+TEST_F(CommandsTest, SaveFailureShowsItsNoticeAndKeepsTheStar)
 {
     host.files = {{"/ro/a.qrvs", 0}};
     host.unwritable = {"/ro/a.qrvs"};
     commands.openFile("/ro/a.qrvs", false);
     commands.setSongModified(true);
     EXPECT_FALSE(commands.saveCommand());
-    EXPECT_EQ(lastPopup(), kPopupSaveFailed);
+    EXPECT_EQ(lastPopup(), PopupKind::SaveFailed);
     EXPECT_TRUE(commands.songModified());
     EXPECT_EQ(host.title, "Quorvel - /ro/a.qrvs*");
 }
@@ -216,19 +222,19 @@ TEST_F(CommandsTest, UnsavedChangesAskBeforeQuitNewAndOpen)
     commands.setSongModified(true);
 
     commands.quitRequest();
-    EXPECT_EQ(lastPopup(), kPopupQuitUnsaved);
-    EXPECT_TRUE(commands.unsavedChangesAction(kPopupQuitUnsaved, 1)); // Cancel
+    EXPECT_EQ(lastPopup(), PopupKind::UnsavedQuit);
+    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedQuit, 1)); // Cancel
     EXPECT_FALSE(host.closed);
 
     commands.newSongRequest();
-    EXPECT_EQ(lastPopup(), kPopupNewUnsaved);
+    EXPECT_EQ(lastPopup(), PopupKind::UnsavedNew);
 
     EXPECT_EQ(commands.openFile("/s/b.qrvs", false), kOpenWaiting);
-    EXPECT_EQ(lastPopup(), kPopupOpenUnsaved);
+    EXPECT_EQ(lastPopup(), PopupKind::UnsavedOpen);
     EXPECT_EQ(commands.pendingOpenPath(), "/s/b.qrvs");
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
     // "Save": the song is written, then the pending file opens.
-    EXPECT_TRUE(commands.unsavedChangesAction(kPopupOpenUnsaved, 2));
+    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedOpen, 2));
     EXPECT_EQ(host.saved.back(), "/s/a.qrvs");
     EXPECT_EQ(host.title, "Quorvel - /s/b.qrvs");
     EXPECT_FALSE(commands.songModified());
@@ -240,13 +246,14 @@ TEST_F(CommandsTest, DiscardOpensThePendingFileAndAFailedOpenKeepsTheWorkMarked)
     commands.openFile("/s/a.qrvs", false);
     commands.setSongModified(true);
     commands.openFile("/s/missing.qrvs", false);
-    EXPECT_FALSE(commands.unsavedChangesAction(kPopupOpenUnsaved, 0)); // replaced by popup 22
-    EXPECT_EQ(lastPopup(), kPopupOpenFailed);
+    EXPECT_FALSE(
+        commands.unsavedChangesAction(PopupKind::UnsavedOpen, 0)); // replaced by the open failure
+    EXPECT_EQ(lastPopup(), PopupKind::OpenFailed);
     EXPECT_TRUE(commands.songModified());
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
 
     commands.openFile("/s/b.qrvs", false);
-    EXPECT_TRUE(commands.unsavedChangesAction(kPopupOpenUnsaved, 0));
+    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedOpen, 0));
     EXPECT_EQ(host.title, "Quorvel - /s/b.qrvs");
     EXPECT_FALSE(commands.songModified());
     EXPECT_EQ(host.saved.size(), 0u);
@@ -260,8 +267,8 @@ TEST_F(CommandsTest, SaveInTheNewSongConfirmationWithAnUnwritableFileKeepsTheOld
     commands.setSongModified(true);
     const uint32_t patterns = engine->patternCount;
     commands.newSongRequest();
-    EXPECT_FALSE(commands.unsavedChangesAction(kPopupNewUnsaved, 2));
-    EXPECT_EQ(lastPopup(), kPopupSaveFailed);
+    EXPECT_FALSE(commands.unsavedChangesAction(PopupKind::UnsavedNew, 2));
+    EXPECT_EQ(lastPopup(), PopupKind::SaveFailed);
     EXPECT_EQ(host.title, "Quorvel - /ro/a.qrvs*");
     EXPECT_EQ(engine->patternCount, patterns);
     EXPECT_EQ(host.refreshes, 1); // only the open refreshed the screens
@@ -273,11 +280,11 @@ TEST_F(CommandsTest, SaveAndQuitThatFailsDoesNotQuit)
     host.dialogAnswer = "/ro/a.qrvs";
     commands.setSongModified(true);
     commands.quitRequest();
-    EXPECT_FALSE(commands.unsavedChangesAction(kPopupQuitUnsaved, 2));
-    EXPECT_EQ(lastPopup(), kPopupSaveFailed);
+    EXPECT_FALSE(commands.unsavedChangesAction(PopupKind::UnsavedQuit, 2));
+    EXPECT_EQ(lastPopup(), PopupKind::SaveFailed);
     EXPECT_FALSE(host.closed);
     host.unwritable.clear();
-    EXPECT_TRUE(commands.unsavedChangesAction(kPopupQuitUnsaved, 2));
+    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedQuit, 2));
     EXPECT_TRUE(host.closed);
 }
 
@@ -293,7 +300,7 @@ TEST_F(CommandsTest, NewSongStartsFromTheSettingsDefaults)
     host.files = {{"/s/a.qrvs", 0}};
     commands.openFile("/s/a.qrvs", false);
     commands.setSongModified(true);
-    EXPECT_TRUE(commands.unsavedChangesAction(kPopupNewUnsaved, 0)); // Discard changes
+    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedNew, 0)); // Discard changes
     EXPECT_EQ(host.title, "Quorvel - New song");
     EXPECT_FALSE(commands.songModified());
     EXPECT_EQ(commands.savePath(), "");

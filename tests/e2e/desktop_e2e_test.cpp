@@ -505,7 +505,8 @@ TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
         std::this_thread::sleep_for(100ms);
     ASSERT_EQ(edit.titleLine(), "Quorvel - " + copy + ".qrvs*");
 
-    // Closing asks first (popup 7, 450 x 150); "Quit without saving" stands at (W - 160, H - 50).
+    // Closing asks first (the unsaved-changes popup, 450 x 150); "Quit without saving" stands at (W
+    // - 160, H - 50).
     ASSERT_TRUE(edit.closeWindow());
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(edit.running());

@@ -36,7 +36,11 @@ TEST(InstrEditor, PasteCopiesTheWholeRecordAndMarksTheSong)
     EXPECT_TRUE(shell.modified.empty());
     ASSERT_TRUE(editor.copyInstrument(1));
     EXPECT_FALSE(editor.copyInstrument(2)); // no such instrument
+    playNote(engine, 0, 60, 3, 99);         // a channel holding the slot pasted over
     ASSERT_TRUE(editor.pasteInstrument(0));
+    // Its next note, even one without an instrument number, plays the pasted record.
+    playNote(engine, 255, 62, 3, 99);
+    EXPECT_EQ(engine.channels[3].operators[2].volume, 42);
     EXPECT_STREQ(engine.instruments[0].name, "Bell");
     EXPECT_EQ(engine.instruments[0].operators[2].volume, 42);
     EXPECT_EQ(std::memcmp(&engine.instruments[0], &engine.instruments[1], sizeof(Instrument)), 0);

@@ -42,14 +42,13 @@ TEST(FmEngine, SampleRateChangesEveryRateValue)
 {
     const std::unique_ptr<FmEngine> engine = createEngine();
     ASSERT_TRUE(engine);
-    Instrument instrument;
-    engine->channels[3].loadedInstrument = &instrument;
+    engine->channels[3].instrumentLoaded = true;
     engine->combPosition[2] = 17;
     ASSERT_EQ(setSampleRate(*engine, 48000), 1);
     EXPECT_EQ(engine->rateRatio, 1.0f);
     EXPECT_EQ(engine->panSmoothing, 20.0f);
     EXPECT_NEAR(engine->noteIncrement[69], 32 * 440.0 * 2 * 32840 / 48000, 0.01);
-    EXPECT_EQ(engine->channels[3].loadedInstrument, nullptr) << "the next note reloads";
+    EXPECT_FALSE(engine->channels[3].instrumentLoaded) << "the next note reloads";
     EXPECT_EQ(engine->combPosition[2], 0u);
 
     // A rate no device has is refused and changes nothing.

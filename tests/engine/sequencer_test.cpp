@@ -367,7 +367,7 @@ TEST(Sequencer, PauseReleasesAndStopSilences)
     pausePlaybackEngine(*engine);
     EXPECT_EQ(engine->playing.load(), 0u);
     EXPECT_EQ(engine->channels[0].operators[0].envelopeStage, kStageRelease);
-    EXPECT_EQ(engine->channels[0].loadedInstrument, nullptr);
+    EXPECT_FALSE(engine->channels[0].instrumentLoaded);
     startPlayback(*engine);
     sequencerStep(*engine);
     stopPlaybackEngine(*engine);

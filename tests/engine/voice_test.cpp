@@ -43,19 +43,41 @@ TEST(Voice, NoteWithoutAnyInstrumentDoesNothing)
         EXPECT_EQ(channel.active, 0u);
 }
 
-TEST(Voice, LoadedInstrumentIsNotReloadedUntilCleared)
+// The loudest sample of a note played alone on channel 0, after the attack.
+float notePeak(FmEngine& engine, uint8_t instrument)
 {
-    const auto engine = engineWith(2);
-    ASSERT_TRUE(engine);
-    playNote(*engine, 0, 60, 0, 99);
-    EXPECT_EQ(engine->channels[0].instrumentVolume, 1.0f);
-    engine->instruments[0].volume = 60;
-    playNote(*engine, 0, 62, 0, 99);
-    EXPECT_EQ(engine->channels[0].instrumentVolume, 1.0f)
-        << "an edit reaches the channel only on reload";
-    engine->channels[0].loadedInstrument = nullptr;
-    playNote(*engine, 0, 62, 0, 99);
-    EXPECT_EQ(engine->channels[0].instrumentVolume, volumeCurve[60]);
+    playNote(engine, instrument, 60, 0, 99);
+    ScopedDenormalFlush flush;
+    std::vector<float> out(2 * 4800);
+    render(engine, out.data(), out.size());
+    float peak = 0;
+    for (float x : out)
+        peak = std::max(peak, std::abs(x));
+    return peak;
+}
+
+TEST(Voice, InstrumentChangedIsHeardAtTheNextNote)
+{
+    // A record written in place is not seen until the engine is told; then the next note plays
+    // the new values, whether it names the instrument or not (255 keeps the channel's).
+    for (const uint8_t nextNoteInstrument : {uint8_t(0), uint8_t(255)}) {
+        SCOPED_TRACE(int(nextNoteInstrument));
+        const auto engine = engineWith(2);
+        ASSERT_TRUE(engine);
+        const float loud = notePeak(*engine, 0);
+        ASSERT_GT(loud, 0.01f);
+        // Silent channels holding the instrument and another one (note 128 only loads).
+        playNote(*engine, 0, 128, 1, 99);
+        playNote(*engine, 1, 128, 2, 99);
+        engine->instruments[0].volume = 40;
+        EXPECT_EQ(notePeak(*engine, nextNoteInstrument), loud) << "not told: the old values play";
+
+        instrumentChanged(*engine, 0);
+        EXPECT_FALSE(engine->channels[1].instrumentLoaded);
+        EXPECT_TRUE(engine->channels[2].instrumentLoaded) << "only channels holding it reload";
+        const float quiet = notePeak(*engine, nextNoteInstrument);
+        EXPECT_NEAR(quiet / loud, volumeCurve[40], 0.02);
+    }
 }
 
 TEST(Voice, NoteWithInstrument255KeepsTheEnvelopes)
@@ -167,7 +189,7 @@ TEST(Voice, KeyboardPitchScaleStretchesAroundTheCentre)
     // Extreme settings stay within the stretch limits instead of running the phase backwards.
     op.keyboardPitchScale = -127;
     op.keyboardCenter = 0;
-    engine->channels[0].loadedInstrument = nullptr;
+    engine->channels[0].instrumentLoaded = false;
     playNote(*engine, 0, 127, 0, 99);
     EXPECT_NEAR(engine->channels[0].operators[0].increment / engine->noteIncrement[127],
                 kMinPitchStretch, 1e-6);
@@ -246,7 +268,7 @@ TEST(Voice, SilenceAllStopsEverythingAndClearsTheReverb)
     for (const Channel& channel : engine->channels) {
         EXPECT_EQ(channel.active, 0u);
         EXPECT_EQ(channel.output, 0.0f);
-        EXPECT_EQ(channel.loadedInstrument, nullptr);
+        EXPECT_FALSE(channel.instrumentLoaded);
         EXPECT_EQ(channel.instrumentIndex, 255);
         for (const ChannelOperator& op : channel.operators)
             EXPECT_EQ(op.envelopeStage, kStageOff);
@@ -348,7 +370,7 @@ TEST(Voice, InstrumentCountKeepsChannelsOnTheirRecords)
     EXPECT_EQ(engine->instrumentCount, 200);
     EXPECT_STREQ(engine->instruments[199].name, "Default");
     EXPECT_EQ(engine->channels[4].instrument, &engine->instruments[1]);
-    EXPECT_EQ(engine->channels[4].loadedInstrument, nullptr);
+    EXPECT_FALSE(engine->channels[4].instrumentLoaded);
 
     // Count 0 keeps the memory; a channel whose number is gone has no instrument any more.
     ASSERT_EQ(setInstrumentCount(*engine, 0), 1);

@@ -1,6 +1,7 @@
 #include "temp_dir.h"
 
 #include "engine/render.h"
+#include "engine/tables.h"
 #include "engine/voice.h"
 #include "files/file_io.h"
 #include "files/instrument_file.h"
@@ -54,8 +55,14 @@ TEST(InstrumentFile, SavedSlotLoadsIntoAnotherSlotByteForByte)
     EXPECT_EQ((*file)[6] | ((*file)[7] << 8), 240);
     EXPECT_EQ(size_t((*file)[8] | ((*file)[9] << 8)), file->size() - 10);
 
+    // A channel that played the slot hears the loaded file at its next note, with or without an
+    // instrument number.
+    playNote(*engine, 1, 60, 0, 99);
+    ASSERT_EQ(engine->channels[0].feedback, volumeAt(0));
     ASSERT_EQ(loadInstrument(*engine, *file, 1), kLoadOk);
     EXPECT_EQ(std::memcmp(&engine->instruments[0], &engine->instruments[1], sizeof(Instrument)), 0);
+    playNote(*engine, 255, 62, 0, 99);
+    EXPECT_EQ(engine->channels[0].feedback, volumeAt(42));
     EXPECT_EQ(saveInstrument(*engine, path, 2), 0); // no such instrument
 }
 

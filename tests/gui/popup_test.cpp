@@ -42,17 +42,17 @@ class PopupTest : public test::ToolkitTest {
 TEST_F(PopupTest, MessageKindsTheirTitleSizeTextAndButton)
 {
     struct Case {
-        int kind;
+        PopupKind kind;
         const char* title;
         int w, h;
         const char* text;
         float autoClose;
     };
-    for (const Case& c : {Case{10, "Save action failed", 460, 150,
+    for (const Case& c : {Case{PopupKind::SaveFailed, "Save action failed", 460, 150,
                                "Can't write data. Check if this file is writable.", 60},
-                          Case{22, "Open action failed", 460, 150,
+                          Case{PopupKind::OpenFailed, "Open action failed", 460, 150,
                                "Can't open file. Check if the file exists.", -1},
-                          Case{19, ":(", 460, 150,
+                          Case{PopupKind::Damaged, ":(", 460, 150,
                                "The file you opened seems corrupted.\n\nBe careful when editing, "
                                "it may crash the program.\n\n"
                                "Use a clean backup if you have one.",
@@ -72,19 +72,19 @@ TEST_F(PopupTest, MessageKindsTheirTitleSizeTextAndButton)
         EXPECT_EQ(popup.button(0).padding(), 8);
         EXPECT_EQ(popup.autoClose(), c.autoClose);
     }
-    EXPECT_EQ(Popup::kindTitle(21), std::string("First start"));
-    EXPECT_EQ(Popup::kindSize(24), sf::Vector2i(600, 450));
+    EXPECT_EQ(Popup::kindTitle(PopupKind::FirstStart), std::string("First start"));
+    EXPECT_EQ(Popup::kindSize(PopupKind::MultiTrackExport), sf::Vector2i(600, 450));
 }
 
 TEST_F(PopupTest, ButtonClickIsReportedAndEndActionCloses)
 {
-    popup.show(popup_kind::kNewerVersion);
+    popup.show(PopupKind::NewerVersion);
     ASSERT_EQ(popup.buttonCount(), 2);
     EXPECT_EQ(popup.button(1).label().getString().toAnsiString(), "Go to the download page");
     const std::vector<PopupEvent> events = clickButton(1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, PopupEvent::Type::Button);
-    EXPECT_EQ(events[0].kind, 23);
+    EXPECT_EQ(events[0].kind, PopupKind::NewerVersion);
     EXPECT_EQ(events[0].index, 1);
     EXPECT_EQ(popupLink(events[0].kind, events[0].index), PopupLink::Download);
     EXPECT_TRUE(popup.isOpen()) << "the owner runs the action first";
@@ -97,19 +97,19 @@ TEST_F(PopupTest, ButtonClickIsReportedAndEndActionCloses)
 
 TEST_F(PopupTest, AnActionThatShowsAnotherKindKeepsIt)
 {
-    popup.show(popup_kind::kUnsavedQuit);
+    popup.show(PopupKind::UnsavedQuit);
     ASSERT_EQ(popup.buttonCount(), 3);
     EXPECT_EQ(popup.button(2).label().getString().toAnsiString(), "Save and quit");
     const PopupEvent save = clickButton(2).at(0);
-    popup.show(popup_kind::kSaveFailed); // the save failed
+    popup.show(PopupKind::SaveFailed); // the save failed
     popup.endAction(in, save);
     EXPECT_TRUE(popup.isOpen());
-    EXPECT_EQ(popup.kind(), popup_kind::kSaveFailed);
+    EXPECT_EQ(popup.kind(), PopupKind::SaveFailed);
 }
 
 TEST_F(PopupTest, PressOnlyOnOneButtonReleaseOnAnotherIsNoClick)
 {
-    popup.show(popup_kind::kUnsavedNew);
+    popup.show(PopupKind::UnsavedNew);
     const sf::IntRect a = popup.button(0).box();
     const sf::IntRect b = popup.button(2).box();
     frameAt(a.left + 3, a.top + 3, true, false, true);
@@ -118,7 +118,7 @@ TEST_F(PopupTest, PressOnlyOnOneButtonReleaseOnAnotherIsNoClick)
 
 TEST_F(PopupTest, AutoCloseAfterItsTimeOrAtAClick)
 {
-    popup.show(popup_kind::kSaved);
+    popup.show(PopupKind::Saved);
     EXPECT_EQ(popup.autoClose(), 60) << "the saved notice stays long enough to be read";
     ASSERT_EQ(popup.pictures().size(), 1u);
     EXPECT_EQ(popup.pictures()[0].region, atlas::kCheckMark);
@@ -130,14 +130,14 @@ TEST_F(PopupTest, AutoCloseAfterItsTimeOrAtAClick)
     EXPECT_FALSE(popup.isOpen());
 
     in.frameTime = 1;
-    popup.show(popup_kind::kSaveFailed);
+    popup.show(PopupKind::SaveFailed);
     frameAt(-300, -200, true, false, true);
     EXPECT_FALSE(popup.isOpen()) << "a press anywhere closes a notice before its time";
 }
 
 TEST_F(PopupTest, DraggingTheTitleBarMovesTheBody)
 {
-    popup.show(popup_kind::kOpenFailed);
+    popup.show(PopupKind::OpenFailed);
     const sf::Vector2i o = bodyOrigin();
     frameAt(100, -10, true, false, true); // in the title bar
     EXPECT_TRUE(popup.dragging());
@@ -160,7 +160,7 @@ TEST_F(PopupTest, DraggingTheTitleBarMovesTheBody)
 
 TEST_F(PopupTest, MemoryRestoresListsSlidersAndCheckBoxes)
 {
-    popup.setBuilder(popup_kind::kVolume, [](Popup& p) {
+    popup.setBuilder(PopupKind::Volume, [](Popup& p) {
         p.addCheckBox(20, 20, "Set volume");
         p.addCheckBox(20, 80, "Scale volume");
         p.addSlider(160, 20, 0, 99, 99, 200, 0, "");
@@ -169,15 +169,15 @@ TEST_F(PopupTest, MemoryRestoresListsSlidersAndCheckBoxes)
         for (const char* s : {"a", "b", "c", "d"})
             l.addItem(s);
     });
-    popup.show(popup_kind::kVolume);
+    popup.show(PopupKind::Volume);
     EXPECT_EQ(popup.slider(1).value(), 100) << "first show: initial values";
     popup.slider(1).setValue(150);
     popup.checkBox(1).checked = true;
     popup.list(0).select(2);
     popup.close(in);
-    popup.show(popup_kind::kSaveFailed);
+    popup.show(PopupKind::SaveFailed);
     popup.close(in);
-    popup.show(popup_kind::kVolume);
+    popup.show(PopupKind::Volume);
     EXPECT_EQ(popup.slider(0).value(), 99);
     EXPECT_EQ(popup.slider(1).value(), 150);
     EXPECT_FALSE(popup.checkBox(0).checked);
@@ -187,13 +187,13 @@ TEST_F(PopupTest, MemoryRestoresListsSlidersAndCheckBoxes)
 
 TEST_F(PopupTest, WidgetChangesAreReportedAndFocusDoesNotOutliveThePopup)
 {
-    popup.setBuilder(popup_kind::kSetNote, [](Popup& p) {
+    popup.setBuilder(PopupKind::SetNote, [](Popup& p) {
         p.addSlider(20, 20, 0, 128, 0, 200, 2, "");
         ListBox& l = p.addListBox(20, 60, 3, 100, 4, false);
         l.addItem("x");
         l.addItem("y");
     });
-    popup.show(popup_kind::kSetNote);
+    popup.show(PopupKind::SetNote);
     EXPECT_EQ(popup.slider(0).valueText().getString().toAnsiString(), "C 0");
     const std::vector<PopupEvent> moved = frameAt(30, 25, true, false, true);
     ASSERT_EQ(moved.size(), 1u);

@@ -1,5 +1,7 @@
-#include "app/instrument_order.h"
 #include "engine/fm_engine.h"
+#include "engine/instrument_order.h"
+#include "engine/tables.h"
+#include "engine/voice.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,24 @@ TEST(InstrumentOrder, DraggingInstrument3OntoRow1RewritesEveryCell)
     EXPECT_EQ(e.instruments[cells[kChannelCount].instrument].name[0], 'd');
     EXPECT_EQ(e.channels[0].instrumentIndex, 1);
     EXPECT_EQ(e.channels[0].instrument->name[0], 'd');
+}
+
+TEST(InstrumentOrder, NextNoteAfterAMovePlaysTheRecordNowInItsSlot)
+{
+    const std::unique_ptr<FmEngine> engine = createEngine();
+    ASSERT_TRUE(engine && setInstrumentCount(*engine, 4));
+    for (int i = 0; i < 4; ++i)
+        engine->instruments[i].volume = uint8_t(10 * (i + 1));
+    playNote(*engine, 3, 60, 0, 99);
+    playNote(*engine, 1, 60, 1, 99);
+    ASSERT_TRUE(moveInstrument(*engine, 3, 1)); // slots hold 10, 40, 20, 30 now
+
+    playNote(*engine, 3, 62, 0, 99);
+    EXPECT_EQ(engine->channels[0].instrumentVolume, volumeAt(30));
+    // Without an instrument number a channel keeps the record it played, wherever it went.
+    playNote(*engine, 255, 62, 1, 99);
+    EXPECT_EQ(engine->channels[1].instrumentIndex, 2);
+    EXPECT_EQ(engine->channels[1].instrumentVolume, volumeAt(20));
 }
 
 TEST(InstrumentOrder, RefusesIndicesOutsideTheSong)

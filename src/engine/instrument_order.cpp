@@ -1,6 +1,7 @@
-#include "app/instrument_order.h"
+#include "engine/instrument_order.h"
 
 #include "engine/fm_engine.h"
+#include "engine/voice.h"
 
 #include <algorithm>
 
@@ -44,7 +45,8 @@ bool moveInstrument(FmEngine& engine, int from, int to)
             if (cell.instrument < count)
                 cell.instrument = uint8_t(order[cell.instrument]);
 
-    // A channel keeps sounding the instrument it loaded: its index and record follow the move.
+    // A channel keeps sounding the instrument it loaded: its index and record follow the move, and
+    // every slot between the two ends holds another record now, so its next note converts again.
     for (Channel& channel : engine.channels) {
         if (channel.instrumentIndex < count) {
             channel.instrumentIndex = uint8_t(order[channel.instrumentIndex]);
@@ -52,6 +54,8 @@ bool moveInstrument(FmEngine& engine, int from, int to)
                 channel.instrument = &engine.instruments[channel.instrumentIndex];
         }
     }
+    for (int i = std::min(from, to); i <= std::max(from, to); ++i)
+        instrumentChanged(engine, i);
     return true;
 }
 
