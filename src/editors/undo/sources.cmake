@@ -1,3 +1,5 @@
 # Sources of the editors' undo folder, relative to it.
 set(QUORVEL_EDITORS_undo
+    pattern_edit.cpp
+    row_snapshot.cpp
 )

@@ -1,0 +1,161 @@
+#include "editors/pattern/clipboard.h"
+
+#include "engine/fm_engine.h"
+#include "engine/song.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+int cellValue(const PatternCell& cell, CellKind kind)
+{
+    switch (kind) {
+    case CellKind::Note:
+        return cell.note;
+    case CellKind::Instrument:
+        return cell.instrument;
+    case CellKind::Volume:
+        return cell.volume;
+    case CellKind::Effect:
+        return cell.effect + 256 * cell.effectValue;
+    }
+    return kEmpty;
+}
+
+void setCellValue(PatternCell& cell, CellKind kind, int value)
+{
+    switch (kind) {
+    case CellKind::Note:
+        cell.note = uint8_t(value);
+        break;
+    case CellKind::Instrument:
+        cell.instrument = uint8_t(value);
+        break;
+    case CellKind::Volume:
+        cell.volume = uint8_t(value);
+        break;
+    case CellKind::Effect:
+        cell.effect = uint8_t(value & 0xFF);
+        cell.effectValue = uint8_t((value >> 8) & 0xFF);
+        break;
+    }
+}
+
+void copySelection(const FmEngine& engine, uint32_t pattern, const SelectionBounds& selection,
+                   PatternClipboard& clipboard)
+{
+    clipboard.clear();
+    const int rows = int(patternRowCount(engine, pattern));
+    const int r2 = std::min(selection.r2, rows);
+    const int c2 = std::min(selection.c2, kSubColumnCount);
+    if (selection.c1 < 0 || selection.r1 < 0 || selection.c1 >= c2 || selection.r1 >= r2)
+        return;
+    clipboard.c1 = selection.c1;
+    clipboard.c2 = c2;
+    clipboard.r1 = selection.r1;
+    clipboard.r2 = r2;
+    clipboard.pattern = pattern;
+    clipboard.columns.resize(size_t(c2 - selection.c1));
+    for (int e = selection.c1; e < c2; ++e) {
+        std::vector<int>& column = clipboard.columns[size_t(e - selection.c1)];
+        column.reserve(size_t(r2 - selection.r1));
+        const CellKind kind = CellKind(e % kSubColumns);
+        for (int r = selection.r1; r < r2; ++r) {
+            const PatternCell cell = readCell(engine, pattern, r, e / kSubColumns);
+            column.push_back(cellValue(cell, kind));
+        }
+    }
+}
+
+PatternChange pasteBlock(FmEngine& engine, const PatternClipboard& clipboard, uint32_t pattern,
+                         int channel, int row, const CellCursor& cursor, bool singleCellSelection,
+                         SelectionBounds* landed)
+{
+    PatternChange change;
+    if (landed)
+        *landed = SelectionBounds{};
+    const int rows = int(patternRowCount(engine, pattern));
+    if (clipboard.empty() || rows == 0)
+        return change;
+
+    // One empty value onto the cursor: the cursor's own byte is emptied, whatever kind the value
+    // came from, as pasting an empty cell into a cell should.
+    if (singleCellSelection && clipboard.columnCount() == 1 && clipboard.rowCount() == 1 &&
+        clipboard.columns[0][0] == kEmpty) {
+        if (cursor.row < 0 || cursor.row >= rows || cursor.channel < 0 ||
+            cursor.channel >= kChannelCount)
+            return change;
+        PatternCell cell = readCell(engine, pattern, cursor.row, cursor.channel);
+        const CellKind kind = CellKind(std::clamp(cursor.column, 0, 3));
+        if (kind == CellKind::Effect)
+            cell.effect = kEmpty;
+        else
+            setCellValue(cell, kind, kEmpty);
+        writeCell(engine, pattern, uint32_t(cursor.row), uint32_t(cursor.channel), cell);
+        change.changed = true;
+        change.touchChannels(cursor.channel, cursor.channel);
+        if (landed)
+            *landed = SelectionBounds{cursor.subColumn(), cursor.subColumn() + 1, cursor.row,
+                                      cursor.row + 1, true};
+        return change;
+    }
+
+    const int firstKind = clipboard.c1 % kSubColumns;
+    int c1 = kSubColumnCount, c2 = -1, r1 = rows, r2 = -1;
+    for (int k = 0; k < clipboard.columnCount(); ++k) {
+        const int offset = firstKind + k;
+        const int targetChannel = channel + offset / kSubColumns;
+        if (targetChannel < 0 || targetChannel >= kChannelCount)
+            continue;
+        const CellKind kind = CellKind(offset % kSubColumns);
+        const std::vector<int>& column = clipboard.columns[size_t(k)];
+        for (int i = 0; i < int(column.size()); ++i) {
+            const int targetRow = row + i;
+            if (targetRow < 0 || targetRow >= rows)
+                continue;
+            PatternCell cell = readCell(engine, pattern, targetRow, targetChannel);
+            setCellValue(cell, kind, column[size_t(i)]);
+            writeCell(engine, pattern, uint32_t(targetRow), uint32_t(targetChannel), cell);
+            const int sub = targetChannel * kSubColumns + int(kind);
+            c1 = std::min(c1, sub);
+            c2 = std::max(c2, sub + 1);
+            r1 = std::min(r1, targetRow);
+            r2 = std::max(r2, targetRow + 1);
+        }
+    }
+    if (c2 < 0)
+        return change;
+    change.changed = true;
+    change.touchChannels(c1 / kSubColumns, (c2 - 1) / kSubColumns);
+    if (landed) {
+        *landed = SelectionBounds{c1, c2, r1, r2, false};
+        landed->singleCell = c2 - c1 == 1 && r2 - r1 == 1;
+    }
+    return change;
+}
+
+PatternChange pasteAtCursor(EditContext& context, const PatternClipboard& clipboard,
+                            const CellCursor& cursor, bool singleCellSelection,
+                            SelectionBounds* landed)
+{
+    if (landed)
+        *landed = SelectionBounds{};
+    if (clipboard.empty() || patternRowCount(context.engine, cursor.pattern) == 0)
+        return PatternChange{};
+    PatternEdit edit(context, cursor.pattern, cursor.row, clipboard.rowCount());
+    return pasteBlock(context.engine, clipboard, cursor.pattern, cursor.channel, cursor.row, cursor,
+                      singleCellSelection, landed);
+}
+
+void copyPattern(const FmEngine& engine, uint32_t pattern, PatternRowsClipboard& clipboard)
+{
+    clipboard.cells.clear();
+    const uint32_t rows = patternRowCount(engine, pattern);
+    clipboard.cells.reserve(size_t(rows) * kChannelCount);
+    if (rows == 0)
+        return;
+    for (const PatternCell& cell : engine.patternData[pattern])
+        clipboard.cells.push_back(loadCell(cell));
+}
+
+} // namespace quorvel
