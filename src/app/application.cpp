@@ -11,7 +11,7 @@
 #include "app/web_links.h"
 #include "app/window_size.h"
 #include "editors/config_editor.h"
-#include "editors/general_editor.h"
+#include "editors/song_settings/general_editor.h"
 #include "editors/instr_editor.h"
 #include "editors/pianoroll.h"
 #include "editors/song_editor.h"

@@ -13,10 +13,15 @@ void ScreenBase::draw()
 {
     DrawBatch& batch = m_shell.batch();
     batch.reset();
+    addBackground(batch);
+    m_shell.flushBatch();
+}
+
+void ScreenBase::addBackground(DrawBatch& batch) const
+{
     const UiInput& input = m_shell.input();
     batch.addQuad(0, kTopBarHeight, float(input.logicalWidth),
                   float(input.logicalHeight) - kTopBarHeight, theme()[m_background]);
-    m_shell.flushBatch();
 }
 
 void ScreenBase::handleEvent(const ScreenEvent& event)

@@ -28,6 +28,9 @@ class ScreenBase : public State {
     // them has the keyboard focus.
     virtual bool allowNotes() const { return true; }
 
+    // The background quad of the screen area below the top bar, into the batch.
+    void addBackground(DrawBatch& batch) const;
+
     ScreenShell& m_shell;
 
   private:

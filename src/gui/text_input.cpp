@@ -206,6 +206,13 @@ void TextInput::setText(const std::string& text)
     rebuild();
 }
 
+void TextInput::moveCaretToEnd()
+{
+    m_caret = m_anchor = static_cast<int>(m_text.size());
+    placeCaret();
+    placeSelection();
+}
+
 void TextInput::unfocus()
 {
     m_focused = false;

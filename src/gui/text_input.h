@@ -38,6 +38,8 @@ class TextInput {
     // The text is re-wrapped at the box's right edge.
     void setText(const std::string& text);
     const std::string& text() const { return m_text; }
+    // Puts the caret (and the selection's anchor) after the last character.
+    void moveCaretToEnd();
     void unfocus();
     bool isMouseOver(const UiInput& input) const;
     // Returns true when the text changed this frame.
