@@ -3,7 +3,6 @@
 #include "app/application.h"
 
 #include "app/frame_clock.h"
-#include "app/note_name.h"
 #include "app/platform_bridge.h"
 #include "app/side_panel.h"
 #include "app/sound_bridge.h"
@@ -26,6 +25,7 @@
 #include "files/song_file.h"
 #include "gui/context_menu.h"
 #include "gui/draw_batch.h"
+#include "gui/note_name.h"
 #include "gui/popup.h"
 #include "gui/resources.h"
 #include "gui/slider.h"
@@ -191,9 +191,9 @@ Application::Application() : m_app(std::make_unique<AppContext>()) {}
 
 Application::~Application() = default;
 
-int Application::run(int argc, char** argv)
+int Application::run(const std::string& songPath)
 {
-    if (!startUp(argc, argv))
+    if (!startUp(songPath))
         return 1;
     while (m_app->window && m_app->window->isOpen())
         frame();
@@ -203,7 +203,7 @@ int Application::run(int argc, char** argv)
 
 // --- Start-up -------------------------------------------------------------------------------
 
-bool Application::startUp(int argc, char** argv)
+bool Application::startUp(const std::string& songPath)
 {
     AppContext& app = *m_app;
     app.exeDir = quorvel::exeDir();
@@ -299,14 +299,8 @@ bool Application::startUp(int argc, char** argv)
     app.sound.openConfiguredDevice(app.files);
     rebuildRecentMenu();
 
-    std::string fileArgument;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-' || argv[i][1] == 0) {
-            fileArgument = argv[i];
-            break;
-        }
-    if (!fileArgument.empty())
-        app.commands->openFile(fileArgument, false);
+    if (!songPath.empty())
+        app.commands->openFile(songPath, false);
     else
         runStartupOpenRule(app.files.settingsIni, app.settings.recentSongs, app.exeDir, *this);
     app.clock.restart();

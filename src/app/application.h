@@ -25,9 +25,9 @@ class Application final : public CommandHost,
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Runs the program: start-up, the frame loop until the window closes, shutdown. Returns the
-    // process exit status.
-    int run(int argc, char** argv);
+    // Runs the program: start-up (opening `songPath` when not empty), the frame loop until the
+    // window closes, shutdown. Returns the process exit status.
+    int run(const std::string& songPath);
 
     // CommandHost
     std::string runFileDialog(const FileDialogRequest& request) override;
@@ -75,7 +75,7 @@ class Application final : public CommandHost,
   private:
     friend struct ApplicationEvents;
 
-    bool startUp(int argc, char** argv);
+    bool startUp(const std::string& songPath);
     void applyWindowSize(int width, int height);
     void switchScreen(int tab);
     void rebuildRecentMenu();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "files/load_result.h"
+#include "gui/file_dialog_request.h"
 #include "gui/popup_kind.h"
 
 #include <string>
@@ -15,14 +16,6 @@
 namespace quorvel {
 
 struct FmEngine;
-
-struct FileDialogRequest {
-    bool save = false;
-    std::string title;
-    std::vector<std::string> patterns; // "*.qrvs"
-    std::string description;
-    std::string startFolder; // empty: the dialog's own choice
-};
 
 // What a new song starts with (the settings screen's values and gmlist.ini's fallback).
 struct NewSongDefaults {

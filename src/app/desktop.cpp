@@ -4,10 +4,10 @@
 
 namespace quorvel {
 
-int runDesktop(int argc, char** argv)
+int runDesktop(const std::string& songPath)
 {
     Application application;
-    return application.run(argc, argv);
+    return application.run(songPath);
 }
 
 } // namespace quorvel

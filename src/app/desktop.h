@@ -1,8 +1,11 @@
 // The desktop program's entry point, called by the `quorvel` program when it is given no command.
 #pragma once
 
+#include <string>
+
 namespace quorvel {
 
-int runDesktop(int argc, char** argv);
+// `songPath`: the song or MIDI file named on the command line, or empty.
+int runDesktop(const std::string& songPath);
 
 } // namespace quorvel

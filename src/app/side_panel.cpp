@@ -63,8 +63,8 @@ std::string timeAndTempoText(double currentSeconds, double totalSeconds, int tem
 }
 
 SidePanel::SidePanel()
-    : volume(1070, 220, 99, 0, 70, 200, 1, "Volume"), octave(1070, 240, 7, 0, 4, 200, 1, "Octave"),
-      editingStep(1070, 270, 16, 0, 0, 200, 1, "Editing step"),
+    : volume(1070, 220, 0, 99, 70, 200, 1, "Volume"), octave(1070, 240, 0, 7, 4, 200, 1, "Octave"),
+      editingStep(1070, 270, 0, 16, 0, 200, 1, "Editing step"),
       instruments(1070, 375, instrumentListRows(768), 209, 16, false),
       m_texts(std::make_unique<Texts>())
 {

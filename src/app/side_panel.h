@@ -3,7 +3,7 @@
 // program's instrument selector. Laid out in the right view (x = 1280 is the window's edge).
 #pragma once
 
-#include "app/level_meter.h"
+#include "gui/level_meter.h"
 #include "gui/list_box.h"
 #include "gui/slider.h"
 

@@ -2,6 +2,8 @@
 // their underline, and the two hover menus (recent songs, the current editor's menu).
 #pragma once
 
+#include "gui/geometry.h"
+
 namespace quorvel {
 
 inline constexpr int kTopBarHeight = 32;
@@ -65,10 +67,6 @@ enum class TopBarCommand {
     Screen
 };
 TopBarCommand topBarCommand(int button);
-
-struct Rect {
-    float x = 0, y = 0, w = 0, h = 0;
-};
 
 // What the hover rules ask the frame to do with the menus this frame.
 enum class HoverMenuAction { None, OpenRecent, OpenEditorMenu, CloseMenu };

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (!context.desktopRequested)
         return code;
 #ifdef QUORVEL_WITH_DESKTOP
-    return quorvel::runDesktop(argc, argv);
+    return quorvel::runDesktop(context.desktopPath);
 #else
     std::cerr << "quorvel: the desktop program is not part of this build\n";
     return 0;

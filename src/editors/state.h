@@ -2,6 +2,10 @@
 // application gives them.
 #pragma once
 
+#include "gui/file_dialog_request.h"
+
+#include <string>
+
 namespace quorvel {
 
 struct FmEngine;
@@ -35,6 +39,8 @@ class ScreenShell {
     virtual ListBox& instrumentList() = 0;
     // Rebuilds the instrument list's items from the song (names and numbers).
     virtual void rebuildInstrumentList() = 0;
+    // Runs the native file dialog (modal); the chosen path, or empty when it was cancelled.
+    virtual std::string runFileDialog(const FileDialogRequest& request) = 0;
 
   protected:
     ~ScreenShell() = default;

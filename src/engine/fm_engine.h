@@ -59,7 +59,6 @@ struct FmEngine {
     std::atomic<uint32_t> row{0};
     std::atomic<uint32_t> pattern{0};
     std::atomic<uint32_t> playing{0};
-    float zeroSink = 0;
 
     // Patterns: patternCount patterns of patternRows[p] rows x 24 cells, row-major.
     std::vector<std::vector<RowState>> rowStates;

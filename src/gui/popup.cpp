@@ -121,7 +121,7 @@ CheckBox& Popup::addCheckBox(int x, int y, const std::string& label)
 Slider& Popup::addSlider(int x, int y, int min, int max, int value, int width, int displayMode,
                          const std::string& label)
 {
-    return m_sliders.emplace_back(x, y, max, min, value, width, displayMode, label);
+    return m_sliders.emplace_back(x, y, min, max, value, width, displayMode, label);
 }
 
 ListBox& Popup::addListBox(int x, int y, int rows, int width, int textOffset, bool multiple)

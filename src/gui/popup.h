@@ -89,7 +89,6 @@ class Popup {
     // Widget building, for builders; positions are in the body, (0, 0) at its top left.
     Button& addButton(int x, int y, const std::string& label);
     CheckBox& addCheckBox(int x, int y, const std::string& label);
-    // Slider in the popup argument order: min..max, then value.
     Slider& addSlider(int x, int y, int min, int max, int value, int width, int displayMode,
                       const std::string& label);
     ListBox& addListBox(int x, int y, int rows, int width, int textOffset, bool multiple);

@@ -1,28 +1,14 @@
 #include "gui/slider.h"
 
+#include "gui/note_name.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
 
 #include <cmath>
 
 namespace quorvel {
-namespace {
 
-// The value text of display mode 2: the note's pitch class and octave, "==" for 128 (note-off).
-std::string noteText(int note)
-{
-    static constexpr const char* kPitch[12] = {"C ", "C#", "D ", "D#", "E ", "F ",
-                                               "F#", "G ", "G#", "A ", "A#", "B "};
-    if (note >= 128)
-        return "==";
-    if (note < 0)
-        note = 0;
-    return std::string(kPitch[note % 12]) + std::to_string(note / 12);
-}
-
-} // namespace
-
-Slider::Slider(int x, int y, int max, int min, int value, int width, int displayMode,
+Slider::Slider(int x, int y, int min, int max, int value, int width, int displayMode,
                const std::string& label)
     : m_x(x), m_y(y), m_width(width), m_min(min), m_max(max), m_mode(displayMode),
       m_label(sf::String::fromUtf8(label.begin(), label.end()), uiResources().interfaceFont,
@@ -40,7 +26,7 @@ void Slider::setValue(int v)
 {
     m_value = v > m_max ? m_max : (v < m_min ? m_min : v);
     if (m_mode == 2 && m_value >= 0 && m_value <= 128)
-        m_valueText.setString(noteText(m_value));
+        m_valueText.setString(std::string(noteName(m_value)));
     else
         m_valueText.setString(std::to_string(m_value));
     layoutBar();

@@ -15,10 +15,10 @@ class Slider {
   public:
     static constexpr int kHeight = 19;
 
-    Slider() : Slider(0, 0, 1, 0, 0, 100, 0, std::string()) {}
-    // Note the argument order: max before min. Display mode 0 or 1 shows the number, 2 the note
-    // name of values 0..128.
-    Slider(int x, int y, int max, int min, int value, int width, int displayMode,
+    Slider() : Slider(0, 0, 0, 1, 0, 100, 0, std::string()) {}
+    // Values min..max, starting at value. Display mode 0 or 1 shows the number, 2 the note name
+    // of values 0..128.
+    Slider(int x, int y, int min, int max, int value, int width, int displayMode,
            const std::string& label);
 
     // Returns true when the value changed this frame (every frame of a drag).

@@ -37,6 +37,14 @@ struct FakeShell : ScreenShell {
     void setSongModified(bool m) override { modified.push_back(m); }
     ListBox& instrumentList() override { return list; }
     void rebuildInstrumentList() override { ++rebuilds; }
+    // The dialogs asked for, each answered with dialogAnswer.
+    std::vector<FileDialogRequest> dialogs;
+    std::string dialogAnswer;
+    std::string runFileDialog(const FileDialogRequest& request) override
+    {
+        dialogs.push_back(request);
+        return dialogAnswer;
+    }
 };
 
 } // namespace quorvel::test

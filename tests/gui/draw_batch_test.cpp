@@ -98,9 +98,9 @@ TEST_F(DrawBatchTest, WidgetAdditionsAndResetKeepCapacity)
 {
     DrawBatch batch;
     Button ok(10, 10, -1, 4, "OK");
-    Slider selected(0, 50, 10, 0, 5, 100, 0, "Gain");
+    Slider selected(0, 50, 0, 10, 5, 100, 0, "Gain");
     selected.selected = true;
-    Slider hidden(0, 80, 10, 0, 5, 100, 0, "Hidden");
+    Slider hidden(0, 80, 0, 10, 5, 100, 0, "Hidden");
     hidden.shown = false;
     batch.addButton(ok);
     batch.addSlider(selected);

@@ -13,7 +13,7 @@ class SliderTest : public test::ToolkitTest {};
 TEST_F(SliderTest, BarStartsAtZeroOfANegativeRange)
 {
     // Constructor order: x, y, max, min, value, width, mode, label.
-    Slider s(100, 40, 12, -12, 0, 200, 0, "Pan");
+    Slider s(100, 40, -12, 12, 0, 200, 0, "Pan");
     EXPECT_NEAR(s.barX(), 200, 0.01) << "zero lies in the middle of -12..12";
     EXPECT_EQ(s.barWidth(), 1) << "a bar of zero length is drawn 1 unit wide";
     s.setValue(-6);
@@ -21,7 +21,7 @@ TEST_F(SliderTest, BarStartsAtZeroOfANegativeRange)
     s.setValue(12);
     EXPECT_EQ(s.barWidth(), 100);
 
-    Slider positive(0, 0, 99, 0, 99, 200, 0, "");
+    Slider positive(0, 0, 0, 99, 99, 200, 0, "");
     EXPECT_EQ(positive.barX(), 0);
     EXPECT_EQ(positive.barWidth(), 200);
 }
@@ -36,7 +36,7 @@ TEST_F(SliderTest, ValueTextByDisplayMode)
     for (const Case& c :
          {Case{2, 60, "C 5"}, Case{2, 200, "200"}, Case{2, 128, "=="}, Case{2, 127, "G 10"},
           Case{2, 1, "C#0"}, Case{0, 60, "60"}, Case{1, -3, "-3"}}) {
-        Slider s(0, 0, 255, -5, c.value, 200, c.mode, "");
+        Slider s(0, 0, -5, 255, c.value, 200, c.mode, "");
         EXPECT_EQ(s.valueText().getString().toAnsiString(), c.text) << c.mode << " " << c.value;
         const sf::FloatRect b = s.valueText().getLocalBounds();
         EXPECT_NEAR(s.valueText().getPosition().x, 200 - b.width - 2, 0.5) << "right-aligned";
@@ -55,7 +55,7 @@ TEST_F(SliderTest, KeysAndWheelOverTheSlider)
          {Case{UiKey::Divide, 0, 7, 3}, Case{UiKey::Multiply, 0, 7, 14}, Case{UiKey::Add, 0, 7, 8},
           Case{UiKey::Subtract, 0, 7, 6}, Case{UiKey::Count, 3, 7, 10},
           Case{UiKey::Count, -9, 7, 0}, Case{UiKey::Multiply, 0, 60, 99}}) {
-        Slider s(100, 40, 99, 0, c.from, 200, 0, "");
+        Slider s(100, 40, 0, 99, c.from, 200, 0, "");
         UiInput in = inputAt(150, 45);
         if (c.key != UiKey::Count)
             in.setKey(c.key);
@@ -64,7 +64,7 @@ TEST_F(SliderTest, KeysAndWheelOverTheSlider)
         EXPECT_EQ(s.value(), c.to);
         EXPECT_TRUE(s.selected);
     }
-    Slider s(100, 40, 99, 0, 7, 200, 0, "");
+    Slider s(100, 40, 0, 99, 7, 200, 0, "");
     UiInput in = inputAt(150, 45);
     in.wheelY = 1;
     in.requestedCursor = CursorKind::Hand;
@@ -77,7 +77,7 @@ TEST_F(SliderTest, KeysAndWheelOverTheSlider)
 
 TEST_F(SliderTest, DragMapsMouseToRangeAndEndsOnRelease)
 {
-    Slider s(100, 40, 100, 0, 0, 200, 0, "");
+    Slider s(100, 40, 0, 100, 0, 200, 0, "");
     UiInput in = inputAt(100, 45);
     in.leftPressed = true;
     in.leftHeld = true;
@@ -103,8 +103,8 @@ TEST_F(SliderTest, DragMapsMouseToRangeAndEndsOnRelease)
 TEST_F(SliderTest, ValueMenuCopiesOneSliderAndPastesIntoAnother)
 {
     SliderValueMenu shared;
-    Slider a(100, 40, 99, 0, 42, 200, 0, "");
-    Slider b(100, 80, 99, 0, 5, 200, 0, "");
+    Slider a(100, 40, 0, 99, 42, 200, 0, "");
+    Slider b(100, 80, 0, 99, 5, 200, 0, "");
     UiInput in = inputAt(150, 45);
     in.sliderMenu = &shared;
     in.rightPressed = true;
@@ -130,7 +130,7 @@ TEST_F(SliderTest, ValueMenuCopiesOneSliderAndPastesIntoAnother)
 
 TEST_F(SliderTest, SetRangeKeepsAndClampsTheValue)
 {
-    Slider s(0, 0, 99, 0, 80, 200, 0, "");
+    Slider s(0, 0, 0, 99, 80, 200, 0, "");
     s.setRange(0, 50);
     EXPECT_EQ(s.value(), 50);
     s.setRange(-10, 200);

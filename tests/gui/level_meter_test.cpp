@@ -1,4 +1,4 @@
-#include "app/level_meter.h"
+#include "gui/level_meter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,4 @@
-#include "app/level_meter.h"
-
-#include "engine/conversions.h"
+#include "gui/level_meter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +12,12 @@ constexpr int kHoldFrames = 40;
 constexpr float kHoldFall = 200; // per frame after the hold time
 constexpr int kSaturationFrames = 60;
 constexpr float kDecayPerUnit = 0.85f;
+
+// The meter's formulas take the lower integer; their values stay far inside the int range.
+int floorToInt(double x)
+{
+    return static_cast<int>(std::floor(x));
+}
 
 std::string decibelText(float hold)
 {

@@ -1,4 +1,4 @@
-#include "app/note_name.h"
+#include "gui/note_name.h"
 
 #include <array>
 #include <string>
