@@ -24,12 +24,12 @@ sf::Text blockText(const char* text, float x, float y)
 } // namespace
 
 GeneralEditor::GeneralEditor(ScreenShell& shell)
-    : ScreenBase(shell, Colour::blockbg), tempo(50, 50, 255, 0, 120, 200, 0, "Tempo (BPM)"),
-      globalVolume(300, 50, 99, 0, 60, 200, 0, "Global Volume"),
-      reverb(550, 50, 40, 0, 4, 200, 0, "Room reverberation"),
-      roomSize(550, 80, 40, 1, 5, 200, 0, "Room size"),
-      transpose(800, 50, 12, -12, 0, 200, 0, "Transpose (semitones)"),
-      rowsPerBeat(140, 100, 32, 1, 8, 100, 0, ""), title(100, 160, 63, false, 1, -1, "Title :"),
+    : ScreenBase(shell, Colour::blockbg), tempo(50, 50, 0, 255, 120, 200, 0, "Tempo (BPM)"),
+      globalVolume(300, 50, 0, 99, 60, 200, 0, "Global Volume"),
+      reverb(550, 50, 0, 40, 4, 200, 0, "Room reverberation"),
+      roomSize(550, 80, 1, 40, 5, 200, 0, "Room size"),
+      transpose(800, 50, -12, 12, 0, 200, 0, "Transpose (semitones)"),
+      rowsPerBeat(140, 100, 1, 32, 8, 100, 0, ""), title(100, 160, 63, false, 1, -1, "Title :"),
       author(100, 190, 63, false, 1, -1, "Author :"),
       comments(100, 220, 255, true, 7, 483, "Comments :"),
       m_quarterNoteText(blockText("1 quarter note =", 20, 100)),
