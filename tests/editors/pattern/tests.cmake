@@ -1,3 +1,10 @@
 # Tests of the editors' pattern folder, relative to it.
 set(QUORVEL_EDITORS_TESTS_pattern
+    block_move_test.cpp
+    clipboard_test.cpp
+    note_entry_test.cpp
+    pattern_ops_test.cpp
+    search_replace_test.cpp
+    selection_ops_test.cpp
+    selection_test.cpp
 )

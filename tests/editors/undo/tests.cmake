@@ -1,3 +1,5 @@
 # Tests of the editors' undo folder, relative to it.
 set(QUORVEL_EDITORS_TESTS_undo
+    row_snapshot_test.cpp
+    undo_history_test.cpp
 )
