@@ -1,29 +1,61 @@
 #!/usr/bin/env bash
-# Builds and runs the tests. With no argument: the Release build with every test, the ASan+UBSan
-# and TSan builds of the layers below the user interface with their tests, and each fuzzer for a
-# short while. With "release", "asan", "tsan" or "fuzz": only that step.
+# Builds and runs the tests. With no argument: the format check, the Release build with every
+# test, the ASan+UBSan build of the whole program with clang (which also holds the tree to clang's
+# warnings) and its tests, the TSan build of the layers below the user interface with their tests,
+# and each fuzzer for a short while. With "format", "release", "asan", "tsan" or "fuzz": only that
+# step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 steps=("$@")
-[[ ${#steps[@]} -eq 0 ]] && steps=(release asan tsan fuzz)
+[[ ${#steps[@]} -eq 0 ]] && steps=(format release asan tsan fuzz)
 
 # Tests that open windows need an X server.
 source scripts/xserver.sh
 
-build_and_test() { # dir, cmake options...
+configure_and_build() { # dir, cmake options...
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja -DQUORVEL_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+run_tests() { # dir, ctest options...
+    local dir=$1; shift
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+}
+
+# Every C++ file of ours, formatted as .clang-format says.
+check_format() {
+    local files
+    mapfile -t files < <(git ls-files '*.cpp' '*.h')
+    clang-format --dry-run -Werror "${files[@]}"
+}
+
+# The tests that draw with OpenGL run with leak detection off: the software renderer unloads its
+# driver before the leak check, so its allocations are reported from an unknown module that no
+# suppression can name. Every other test checks for leaks, less the system libraries' own.
+asan_tests() {
+    local ui='gui|editors|app|e2e'
+    export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp
+    run_tests build/asan -LE "$ui"
+    ASAN_OPTIONS=detect_leaks=0 run_tests build/asan -L "$ui"
 }
 
 for step in "${steps[@]}"; do
     start=$SECONDS
     case $step in
-        release) build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON ;;
-        asan) build_and_test build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_CORE_ONLY=ON -DQUORVEL_SANITIZE=address ;;
-        tsan) build_and_test build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_CORE_ONLY=ON -DQUORVEL_SANITIZE=thread ;;
+        format) check_format ;;
+        release)
+            configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON
+            run_tests build/release ;;
+        asan)
+            CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug \
+                -DQUORVEL_SANITIZE=address
+            asan_tests ;;
+        tsan)
+            configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_CORE_ONLY=ON \
+                -DQUORVEL_SANITIZE=thread
+            run_tests build/tsan ;;
         fuzz) scripts/fuzz.sh "${FUZZ_SECONDS:-30}" ;;
         *) echo "unknown step: $step" >&2; exit 2 ;;
     esac

@@ -1,7 +1,6 @@
 #include "cli/song_input.h"
 
 #include "cli/midi_input.h"
-
 #include "files/file_io.h"
 #include "files/song_file.h"
 

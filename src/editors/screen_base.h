@@ -22,7 +22,7 @@ class ScreenBase : public State {
 
   protected:
     ScreenBase(ScreenShell& shell, Colour background) : m_shell(shell), m_background(background) {}
-    ~ScreenBase() = default;
+    ~ScreenBase() override = default;
 
     // Whether computer-keyboard notes play now; the screens with text fields say no while one of
     // them has the keyboard focus.

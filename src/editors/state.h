@@ -59,8 +59,9 @@ class State {
     // Once per window event while no popup is open; ends with the shell's handleNoteKeys.
     virtual void handleEvent(const ScreenEvent& event) = 0;
 
-  protected:
-    ~State() = default;
+    // The application owns each screen by its own type; a virtual destructor keeps that deletion
+    // right whatever the screen derives from.
+    virtual ~State() = default;
 };
 
 } // namespace quorvel

@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -137,8 +138,17 @@ class DesktopRun {
         argv.push_back(nullptr);
         std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
                                      "LC_ALL=C"};
+        // The program sees only what a user's session would give it, plus the X server's
+        // credentials (xvfb-run keeps them in XAUTHORITY) and the sanitizers' settings of a
+        // sanitizer build.
+        const auto passed = [withDisplay](std::string_view entry) {
+            const std::string_view name = entry.substr(0, entry.find('='));
+            if (name == "DISPLAY" || name == "XAUTHORITY")
+                return withDisplay;
+            return name == "PATH" || name.ends_with("SAN_OPTIONS");
+        };
         for (char** e = environ; *e; ++e)
-            if (!std::strncmp(*e, "PATH=", 5) || (withDisplay && !std::strncmp(*e, "DISPLAY=", 8)))
+            if (passed(*e))
                 env.emplace_back(*e);
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -405,7 +415,7 @@ TEST_F(DesktopProgram, FirstStartOpensTheDemoSongPlaysItAndWritesTheSettings)
     EXPECT_GT(run.nonZeroSoundSince(silence), 1000u);
 
     ASSERT_TRUE(run.closeWindow());
-    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.waitForExit(), 0) << run.err();
     const std::string ini = run.configIni();
     EXPECT_NE(ini.find("firstStart = 0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("lastRunVersion = 1.7"), std::string::npos);
