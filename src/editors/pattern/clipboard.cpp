@@ -151,11 +151,9 @@ void copyPattern(const FmEngine& engine, uint32_t pattern, PatternRowsClipboard&
 {
     clipboard.cells.clear();
     const uint32_t rows = patternRowCount(engine, pattern);
-    clipboard.cells.reserve(size_t(rows) * kChannelCount);
     if (rows == 0)
         return;
-    for (const PatternCell& cell : engine.patternData[pattern])
-        clipboard.cells.push_back(loadCell(cell));
+    clipboard.cells = engine.patternData[pattern];
 }
 
 } // namespace quorvel

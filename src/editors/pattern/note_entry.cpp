@@ -2,6 +2,7 @@
 #include "editors/pattern/note_entry.h"
 
 #include "editors/pattern/selection_ops.h"
+#include "engine/effects.h"
 #include "engine/fm_engine.h"
 #include "engine/song.h"
 
@@ -112,7 +113,8 @@ PatternChange typeEffectLetter(EditContext& context, const CellCursor& cursor, c
 {
     if (letter >= 'a' && letter <= 'z')
         letter = char(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Y' || cursor.column != int(CellKind::Effect) ||
+    // Only letters that name an effect: L, O, U and Z would show in the grid and do nothing.
+    if (!effectName(uint8_t(letter)) || cursor.column != int(CellKind::Effect) ||
         !cursorCellExists(context.engine, cursor))
         return PatternChange{};
     const PatternCell before = readCell(context.engine, cursor.pattern, cursor.row, cursor.channel);

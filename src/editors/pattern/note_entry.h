@@ -23,7 +23,7 @@ int effectValueMaximum(uint8_t effect);
 // instrument), volume or effect-value sub-column; nothing happens in the note sub-column.
 PatternChange typeValueDigit(EditContext& context, const CellCursor& cursor, int digit);
 // A letter typed into the effect sub-column: the effect letter (upper case); an empty effect's
-// value starts at 0. Letters of either case from A to Y; anything else is ignored.
+// value starts at 0. Letters of either case that name an effect; anything else is ignored.
 PatternChange typeEffectLetter(EditContext& context, const CellCursor& cursor, char letter);
 // "=" in the note sub-column: a note-off with instrument and volume emptied, the effect kept.
 PatternChange typeNoteOff(EditContext& context, const CellCursor& cursor);

@@ -32,7 +32,8 @@ SelectionBounds selectionBounds(const Selection& selection, const FmEngine& engi
 
 PatternCell readCell(const FmEngine& engine, uint32_t pattern, int row, int channel)
 {
-    return loadCell(engine.patternData[pattern][size_t(row) * kChannelCount + size_t(channel)]);
+    // Only the interface thread writes cells, and it is the one reading here: no atomics needed.
+    return engine.patternData[pattern][size_t(row) * kChannelCount + size_t(channel)];
 }
 
 Selection cursorSelection(const CellCursor& cursor)

@@ -57,7 +57,7 @@ SelectionBounds selectionBounds(const Selection& selection, const FmEngine& engi
                                 uint32_t pattern);
 // The one-cell selection at the cursor.
 Selection cursorSelection(const CellCursor& cursor);
-// A copy of one cell; the caller checks that it exists.
+// A copy of one cell, read on the interface thread; the caller checks that it exists.
 PatternCell readCell(const FmEngine& engine, uint32_t pattern, int row, int channel);
 
 // A selection covering every cell of a pattern of `rows` rows (Ctrl+A).

@@ -23,11 +23,11 @@ void recordRows(PatternHistories& histories, const FmEngine& engine, uint32_t pa
     PatternUndoRecord record;
     record.firstRow = uint32_t(firstRow);
     record.patternRows = uint32_t(rows);
-    record.rows.reserve(size_t(count) * kChannelCount);
-    const std::vector<PatternCell>& cells = engine.patternData[pattern];
-    for (size_t i = size_t(firstRow) * kChannelCount; i < size_t(firstRow + count) * kChannelCount;
-         ++i)
-        record.rows.push_back(loadCell(cells[i]));
+    // Cells are written only on the interface thread, which runs this, so plain reads are safe
+    // beside the audio thread's atomic ones.
+    const PatternCell* cells = engine.patternData[pattern].data();
+    record.rows.assign(cells + size_t(firstRow) * kChannelCount,
+                       cells + size_t(firstRow + count) * kChannelCount);
     histories.at(pattern).record(std::move(record));
 }
 

@@ -43,6 +43,7 @@ TEST(NoteEntry, TypedValuesGoIntoTheCursorsSubColumn)
         {"a letter keeps the value", noteCell(60, 1, 2, 'A', 42), 3, -1, 'H',
          noteCell(60, 1, 2, 'H', 42)},
         {"no effect Z", noteCell(60), 3, -1, 'z', noteCell(60)},
+        {"no effect L", noteCell(60), 3, -1, 'L', noteCell(60)},
         {"no digits in the note column", noteCell(60), 0, 5, 0, noteCell(60)},
     };
     for (const Case& c : cases) {

@@ -105,6 +105,27 @@ TEST(PatternUndo, UndoAfterRowsWereRemovedBringsThemBack)
     EXPECT_EQ(f.cell(0, 30, 0).note, kEmpty);
 }
 
+TEST(PatternUndo, UndoingATempoEffectMakesPlaybackTimingFollow)
+{
+    // Row states carry the tempo from T effects; an undo that takes one away must make them
+    // stale, or playback would start mid-song at the undone tempo.
+    EditFixture f({64});
+    f.engine.songTempo = f.engine.tempo = 120;
+    const double before = songLength(f.engine);
+    ASSERT_NEAR(before, 8.0, 1e-6);
+    const CellCursor cursor{0, 0, 0, 3};
+    typeEffectLetter(f.context, cursor, 'T');
+    typeValueDigit(f.context, cursor, 2);
+    typeValueDigit(f.context, cursor, 4);
+    typeValueDigit(f.context, cursor, 0);
+    ASSERT_EQ(f.cell(0, 0, 0).effectValue, 240);
+    ASSERT_NEAR(songLength(f.engine), 4.0, 1e-6);
+    for (int i = 0; i < 4; ++i)
+        undoPattern(f.engine, f.histories, 0);
+    EXPECT_EQ(f.cell(0, 0, 0).effect, kEmpty);
+    EXPECT_NEAR(songLength(f.engine), before, 1e-6);
+}
+
 TEST(PatternUndo, RecordsAreCutToThePattern)
 {
     EditFixture f({8});
