@@ -276,9 +276,10 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
     PanGains gains[kChannelCount];
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
-        gains[c] = panGains(channel);
-        if (channel.active && !channel.muted)
+        if (channel.active && !channel.muted) {
+            gains[c] = panGains(channel);
             updateRamps(channel);
+        }
     }
     // Channel by channel, each one's frames in a row while its state is at hand; every frame's
     // sums still take the channels in order.

@@ -29,6 +29,8 @@ namespace quorvel {
 namespace {
 
 constexpr int kLanes = 8;
+// Blocks with at most this many channels to synthesise take the scalar path.
+constexpr int kFewChannels = 3;
 
 // One group's state in lane order. Lanes past the group's size are idle: zero amplitude, zero
 // step, every input the zero slot; their results are never written back or mixed.
@@ -55,13 +57,16 @@ struct alignas(32) LaneGroup {
     float fadeDecay[kLanes];
     float signals[kSignalCount][kLanes]; // slot-major
     float samples[kBlockFrames][kLanes]; // the channel sample of each frame
+    // Feed-forward groups: every slot's value in every frame of the block (slot, frame, lane).
+    float history[kSignalCount][kBlockFrames][kLanes];
 };
 
 // Every row of a group is loaded and stored with aligned vector moves.
 static_assert(offsetof(LaneGroup, waveBase) % 32 == 0 &&
               offsetof(LaneGroup, feedbackSource) % 32 == 0 &&
               offsetof(LaneGroup, feedback) % 32 == 0 && offsetof(LaneGroup, fadeDecay) % 32 == 0 &&
-              offsetof(LaneGroup, signals) % 32 == 0 && offsetof(LaneGroup, samples) % 32 == 0);
+              offsetof(LaneGroup, signals) % 32 == 0 && offsetof(LaneGroup, samples) % 32 == 0 &&
+              offsetof(LaneGroup, history) % 32 == 0);
 
 // The operator fields the frames change, and the four after them, are one run of eight 4-byte
 // values: a group loads the run of its eight lanes as rows and transposes them into field vectors.
@@ -123,17 +128,39 @@ bool sameRouting(const Channel& a, const Channel& b) noexcept
     return same;
 }
 
+// A routing is feed-forward when every modulator comes earlier in the order (never the operator
+// itself, a later one or the bus) and only operator 1 feeds back, on itself. An operator's frames
+// then depend on nothing but earlier operators' frames of the same block, so the block can be
+// synthesised one operator at a time over all its frames: the eight table reads of an operator are
+// independent, where the frame loop makes each one wait for the operator before it.
+bool isFeedForward(const Channel& c) noexcept
+{
+    if (c.feedbackSource != 0 && c.feedbackSource != kSignalZero)
+        return false;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        const ChannelOperator& op = c.operators[k];
+        const bool earlierA = op.modulatorA < k || op.modulatorA == kSignalZero;
+        const bool earlierB = op.modulatorB < k || op.modulatorB == kSignalZero;
+        if (!earlierA || !earlierB)
+            return false;
+    }
+    return true;
+}
+
 // Orders the synthesised channels so that channels of one routing are neighbours (in channel order
 // within a routing): groups then get shared routing whenever the routings fill whole groups, as
 // three instruments over 24 channels do. Lanes are free to take any channel, since the mix reads
-// the samples by channel. Returns whether every group has shared routing.
-bool groupByRouting(Channel** channels, int* index, int count) noexcept
+// the samples by channel. Returns whether every group has shared routing; `feedForward` tells
+// whether every routing is feed-forward.
+bool groupByRouting(Channel** channels, int* index, int count, bool& feedForward) noexcept
 {
     int same = 1; // the usual case, one routing for all, costs one comparison per channel
     while (same < count && sameRouting(*channels[0], *channels[same]))
         ++same;
-    if (same >= count)
+    if (same >= count) {
+        feedForward = isFeedForward(*channels[0]);
         return true;
+    }
     int routingOf[kChannelCount];
     const Channel* routings[kChannelCount];
     int routingCount = 0;
@@ -145,6 +172,9 @@ bool groupByRouting(Channel** channels, int* index, int count) noexcept
             routings[routingCount++] = channels[i];
         routingOf[i] = r;
     }
+    feedForward = true;
+    for (int r = 0; r < routingCount; ++r)
+        feedForward = feedForward && isFeedForward(*routings[r]);
     if (routingCount > 1) {
         Channel* sortedChannels[kChannelCount];
         int sortedIndex[kChannelCount];
@@ -476,6 +506,189 @@ QUORVEL_AVX2 void synthesizeAll(LaneGroup* groups, int count, int frames) noexce
     }
 }
 
+// Where one input of a feed-forward group reads the history: with shared routing the row of lane
+// 0's slot, otherwise each lane's offset slot x 64 + lane (made from slot x 8 + lane).
+struct HistoryInput {
+    const float* row;
+    __m256i offset;
+};
+
+template <bool Shared>
+QUORVEL_AVX2 inline void historyInput(LaneGroup& g, const int32_t* slotIndex,
+                                      HistoryInput& in) noexcept
+{
+    if constexpr (Shared) {
+        in.row = &g.history[0][0][0] + slotIndex[0] / kLanes * kBlockFrames * kLanes;
+        in.offset = _mm256_setzero_si256();
+    } else {
+        const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(slotIndex));
+        const __m256i laneTimesSeven = _mm256_setr_epi32(0, 7, 14, 21, 28, 35, 42, 49);
+        in.row = &g.history[0][0][0];
+        in.offset = _mm256_sub_epi32(_mm256_slli_epi32(s, 3), laneTimesSeven);
+    }
+}
+
+// The input of every lane in frame f.
+template <bool Shared>
+QUORVEL_AVX2 inline __m256 readHistory(const HistoryInput& in, int f) noexcept
+{
+    if constexpr (Shared)
+        return _mm256_load_ps(in.row + f * kLanes);
+    else
+        return _mm256_i32gather_ps(in.row + f * kLanes, in.offset, 4);
+}
+
+// Synthesises the frames of G feed-forward groups operator by operator. Every slot's value in
+// every frame goes to the group's history, where the later operators, the bus and the mix read it;
+// the arithmetic of each operator and frame is the frame loop's, in the same order. Operator 1 is
+// a chain over the frames only when it feeds back (Feedback): then the groups take turns, so that
+// one group's table read overlaps the others'.
+template <bool Shared, bool Feedback, int G>
+QUORVEL_AVX2 void synthesizeFeedForward(LaneGroup* groups, int frames) noexcept
+{
+    const __m256i mask = _mm256_set1_epi32(0x7FF);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 fadeEnd = _mm256_set1_ps(kFadeEnd);
+
+    // Operator 1: its modulators are the zero slot; its feedback reads its own previous frame.
+    {
+        __m256 amplitude[G], amplitudeStep[G], input[G], feedback[G], own[G];
+        __m256i phase[G], step[G], waveBase[G];
+        for (int i = 0; i < G; ++i) {
+            LaneGroup& g = groups[i];
+            for (int f = 0; f < frames; ++f)
+                _mm256_store_ps(g.history[kSignalZero][f], _mm256_setzero_ps());
+            amplitude[i] = _mm256_load_ps(g.amplitude[0]);
+            amplitudeStep[i] = _mm256_load_ps(g.amplitudeStep[0]);
+            phase[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.phase[0]));
+            step[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step[0]));
+            waveBase[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[0]));
+            if constexpr (Feedback) {
+                input[i] = readInput<Shared>(&g.signals[0][0], g.feedbackSource);
+                feedback[i] = _mm256_load_ps(g.feedback);
+                // The lanes fed back from operator 1; the others read the zero slot.
+                if constexpr (Shared)
+                    own[i] =
+                        _mm256_castsi256_ps(_mm256_set1_epi32(g.feedbackSource[0] == 0 ? -1 : 0));
+                else
+                    own[i] = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(g.feedbackSource)),
+                        lane));
+            }
+        }
+        for (int f = 0; f < frames; ++f) {
+            for (int i = 0; i < G; ++i) {
+                amplitude[i] = _mm256_add_ps(amplitude[i], amplitudeStep[i]);
+                phase[i] = _mm256_add_epi32(phase[i], step[i]);
+                __m256i index = _mm256_srli_epi32(phase[i], 10);
+                if constexpr (Feedback)
+                    index = _mm256_add_epi32(
+                        index, _mm256_cvtps_epi32(_mm256_mul_ps(input[i], feedback[i])));
+                index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase[i]);
+                const __m256 out =
+                    _mm256_mul_ps(_mm256_i32gather_ps(gWaveTables, index, 4), amplitude[i]);
+                _mm256_store_ps(groups[i].history[0][f], out);
+                if constexpr (Feedback)
+                    input[i] = _mm256_and_ps(out, own[i]);
+            }
+        }
+        for (int i = 0; i < G; ++i) {
+            _mm256_store_ps(groups[i].amplitude[0], amplitude[i]);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(groups[i].phase[0]), phase[i]);
+        }
+    }
+
+    for (int i = 0; i < G; ++i) {
+        LaneGroup& g = groups[i];
+        for (int k = 1; k < kOperatorCount; ++k) {
+            __m256 amplitude = _mm256_load_ps(g.amplitude[k]);
+            const __m256 amplitudeStep = _mm256_load_ps(g.amplitudeStep[k]);
+            __m256i phase = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.phase[k]));
+            const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step[k]));
+            const __m256i waveBase =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k]));
+            HistoryInput a, b;
+            historyInput<Shared>(g, g.modulatorA[k], a);
+            historyInput<Shared>(g, g.modulatorB[k], b);
+            for (int f = 0; f < frames; ++f) {
+                amplitude = _mm256_add_ps(amplitude, amplitudeStep);
+                phase = _mm256_add_epi32(phase, step);
+                __m256i index = _mm256_add_epi32(_mm256_srli_epi32(phase, 10),
+                                                 _mm256_cvtps_epi32(readHistory<Shared>(b, f)));
+                index = _mm256_add_epi32(index, _mm256_cvtps_epi32(readHistory<Shared>(a, f)));
+                index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase);
+                _mm256_store_ps(
+                    g.history[k][f],
+                    _mm256_mul_ps(_mm256_i32gather_ps(gWaveTables, index, 4), amplitude));
+            }
+            _mm256_store_ps(g.amplitude[k], amplitude);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(g.phase[k]), phase);
+        }
+
+        HistoryInput mixed[kOperatorCount];
+        for (int k = 0; k < kOperatorCount; ++k)
+            historyInput<Shared>(g, g.mixSource[k], mixed[k]);
+        __m256 output = _mm256_load_ps(g.output), previousOutput = _mm256_load_ps(g.previousOutput);
+        __m256 fadeWeight = _mm256_load_ps(g.fadeWeight), fadeHeld = _mm256_load_ps(g.fadeHeld);
+        const __m256 channelVolume = _mm256_load_ps(g.volume);
+        const __m256 instrumentVolume = _mm256_load_ps(g.instrumentVolume);
+        const __m256 fadeSlope = _mm256_load_ps(g.fadeSlope),
+                     fadeDecay = _mm256_load_ps(g.fadeDecay);
+        for (int f = 0; f < frames; ++f) {
+            __m256 sum =
+                _mm256_add_ps(readHistory<Shared>(mixed[0], f), readHistory<Shared>(mixed[1], f));
+            for (int k = 2; k < kOperatorCount; ++k)
+                sum = _mm256_add_ps(sum, readHistory<Shared>(mixed[k], f));
+            const __m256 mix = _mm256_mul_ps(_mm256_mul_ps(sum, channelVolume), instrumentVolume);
+            previousOutput = output;
+            output = mix;
+            const __m256 fading = _mm256_cmp_ps(fadeWeight, fadeEnd, _CMP_GT_OQ);
+            const __m256 w = fadeWeight;
+            const __m256 blended = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), mix),
+                                                 _mm256_mul_ps(w, fadeHeld));
+            fadeHeld = _mm256_blendv_ps(
+                fadeHeld, _mm256_add_ps(fadeHeld, _mm256_mul_ps(fadeSlope, w)), fading);
+            fadeWeight = _mm256_blendv_ps(w, _mm256_mul_ps(fadeDecay, w), fading);
+            _mm256_store_ps(g.samples[f], _mm256_blendv_ps(mix, blended, fading));
+        }
+        _mm256_store_ps(g.output, output);
+        _mm256_store_ps(g.previousOutput, previousOutput);
+        _mm256_store_ps(g.fadeWeight, fadeWeight);
+        _mm256_store_ps(g.fadeHeld, fadeHeld);
+
+        // The slots as the frame loop leaves them: the last frame's outputs and its bus.
+        const int last = frames - 1;
+        for (int k = 0; k < kOperatorCount; ++k)
+            _mm256_store_ps(g.signals[k], _mm256_load_ps(g.history[k][last]));
+        HistoryInput bused[4];
+        for (int k = 0; k < 4; ++k)
+            historyInput<Shared>(g, g.busSource[k], bused[k]);
+        const __m256 bus =
+            _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(readHistory<Shared>(bused[0], last),
+                                                      readHistory<Shared>(bused[1], last)),
+                                        readHistory<Shared>(bused[2], last)),
+                          readHistory<Shared>(bused[3], last));
+        _mm256_store_ps(g.signals[kSignalBus], bus);
+    }
+}
+
+template <bool Shared, bool Feedback>
+QUORVEL_AVX2 void synthesizeAllFeedForward(LaneGroup* groups, int count, int frames) noexcept
+{
+    switch (count) {
+    case 1:
+        synthesizeFeedForward<Shared, Feedback, 1>(groups, frames);
+        break;
+    case 2:
+        synthesizeFeedForward<Shared, Feedback, 2>(groups, frames);
+        break;
+    default:
+        synthesizeFeedForward<Shared, Feedback, 3>(groups, frames);
+        break;
+    }
+}
+
 // Pan gains of every channel for the block, as panGains computes them, eight channels at a time:
 // rows left, right, send left, send right.
 static_assert(kChannelCount % kLanes == 0);
@@ -530,8 +743,6 @@ QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames],
 
 QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noexcept
 {
-    alignas(32) float gains[4][kChannelCount];
-    panGainsAll(engine, gains);
     Channel* synthesised[kChannelCount];
     int order[kChannelCount];  // channel indices in channel order: the order of the mix
     int laneOf[kChannelCount]; // channel index of each lane, group by group
@@ -544,7 +755,16 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
             order[count++] = c;
         }
     }
-    const bool shared = groupByRouting(synthesised, laneOf, count);
+    // A few channels cost less one by one than as lanes of a group: the scalar path gives the
+    // same samples.
+    if (count <= kFewChannels) {
+        renderBlockScalar(engine, out, frames);
+        return;
+    }
+    alignas(32) float gains[4][kChannelCount];
+    panGainsAll(engine, gains);
+    bool feedForward = false;
+    const bool shared = groupByRouting(synthesised, laneOf, count, feedForward);
 
     alignas(32) float samples[kChannelCount][kBlockFrames];
     constexpr int kMaxGroups = (kChannelCount + kLanes - 1) / kLanes;
@@ -556,11 +776,24 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
         // One group without shared routing sends them all through the gather path.
         loadGroup(groups[i], synthesised + first, lanes, shared);
     }
+    bool feedback = false;
+    for (int i = 0; i < count; ++i)
+        feedback = feedback || synthesised[i]->feedback != 0;
     if (groupCount > 0) {
-        if (shared)
+        if (feedForward) {
+            // Without feedback amounts operator 1 adds I(x x 0) = 0 (every signal is finite), so
+            // its frames need not wait for each other.
+            if (shared)
+                feedback ? synthesizeAllFeedForward<true, true>(groups, groupCount, frames)
+                         : synthesizeAllFeedForward<true, false>(groups, groupCount, frames);
+            else
+                feedback ? synthesizeAllFeedForward<false, true>(groups, groupCount, frames)
+                         : synthesizeAllFeedForward<false, false>(groups, groupCount, frames);
+        } else if (shared) {
             synthesizeAll<true>(groups, groupCount, frames);
-        else
+        } else {
             synthesizeAll<false>(groups, groupCount, frames);
+        }
     }
     // Frames past the end of a short block are not mixed; they stay silent.
     const __m256 played = _mm256_castsi256_ps(
