@@ -1,8 +1,9 @@
 // Rendering speed of the synthesizer: 24 channels of sustained six-operator notes at 48000 Hz with
 // the reverb on, for three kinds of routing and a song-like mix of all three (every third channel
-// alike), through the scalar reference and the vector path.
+// alike), through the scalar reference and the vector path; then the chain on a few channels only
+// (1, 2, 3 and 8 sounding, the rest silent), where the cost should follow the channels that sound.
 // Counters: `realtime` is seconds of audio per second of rendering; `op_sample` is the time of one
-// operator for one frame (channels x 6 x frames).
+// operator for one frame (sounding channels x 6 x frames).
 #include "engine/conversions.h"
 #include "engine/render.h"
 #include "engine/voice.h"
@@ -56,7 +57,7 @@ void setUpInstrument(Instrument& instrument, Routing routing)
     }
 }
 
-std::unique_ptr<FmEngine> sustainedEngine(Routing routing)
+std::unique_ptr<FmEngine> sustainedEngine(Routing routing, int sounding)
 {
     const bool mixed = routing == Routing::kMixed;
     const int instruments = mixed ? 3 : 1;
@@ -65,7 +66,7 @@ std::unique_ptr<FmEngine> sustainedEngine(Routing routing)
         return nullptr;
     for (int i = 0; i < instruments; ++i)
         setUpInstrument(engine->instruments[i], mixed ? static_cast<Routing>(i) : routing);
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (int c = 0; c < sounding; ++c) {
         engine->channels[c].reverbSend = 0.4f;
         engine->channels[c].pan = engine->channels[c].panTarget = static_cast<float>(c * 11);
         playNote(*engine, static_cast<uint8_t>(c % instruments), static_cast<uint8_t>(36 + c * 2),
@@ -74,18 +75,19 @@ std::unique_ptr<FmEngine> sustainedEngine(Routing routing)
     return engine;
 }
 
-void setCounters(benchmark::State& state)
+void setCounters(benchmark::State& state, int sounding)
 {
     const double frames = static_cast<double>(state.iterations()) * kFramesPerCall;
     state.counters["realtime"] = benchmark::Counter(frames / 48000.0, benchmark::Counter::kIsRate);
     state.counters["op_sample"] =
-        benchmark::Counter(frames * kChannelCount * kOperatorCount,
+        benchmark::Counter(frames * sounding * kOperatorCount,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void renderFloats(benchmark::State& state, Routing routing, RenderPath path)
+void renderFloats(benchmark::State& state, Routing routing, RenderPath path,
+                  int sounding = kChannelCount)
 {
-    const std::unique_ptr<FmEngine> engine = sustainedEngine(routing);
+    const std::unique_ptr<FmEngine> engine = sustainedEngine(routing, sounding);
     if (!engine || !renderPathAvailable(path)) {
         state.SkipWithError("engine or render path unavailable");
         return;
@@ -97,13 +99,13 @@ void renderFloats(benchmark::State& state, Routing routing, RenderPath path)
         renderUsing(*engine, out.data(), out.size(), path);
         benchmark::DoNotOptimize(out.data());
     }
-    setCounters(state);
+    setCounters(state, sounding);
 }
 
 // What the audio callback does: render, then convert to 16-bit, through the path render picks.
 void renderSixteenBit(benchmark::State& state, Routing routing)
 {
-    const std::unique_ptr<FmEngine> engine = sustainedEngine(routing);
+    const std::unique_ptr<FmEngine> engine = sustainedEngine(routing, kChannelCount);
     if (!engine) {
         state.SkipWithError("engine unavailable");
         return;
@@ -115,7 +117,7 @@ void renderSixteenBit(benchmark::State& state, Routing routing)
         renderConverted(*engine, out.data(), out.size(), kFormat16);
         benchmark::DoNotOptimize(out.data());
     }
-    setCounters(state);
+    setCounters(state, kChannelCount);
 }
 
 BENCHMARK_CAPTURE(renderFloats, chain_scalar, Routing::kChain, RenderPath::kScalar);
@@ -126,6 +128,14 @@ BENCHMARK_CAPTURE(renderFloats, carriers_scalar, Routing::kCarriers, RenderPath:
 BENCHMARK_CAPTURE(renderFloats, carriers_avx2, Routing::kCarriers, RenderPath::kAvx2);
 BENCHMARK_CAPTURE(renderFloats, mixed_scalar, Routing::kMixed, RenderPath::kScalar);
 BENCHMARK_CAPTURE(renderFloats, mixed_avx2, Routing::kMixed, RenderPath::kAvx2);
+BENCHMARK_CAPTURE(renderFloats, chain_1ch_scalar, Routing::kChain, RenderPath::kScalar, 1);
+BENCHMARK_CAPTURE(renderFloats, chain_1ch_avx2, Routing::kChain, RenderPath::kAvx2, 1);
+BENCHMARK_CAPTURE(renderFloats, chain_2ch_scalar, Routing::kChain, RenderPath::kScalar, 2);
+BENCHMARK_CAPTURE(renderFloats, chain_2ch_avx2, Routing::kChain, RenderPath::kAvx2, 2);
+BENCHMARK_CAPTURE(renderFloats, chain_3ch_scalar, Routing::kChain, RenderPath::kScalar, 3);
+BENCHMARK_CAPTURE(renderFloats, chain_3ch_avx2, Routing::kChain, RenderPath::kAvx2, 3);
+BENCHMARK_CAPTURE(renderFloats, chain_8ch_scalar, Routing::kChain, RenderPath::kScalar, 8);
+BENCHMARK_CAPTURE(renderFloats, chain_8ch_avx2, Routing::kChain, RenderPath::kAvx2, 8);
 BENCHMARK_CAPTURE(renderSixteenBit, chain_16bit, Routing::kChain);
 BENCHMARK_CAPTURE(renderSixteenBit, carriers_16bit, Routing::kCarriers);
 
