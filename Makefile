@@ -1,8 +1,10 @@
 # Quorvel: thin wrapper around CMake and Ninja. `make run` and `make check` install what is missing.
 JOBS ?= $(shell nproc)
 RELEASE := build/release
+# `make install PREFIX=/opt/quorvel`; DESTDIR stages the files for a package.
+PREFIX ?= /usr/local
 
-.PHONY: deps build run check bench fuzz asan tsan clean
+.PHONY: deps build run check install bench fuzz asan tsan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -18,6 +20,12 @@ run: build
 
 check: deps
 	@scripts/check.sh
+
+# The prefix is also where the program looks for its data when it is not beside it.
+install: deps $(RELEASE)/build.ninja
+	cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+	cmake --install $(RELEASE)
 
 bench: build
 	@scripts/bench.sh $(RELEASE)

@@ -11,6 +11,8 @@ packages=(
     fonts-roboto-unhinted fonts-material-design-icons-iconfont
     # the resource generators in tools/ (text of the icon atlas, PNG writing)
     libfreetype-dev zlib1g-dev
+    # the program icon at every size, drawn from its SVG; the desktop's file types and menus
+    librsvg2-bin shared-mime-info desktop-file-utils
     # tests, benchmarks and fuzzing
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libasound2-plugins alsa-utils
     imagemagick
