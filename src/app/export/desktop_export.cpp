@@ -1,0 +1,233 @@
+// Sections: popup building; the popups' events; the audio export run; the MIDI export.
+#include "app/export/desktop_export.h"
+
+#include "app/export/progress_popup.h"
+#include "exchange/midi_export.h"
+#include "gui/popup.h"
+
+#include <strings.h>
+
+namespace quorvel {
+namespace {
+
+struct FormatDialog {
+    const char* title;
+    const char* pattern;
+    const char* description;
+};
+
+FormatDialog formatDialog(int format)
+{
+    switch (format) {
+    case kExportFlac:
+        return {"Export as FLAC", "*.flac", "FLAC file"};
+    case kExportMp3:
+        return {"Export as MP3", "*.mp3", "MP3 file"};
+    default:
+        return {"Export as WAVE", "*.wav", "WAVE file"};
+    }
+}
+
+} // namespace
+
+std::string withMidiExtension(const std::string& name)
+{
+    constexpr size_t kTail = 4;
+    if (name.size() >= kTail && strcasecmp(name.c_str() + name.size() - kTail, ".mid") == 0)
+        return name;
+    return name + ".mid";
+}
+
+// --- Popup building -------------------------------------------------------------------------
+
+DesktopExport::DesktopExport(ExportHost& host, Popup& popup) : m_host(host), m_popup(popup)
+{
+    m_popup.setBuilder(
+        popup_kind::kAudioExport,
+        [this](Popup& p) {
+            m_form.startShowing(static_cast<int>(m_host.engine().patternCount));
+            audio_export_popup::build(p, m_form);
+        },
+        // The form is the popup's memory: it also follows the song's pattern count.
+        [this](Popup& p) { audio_export_popup::show(p, m_form); });
+    m_popup.setBuilder(
+        popup_kind::kMultiTrackExport,
+        [this](Popup& p) {
+            m_tracks.ensureTracks();
+            multitrack_popup::build(p);
+        },
+        [this](Popup& p) { multitrack_popup::show(p, m_tracks); });
+    m_popup.setBuilder(popup_kind::kProgress, [](Popup& p) { progress_popup::build(p); });
+    m_popup.setBuilder(
+        popup_kind::kMidiExport,
+        [this](Popup& p) {
+            m_midi.meetSong(m_host.engine());
+            midi_export_popup::build(p, m_host.engine());
+        },
+        [this](Popup& p) { midi_export_popup::show(p, m_midi); });
+}
+
+DesktopExport::~DesktopExport()
+{
+    shutDown();
+}
+
+bool DesktopExport::ownsKind(int kind)
+{
+    return kind == popup_kind::kAudioExport || kind == popup_kind::kMultiTrackExport ||
+           kind == popup_kind::kProgress || kind == popup_kind::kMidiExport;
+}
+
+// --- The popups' events ---------------------------------------------------------------------
+
+bool DesktopExport::handle(const PopupEvent& event)
+{
+    const bool button = event.type == PopupEvent::Type::Button;
+    switch (event.kind) {
+    case popup_kind::kAudioExport:
+        if (!button) {
+            audio_export_popup::apply(m_popup, event, m_form);
+            return true;
+        }
+        if (event.index == audio_export_popup::kExportButton) {
+            audioExportButton(event.index);
+            // A cancelled dialog leaves the popup open; otherwise another kind replaced it.
+            return m_popup.kind() == popup_kind::kAudioExport;
+        }
+        return false;
+    case popup_kind::kMultiTrackExport:
+        if (!button) {
+            multitrack_popup::apply(m_popup, event, m_tracks);
+            return true;
+        }
+        return multiTrackButton(event.index);
+    case popup_kind::kMidiExport:
+        if (!button) {
+            midi_export_popup::apply(m_popup, event, m_midi);
+            return true;
+        }
+        return midiExportButton(event.index);
+    case popup_kind::kProgress:
+        if (button && event.index == progress_popup::kAbortButton && m_job.started) {
+            m_aborted = true;
+            abortExport(m_host.engine(), m_job);
+            m_host.stopPlayback();
+        }
+        return !button;
+    default:
+        return !button;
+    }
+}
+
+void DesktopExport::audioExportButton(int)
+{
+    if (m_form.multiTrack) {
+        m_popup.show(popup_kind::kMultiTrackExport);
+        return;
+    }
+    beginAudioExport(m_form.settings(), {});
+}
+
+bool DesktopExport::multiTrackButton(int button)
+{
+    switch (button) {
+    case multitrack_popup::kAddButton:
+        m_tracks.add();
+        multitrack_popup::show(m_popup, m_tracks);
+        return true;
+    case multitrack_popup::kRemoveButton:
+        m_tracks.remove();
+        multitrack_popup::show(m_popup, m_tracks);
+        return true;
+    case multitrack_popup::kOkButton:
+        // A cancelled dialog leaves the track list open.
+        return !beginAudioExport(m_form.settings(), m_tracks.tracks);
+    default:
+        return false;
+    }
+}
+
+// --- The audio export run -------------------------------------------------------------------
+
+bool DesktopExport::beginAudioExport(const ExportSettings& settings,
+                                     std::vector<std::vector<int>> tracks)
+{
+    if (m_job.started)
+        return false;
+    const FormatDialog dialog = formatDialog(settings.format);
+    FileDialogRequest request;
+    request.save = true;
+    request.title = dialog.title;
+    request.patterns = {dialog.pattern};
+    request.description = dialog.description;
+    const std::string name = m_host.saveDialog(request);
+    if (name.empty())
+        return false;
+
+    m_host.stopPlayback();
+    m_job.settings = settings;
+    m_job.exportTracks = std::move(tracks);
+    m_aborted = false;
+    m_lastOutcome = ExportOutcome::None;
+    const ExportMuteRule rule = [this](std::array<uint8_t, kChannelCount>& muted) {
+        m_host.applyMuteSolo(muted);
+    };
+    if (!startExport(m_host.engine(), m_job, name, m_host.exportAudio(), rule)) {
+        m_lastOutcome = ExportOutcome::Failed;
+        m_popup.show(popup_kind::kSaveFailed);
+        return true;
+    }
+    m_popup.show(popup_kind::kProgress);
+    return true;
+}
+
+void DesktopExport::poll(UiInput& input)
+{
+    if (!m_job.started)
+        return;
+    const bool progressShown = m_popup.isOpen() && m_popup.kind() == popup_kind::kProgress;
+    if (exportFinished(m_job)) {
+        m_lastOutcome = finishExport(m_host.engine(), m_job, m_host.exportAudio());
+        if (progressShown)
+            m_popup.close(input);
+        if (!m_host.windowFocused())
+            m_host.beep();
+        if (m_lastOutcome == ExportOutcome::Failed)
+            m_popup.show(popup_kind::kSaveFailed);
+        return;
+    }
+    if (progressShown)
+        progress_popup::setProgress(m_popup, m_job.progress.load());
+    else if (!m_popup.isOpen() && !m_aborted)
+        // Escape closed it: while the export runs its bar and "Abort" stay in reach.
+        m_popup.show(popup_kind::kProgress);
+}
+
+void DesktopExport::shutDown()
+{
+    if (!m_job.started)
+        return;
+    abortExport(m_host.engine(), m_job);
+    m_lastOutcome = finishExport(m_host.engine(), m_job, m_host.exportAudio());
+}
+
+// --- The MIDI export ------------------------------------------------------------------------
+
+bool DesktopExport::midiExportButton(int button)
+{
+    if (button != midi_export_popup::kExportButton)
+        return false;
+    FileDialogRequest request;
+    request.save = true;
+    request.title = "Export as MIDI";
+    request.patterns = {"*.mid"};
+    request.description = "MIDI file";
+    const std::string name = m_host.saveDialog(request);
+    if (name.empty())
+        return true; // the popup stays, with its choices
+    if (!exportMidiFile(m_host.engine(), withMidiExtension(name), m_midi.tables()))
+        m_popup.show(popup_kind::kSaveFailed);
+    return false;
+}
+
+} // namespace quorvel

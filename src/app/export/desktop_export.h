@@ -1,0 +1,93 @@
+// Exporting from the desktop program: the audio export, multi-track, progress and MIDI export
+// popups, the save dialogs, and an audio export run from the interface thread: started after the
+// dialog, polled every frame, finished (mute flags, loop limit, audio stream, beep) when the
+// worker is done.
+#pragma once
+
+#include "app/commands.h"
+#include "app/export/audio_export_popup.h"
+#include "app/export/midi_export_popup.h"
+#include "app/export/multitrack_popup.h"
+#include "exchange/audio_export.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+class Popup;
+struct PopupEvent;
+struct UiInput;
+
+// What an export needs of the program around it.
+class ExportHost {
+  public:
+    virtual FmEngine& engine() = 0;
+    // A modal save dialog; the chosen path, or empty when it was cancelled. The host keeps the
+    // click that closed the dialog from reaching the window.
+    virtual std::string saveDialog(const FileDialogRequest& request) = 0;
+    // The transport's stop (the play button shows it).
+    virtual void stopPlayback() = 0;
+    virtual ExportAudioControl& exportAudio() = 0;
+    // The pattern editor's mute and solo toggles applied to a set of mute flags.
+    virtual void applyMuteSolo(std::array<uint8_t, kChannelCount>& muted) = 0;
+    virtual bool windowFocused() = 0;
+    virtual void beep() = 0;
+
+  protected:
+    ~ExportHost() = default;
+};
+
+class DesktopExport {
+  public:
+    // Builds popup kinds 1, 9, 15 and 24 from now on.
+    DesktopExport(ExportHost& host, Popup& popup);
+    ~DesktopExport();
+    DesktopExport(const DesktopExport&) = delete;
+    DesktopExport& operator=(const DesktopExport&) = delete;
+
+    // Whether a popup kind is one of the export's.
+    static bool ownsKind(int kind);
+
+    // An event of one of the export's kinds. Returns true when, after a button, the popup stays
+    // open (a cancelled dialog, Add, Remove).
+    bool handle(const PopupEvent& event);
+
+    // Every frame on the interface thread: the progress bar follows the export; once the worker
+    // is done the finishing steps run and a failure shows "Save action failed".
+    void poll(UiInput& input);
+
+    // From the moment the export starts until its finishing steps ran; the screens take no input
+    // meanwhile.
+    bool busy() const { return m_job.started; }
+    // Before the program ends: a running export is aborted and finished.
+    void shutDown();
+
+    const AudioExportForm& form() const { return m_form; }
+    const TrackList& tracks() const { return m_tracks; }
+    const MidiExportChoices& midiChoices() const { return m_midi; }
+    const ExportJob& job() const { return m_job; }
+    ExportOutcome lastOutcome() const { return m_lastOutcome; }
+
+  private:
+    void audioExportButton(int button);
+    bool multiTrackButton(int button);
+    bool midiExportButton(int button);
+    // The save dialog and the start; false when the dialog was cancelled.
+    bool beginAudioExport(const ExportSettings& settings, std::vector<std::vector<int>> tracks);
+
+    ExportHost& m_host;
+    Popup& m_popup;
+    AudioExportForm m_form;
+    TrackList m_tracks;
+    MidiExportChoices m_midi;
+    ExportJob m_job;
+    bool m_aborted = false;
+    ExportOutcome m_lastOutcome = ExportOutcome::None;
+};
+
+// The name with ".mid" appended unless it already ends so (any case).
+std::string withMidiExtension(const std::string& name);
+
+} // namespace quorvel

@@ -1,0 +1,163 @@
+#include "app/export/midi_export_popup.h"
+
+#include "app/note_name.h"
+#include "app/side_panel.h"
+#include "exchange/gm_names.h"
+#include "gui/popup.h"
+
+#include <algorithm>
+
+namespace quorvel {
+namespace {
+
+constexpr int kMidiChannels = 16;
+constexpr int kPrograms = 128;
+enum ListIndex { kInstruments, kChannels, kProgramList };
+
+int instrumentsOf(const FmEngine& engine)
+{
+    return std::min<int>(engine.instrumentCount, static_cast<int>(engine.instruments.size()));
+}
+
+} // namespace
+
+std::vector<std::string> midiChannelEntries()
+{
+    std::vector<std::string> entries;
+    for (int c = 0; c < kMidiChannels; ++c)
+        entries.push_back("Ch" + std::to_string(c + 1) +
+                          (c == kMidiDrumChannel ? " Percussion" : " Melodic"));
+    return entries;
+}
+
+std::vector<std::string> midiProgramEntries(bool drums)
+{
+    std::vector<std::string> entries;
+    if (drums) {
+        for (int e = 0; e < kMidiDrumEntries; ++e) {
+            const int note = e + kMidiDrumFirstNote;
+            entries.push_back(std::string(noteName(note)) + "\t" + gmDrumName(note));
+        }
+    } else {
+        for (int p = 0; p < kPrograms; ++p)
+            entries.emplace_back(gmProgramName(p));
+    }
+    return entries;
+}
+
+void MidiExportChoices::meetSong(const FmEngine& engine)
+{
+    const int count = instrumentsOf(engine);
+    bool unseen = false;
+    for (int i = 0; i < count; ++i)
+        unseen = unseen || !m_seen[static_cast<size_t>(i)];
+    if (unseen) {
+        const MidiExportTables defaults = defaultMidiExportTables(engine);
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+            if (!m_seen[i]) {
+                m_seen[i] = true;
+                m_tables.channel[i] = defaults.channel[i];
+                m_tables.program[i] = defaults.program[i];
+            }
+    }
+    m_instrument = std::clamp(m_instrument, 0, std::max(count - 1, 0));
+}
+
+void MidiExportChoices::chooseInstrument(int instrument)
+{
+    m_instrument = std::clamp(instrument, 0, 255);
+}
+
+void MidiExportChoices::chooseChannel(int channel)
+{
+    const auto i = static_cast<size_t>(m_instrument);
+    m_tables.channel[i] = static_cast<uint8_t>(std::clamp(channel, 0, kMidiChannels - 1));
+    // A melodic program above the drum entries would name no drum.
+    if (drums())
+        m_tables.program[i] = static_cast<uint8_t>(std::min<int>(program(), kMidiDrumEntries - 1));
+}
+
+void MidiExportChoices::chooseProgram(int program)
+{
+    const int last = drums() ? kMidiDrumEntries - 1 : kPrograms - 1;
+    m_tables.program[static_cast<size_t>(m_instrument)] =
+        static_cast<uint8_t>(std::clamp(program, 0, last));
+}
+
+namespace midi_export_popup {
+
+void build(Popup& popup, const FmEngine& engine)
+{
+    const int w = popup.width();
+    const int h = popup.height();
+    popup.addText(10, 10,
+                  "Associate the song's instruments to MIDI channels and MIDI instruments.");
+    popup.addText(10, 50, "Song instrument");
+    popup.addText(300, 50, "MIDI channel");
+    popup.addText(600, 50, "MIDI instrument");
+    ListBox& instruments = popup.addListBox(10, 70, 20, 200, 4, false);
+    for (int i = 0; i < instrumentsOf(engine); ++i)
+        instruments.addItem(instrumentItemText(i, engine.instruments[static_cast<size_t>(i)].name,
+                                               sizeof engine.instruments[0].name));
+    ListBox& channels = popup.addListBox(300, 70, 20, 200, 4, false);
+    for (const std::string& entry : midiChannelEntries())
+        channels.addItem(entry);
+    ListBox& programs = popup.addListBox(600, 70, 20, 200, 4, false);
+    for (const std::string& entry : midiProgramEntries(false))
+        programs.addItem(entry);
+    popup.addButton(w - 90, h - 50, "Export");
+    popup.addButton(50, h - 50, "Cancel");
+}
+
+void show(Popup& popup, const MidiExportChoices& choices, bool scroll)
+{
+    ListBox& instruments = popup.list(kInstruments);
+    if (instruments.count() == 0)
+        return;
+    instruments.select(choices.instrument(), scroll);
+    popup.list(kChannels).select(choices.channel(), scroll);
+    ListBox& programs = popup.list(kProgramList);
+    const int wanted = choices.drums() ? kMidiDrumEntries : kPrograms;
+    bool rebuilt = false;
+    if (programs.count() != wanted) {
+        programs.clear();
+        for (const std::string& entry : midiProgramEntries(choices.drums()))
+            programs.addItem(entry);
+        rebuilt = true;
+    }
+    programs.select(choices.program(), scroll || rebuilt);
+}
+
+void apply(Popup& popup, const PopupEvent& event, MidiExportChoices& choices)
+{
+    if (event.type != PopupEvent::Type::List || popup.list(kInstruments).count() == 0)
+        return;
+    const int chosen = popup.list(event.index).current();
+    switch (event.index) {
+    case kInstruments:
+        if (chosen == choices.instrument())
+            return; // scrolled, not chosen
+        choices.chooseInstrument(chosen);
+        break;
+    case kChannels:
+        if (chosen == choices.channel())
+            return;
+        choices.chooseChannel(chosen);
+        break;
+    case kProgramList:
+        if (chosen == choices.program())
+            return;
+        choices.chooseProgram(chosen);
+        break;
+    default:
+        return;
+    }
+    // A choosing click keeps the lists where they are; a program list refilled for another
+    // channel scrolls to its program, and so does the one of another instrument.
+    show(popup, choices, false);
+    if (event.index == kInstruments)
+        popup.list(kProgramList).select(choices.program(), true);
+}
+
+} // namespace midi_export_popup
+} // namespace quorvel

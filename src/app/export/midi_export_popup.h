@@ -1,0 +1,62 @@
+// The "MIDI export" popup: the MIDI channel and General MIDI program (or drum note) of every song
+// instrument, kept for the whole run, and the popup's three lists bound to them.
+#pragma once
+
+#include "exchange/midi_export.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+class Popup;
+struct PopupEvent;
+
+// Entries of the drum list on MIDI channel 10: MIDI notes 23..84, entry e standing for e + 23.
+inline constexpr int kMidiDrumEntries = 62;
+inline constexpr int kMidiDrumFirstNote = 23;
+
+// "Ch1 Melodic" .. "Ch16 Melodic" with "Ch10 Percussion".
+std::vector<std::string> midiChannelEntries();
+// The 128 program names, or on the drum channel the note name, a tab and the drum's name.
+std::vector<std::string> midiProgramEntries(bool drums);
+
+class MidiExportChoices {
+  public:
+    // Instruments of the song not seen before in this run get their defaults: instrument i on
+    // channel i mod 16, with the program (or drum) its name suggests.
+    void meetSong(const FmEngine& engine);
+
+    void chooseInstrument(int instrument);
+    // Stores the channel for the current instrument. Moving onto or off the drum channel keeps
+    // the program within the entries the new channel offers.
+    void chooseChannel(int channel);
+    void chooseProgram(int program);
+
+    int instrument() const { return m_instrument; }
+    int channel() const { return m_tables.channel[static_cast<size_t>(m_instrument)]; }
+    int program() const { return m_tables.program[static_cast<size_t>(m_instrument)]; }
+    bool drums() const { return channel() == kMidiDrumChannel; }
+    const MidiExportTables& tables() const { return m_tables; }
+
+  private:
+    MidiExportTables m_tables;
+    std::array<bool, 256> m_seen{};
+    int m_instrument = 0;
+};
+
+// Popup kind 9. Widget order: lists 0 song instruments, 1 channels, 2 programs; buttons 0 Export,
+// 1 Cancel.
+namespace midi_export_popup {
+inline constexpr int kExportButton = 0;
+inline constexpr int kCancelButton = 1;
+
+void build(Popup& popup, const FmEngine& engine);
+// Selects the current instrument, its channel, and its program in the list the channel offers.
+// `scroll`: every list scrolls its choice into view (a new showing).
+void show(Popup& popup, const MidiExportChoices& choices, bool scroll = true);
+void apply(Popup& popup, const PopupEvent& event, MidiExportChoices& choices);
+} // namespace midi_export_popup
+
+} // namespace quorvel

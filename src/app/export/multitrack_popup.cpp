@@ -1,0 +1,110 @@
+#include "app/export/multitrack_popup.h"
+
+#include "engine/fm_engine.h"
+#include "gui/popup.h"
+
+#include <algorithm>
+
+namespace quorvel {
+namespace {
+
+constexpr int kDefaultTracks = 4;
+enum ListIndex { kTracks, kChannels };
+
+} // namespace
+
+void TrackList::ensureTracks()
+{
+    if (tracks.empty())
+        tracks.assign(kDefaultTracks, std::vector<int>{0});
+    current = std::clamp(current, 0, static_cast<int>(tracks.size()) - 1);
+}
+
+void TrackList::add()
+{
+    tracks.push_back({0});
+    current = static_cast<int>(tracks.size()) - 1;
+}
+
+void TrackList::remove()
+{
+    if (tracks.size() < 2)
+        return;
+    tracks.erase(tracks.begin() + std::clamp(current, 0, static_cast<int>(tracks.size()) - 1));
+    current = std::min(current, static_cast<int>(tracks.size()) - 1);
+}
+
+void TrackList::choose(int track)
+{
+    if (track >= 0 && track < static_cast<int>(tracks.size()))
+        current = track;
+}
+
+void TrackList::setChannels(std::vector<int> channels)
+{
+    if (current < 0 || current >= static_cast<int>(tracks.size()))
+        return;
+    std::erase_if(channels, [](int c) { return c < 0 || c >= kChannelCount; });
+    std::sort(channels.begin(), channels.end());
+    channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
+    tracks[static_cast<size_t>(current)] = std::move(channels);
+}
+
+std::string trackLabel(int track)
+{
+    return "#" + std::to_string(track + 1);
+}
+
+namespace multitrack_popup {
+
+void build(Popup& popup)
+{
+    const int w = popup.width();
+    const int h = popup.height();
+    popup.addText(10, 25, "Tracks to export");
+    popup.addText(300, 25, "Channels to mix into");
+    popup.addText(300, 45, "(hold CTRL/SHIFT to select multiple)", 12);
+    popup.addListBox(10, 50, 12, 200, 4, false);
+    ListBox& channels = popup.addListBox(300, 70, 20, 200, 4, true);
+    for (int c = 0; c < kChannelCount; ++c)
+        channels.addItem("Channel " + std::to_string(c + 1));
+    popup.addButton(20, 290, "Add");
+    popup.addButton(70, 290, "Remove");
+    popup.addButton(w - 50, h - 50, "OK");
+    popup.addButton(30, h - 50, "Cancel");
+}
+
+void show(Popup& popup, const TrackList& tracks)
+{
+    ListBox& list = popup.list(kTracks);
+    list.clear();
+    for (int t = 0; t < static_cast<int>(tracks.tracks.size()); ++t)
+        list.addItem(trackLabel(t));
+    if (list.count() > 0)
+        list.select(tracks.current, true);
+    ListBox& channels = popup.list(kChannels);
+    channels.selectNone();
+    if (tracks.current < 0 || tracks.current >= static_cast<int>(tracks.tracks.size()))
+        return;
+    for (int c : tracks.tracks[static_cast<size_t>(tracks.current)])
+        if (!channels.isSelected(c))
+            channels.select(c, false, true);
+}
+
+void apply(Popup& popup, const PopupEvent& event, TrackList& tracks)
+{
+    if (event.type != PopupEvent::Type::List)
+        return;
+    if (event.index == kTracks) {
+        const int chosen = popup.list(kTracks).current();
+        if (chosen == tracks.current)
+            return; // scrolled, not chosen
+        tracks.choose(chosen);
+        show(popup, tracks);
+    } else if (event.index == kChannels) {
+        tracks.setChannels(popup.list(kChannels).selection());
+    }
+}
+
+} // namespace multitrack_popup
+} // namespace quorvel

@@ -1,0 +1,48 @@
+// The "Multi-track streamed audio export" popup: the tracks (each a set of channels rendered into
+// a file of its own) as a plain list with its rules, and the popup's widgets bound to it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+class Popup;
+struct PopupEvent;
+
+// The tracks live for the whole run: a later multi-track export starts from them.
+struct TrackList {
+    std::vector<std::vector<int>> tracks; // ascending channel indices 0..23
+    int current = 0;
+
+    // On first use: four tracks, each holding channel 0.
+    void ensureTracks();
+    // Appends a track holding channel 0 and makes it the current one.
+    void add();
+    // Removes the current track; with fewer than two tracks nothing happens.
+    void remove();
+    void choose(int track);
+    // The current track's channels become `channels`, in ascending order, each once.
+    void setChannels(std::vector<int> channels);
+};
+
+// "#1", "#2", ...
+std::string trackLabel(int track);
+
+// Popup kind 24. Widget order: lists 0 tracks, 1 channels; buttons 0 Add, 1 Remove, 2 OK,
+// 3 Cancel.
+namespace multitrack_popup {
+inline constexpr int kAddButton = 0;
+inline constexpr int kRemoveButton = 1;
+inline constexpr int kOkButton = 2;
+inline constexpr int kCancelButton = 3;
+
+void build(Popup& popup);
+// Fills the track list and shows the current track's channels as the channel selection.
+void show(Popup& popup, const TrackList& tracks);
+// A list event into the tracks: choosing a track selects its channels; changing the channel
+// selection becomes the current track's set.
+void apply(Popup& popup, const PopupEvent& event, TrackList& tracks);
+} // namespace multitrack_popup
+
+} // namespace quorvel
