@@ -2,6 +2,8 @@
 // event handler and note keys; the popup actions; drawing; the command host; shutdown.
 #include "app/application.h"
 
+#include "app/export/audio_output_adapter.h"
+#include "app/export/desktop_export.h"
 #include "app/frame_clock.h"
 #include "app/platform_bridge.h"
 #include "app/side_panel.h"
@@ -99,6 +101,8 @@ struct AppContext {
     std::unique_ptr<Popup> popup;
     std::unique_ptr<Pianoroll> pianoroll;
     State* current = nullptr;
+    std::unique_ptr<AudioOutputExportControl> exportAudio;
+    std::unique_ptr<DesktopExport> exports;
 
     std::string websiteHost;
     std::chrono::steady_clock::time_point frameStart = std::chrono::steady_clock::now();
@@ -285,6 +289,8 @@ bool Application::startUp(const std::string& songPath)
     app.instrEditor = std::make_unique<InstrEditor>(*this);
     app.popup = std::make_unique<Popup>();
     app.pianoroll = std::make_unique<Pianoroll>(*this);
+    app.exportAudio = std::make_unique<AudioOutputExportControl>(app.sound.audioOutput());
+    app.exports = std::make_unique<DesktopExport>(*this, *app.popup);
     rebuildInstrumentList();
 
     // The screens start on a song of their own: one pattern of the default length and the
@@ -376,7 +382,10 @@ void Application::frame()
 {
     AppContext& app = *m_app;
     UiInput& in = app.input;
-    app.sound.pollMidi(*app.engine, *this);
+    // While an export renders, nothing may play into the engine or replace its song.
+    const bool exporting = app.exports->busy();
+    if (!exporting)
+        app.sound.pollMidi(*app.engine, *this);
 
     in.beginFrame();
     in.windowSize = app.window->getSize();
@@ -407,7 +416,8 @@ void Application::frame()
     }
     std::string dropped;
     while (app.platform.takeDroppedFile(dropped))
-        fileDropped(dropped);
+        if (!exporting)
+            fileDropped(dropped);
     if (!app.window->isOpen())
         return;
 
@@ -417,6 +427,8 @@ void Application::frame()
     } else {
         handleInput();
     }
+    // Also without the focus: the export's end is announced by a beep exactly then.
+    app.exports->poll(in);
     draw();
 
     if (in.requestedCursor != app.shownCursor) {
@@ -448,7 +460,7 @@ void Application::handleInput()
             app.sliderValueMenu->apply(item);
     }
 
-    if (!app.popup->isOpen()) {
+    if (!app.popup->isOpen() && !app.exports->busy()) {
         topBarHoverMenus();
         topBarClicks();
         if (app.inputHold == 0 && app.window->isOpen()) {
@@ -632,7 +644,8 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
             app.popup->close(in);
             if (in.openMenu)
                 in.openMenu->close(in);
-        } else if (const std::optional<ShortcutKey> shortcut = shortcutKey(key)) {
+        } else if (const std::optional<ShortcutKey> shortcut = shortcutKey(key);
+                   shortcut && !app.exports->busy()) {
             const bool otherFocus =
                 in.keyboardFocus && in.keyboardFocus != app.songEditor->gridFocus();
             app.commands->shortcut(*shortcut, event.key.control, otherFocus);
@@ -716,6 +729,12 @@ void Application::popupStep()
     // Actions may show another kind, which rebuilds the popup's event list: work on a copy.
     const std::vector<PopupEvent> events = popup.update(app.input);
     for (const PopupEvent& event : events) {
+        if (DesktopExport::ownsKind(event.kind)) {
+            const bool stayOpen = app.exports->handle(event);
+            if (event.type == PopupEvent::Type::Button)
+                popup.endAction(app.input, event, stayOpen);
+            continue;
+        }
         if (event.type != PopupEvent::Type::Button)
             continue;
         bool stayOpen = false;
@@ -1045,11 +1064,50 @@ void Application::showFirstStartPopup()
     m_app->popup->show(PopupKind::FirstStart);
 }
 
+// --- The export's host ----------------------------------------------------------------------
+
+std::string Application::saveDialog(const FileDialogRequest& request)
+{
+    holdInput(1);
+    std::string path = runFileDialog(request);
+    restartFrameClock();
+    return path;
+}
+
+void Application::stopPlayback()
+{
+    m_app->commands->stopPlayback();
+}
+
+ExportAudioControl& Application::exportAudio()
+{
+    return *m_app->exportAudio;
+}
+
+void Application::exportMuteFlags(std::array<uint8_t, kChannelCount>& muted)
+{
+    const std::array<bool, kChannelCount> toggles = m_app->songEditor->mutedByToggles();
+    for (int c = 0; c < kChannelCount; ++c)
+        muted[size_t(c)] = toggles[size_t(c)] ? 1 : 0;
+}
+
+bool Application::windowFocused()
+{
+    return m_app->windowFocused;
+}
+
+void Application::beep()
+{
+    m_app->platform.beep();
+}
+
 // --- Shutdown -------------------------------------------------------------------------------
 
 void Application::shutDown()
 {
     AppContext& app = *m_app;
+    if (app.exports)
+        app.exports->shutDown();
     app.sound.shutDown();
 
     // The settings the widgets and the window hold go back into the model, then to the file.

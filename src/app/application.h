@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/commands.h"
+#include "app/export/desktop_export.h"
 #include "config/settings.h"
 #include "config/startup_open.h"
 #include "devices/live_notes.h"
@@ -18,7 +19,8 @@ struct AppContext;
 class Application final : public CommandHost,
                           public ScreenShell,
                           public StartupOpener,
-                          public LiveNoteHost {
+                          public LiveNoteHost,
+                          public ExportHost {
   public:
     Application();
     ~Application() override;
@@ -71,6 +73,14 @@ class Application final : public CommandHost,
     // StartupOpener
     void openFile(const std::string& path, bool startUp) override;
     void showFirstStartPopup() override;
+
+    // ExportHost (engine() is the screens')
+    std::string saveDialog(const FileDialogRequest& request) override;
+    void stopPlayback() override;
+    ExportAudioControl& exportAudio() override;
+    void exportMuteFlags(std::array<uint8_t, kChannelCount>& muted) override;
+    bool windowFocused() override;
+    void beep() override;
 
   private:
     friend struct ApplicationEvents;

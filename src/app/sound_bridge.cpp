@@ -106,6 +106,11 @@ bool SoundBridge::audioAvailable() const
     return m_state->audio && m_state->audio->available();
 }
 
+AudioOutput* SoundBridge::audioOutput()
+{
+    return m_state->audio.get();
+}
+
 void SoundBridge::pollMidi(FmEngine& engine, LiveNoteHost& host)
 {
     if (m_state->midi)

@@ -11,6 +11,7 @@ struct FmEngine;
 struct Settings;
 struct SettingsFiles;
 class LiveNoteHost;
+class AudioOutput;
 
 class SoundBridge {
   public:
@@ -31,6 +32,8 @@ class SoundBridge {
     // Closes the stream, stops the audio library, then the MIDI library.
     void shutDown();
     bool audioAvailable() const;
+    // The output stream, for the audio export to close and reopen; null before startAudio.
+    AudioOutput* audioOutput();
 
     // First step of every frame: at most a few MIDI events, played as live notes.
     void pollMidi(FmEngine& engine, LiveNoteHost& host);

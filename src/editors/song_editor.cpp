@@ -7,15 +7,24 @@ namespace quorvel {
 
 SongEditor::SongEditor(ScreenShell& shell) : ScreenBase(shell, Colour::patternbg) {}
 
-void SongEditor::applyMuteSolo()
+std::array<bool, kChannelCount> SongEditor::mutedByToggles() const
 {
     bool anySolo = false;
     for (bool s : solo)
         anySolo = anySolo || s;
+    std::array<bool, kChannelCount> muted{};
+    for (int c = 0; c < kChannelCount; ++c)
+        muted[c] = anySolo ? !solo[c] : mute[c];
+    return muted;
+}
+
+void SongEditor::applyMuteSolo()
+{
+    const std::array<bool, kChannelCount> muted = mutedByToggles();
     FmEngine& engine = m_shell.engine();
     EngineLock guard(engine.lock);
     for (int c = 0; c < kChannelCount; ++c)
-        engine.channels[c].muted = anySolo ? !solo[c] : mute[c];
+        engine.channels[c].muted = muted[c];
 }
 
 void SongEditor::goToPatternStart()

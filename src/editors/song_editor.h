@@ -19,6 +19,8 @@ class SongEditor : public ScreenBase {
     // The "M" and "S" toggles to the engine's channels: without any solo every channel's muted
     // flag is its M toggle; with a solo exactly the channels without S are muted.
     void applyMuteSolo();
+    // The channels' muted flags by that rule, for playback now or an export.
+    std::array<bool, kChannelCount> mutedByToggles() const;
     // Moves the cursor to row 0 of the current pattern and the engine's position there; playback
     // keeps running when it was.
     void goToPatternStart();

@@ -43,7 +43,7 @@ std::string withMidiExtension(const std::string& name)
 DesktopExport::DesktopExport(ExportHost& host, Popup& popup) : m_host(host), m_popup(popup)
 {
     m_popup.setBuilder(
-        popup_kind::kAudioExport,
+        PopupKind::AudioExport,
         [this](Popup& p) {
             m_form.startShowing(static_cast<int>(m_host.engine().patternCount));
             audio_export_popup::build(p, m_form);
@@ -51,15 +51,15 @@ DesktopExport::DesktopExport(ExportHost& host, Popup& popup) : m_host(host), m_p
         // The form is the popup's memory: it also follows the song's pattern count.
         [this](Popup& p) { audio_export_popup::show(p, m_form); });
     m_popup.setBuilder(
-        popup_kind::kMultiTrackExport,
+        PopupKind::MultiTrackExport,
         [this](Popup& p) {
             m_tracks.ensureTracks();
             multitrack_popup::build(p);
         },
         [this](Popup& p) { multitrack_popup::show(p, m_tracks); });
-    m_popup.setBuilder(popup_kind::kProgress, [](Popup& p) { progress_popup::build(p); });
+    m_popup.setBuilder(PopupKind::Progress, [](Popup& p) { progress_popup::build(p); });
     m_popup.setBuilder(
-        popup_kind::kMidiExport,
+        PopupKind::MidiExport,
         [this](Popup& p) {
             m_midi.meetSong(m_host.engine());
             midi_export_popup::build(p, m_host.engine());
@@ -72,10 +72,10 @@ DesktopExport::~DesktopExport()
     shutDown();
 }
 
-bool DesktopExport::ownsKind(int kind)
+bool DesktopExport::ownsKind(PopupKind kind)
 {
-    return kind == popup_kind::kAudioExport || kind == popup_kind::kMultiTrackExport ||
-           kind == popup_kind::kProgress || kind == popup_kind::kMidiExport;
+    return kind == PopupKind::AudioExport || kind == PopupKind::MultiTrackExport ||
+           kind == PopupKind::Progress || kind == PopupKind::MidiExport;
 }
 
 // --- The popups' events ---------------------------------------------------------------------
@@ -84,7 +84,7 @@ bool DesktopExport::handle(const PopupEvent& event)
 {
     const bool button = event.type == PopupEvent::Type::Button;
     switch (event.kind) {
-    case popup_kind::kAudioExport:
+    case PopupKind::AudioExport:
         if (!button) {
             audio_export_popup::apply(m_popup, event, m_form);
             return true;
@@ -92,22 +92,22 @@ bool DesktopExport::handle(const PopupEvent& event)
         if (event.index == audio_export_popup::kExportButton) {
             audioExportButton(event.index);
             // A cancelled dialog leaves the popup open; otherwise another kind replaced it.
-            return m_popup.kind() == popup_kind::kAudioExport;
+            return m_popup.kind() == PopupKind::AudioExport;
         }
         return false;
-    case popup_kind::kMultiTrackExport:
+    case PopupKind::MultiTrackExport:
         if (!button) {
             multitrack_popup::apply(m_popup, event, m_tracks);
             return true;
         }
         return multiTrackButton(event.index);
-    case popup_kind::kMidiExport:
+    case PopupKind::MidiExport:
         if (!button) {
             midi_export_popup::apply(m_popup, event, m_midi);
             return true;
         }
         return midiExportButton(event.index);
-    case popup_kind::kProgress:
+    case PopupKind::Progress:
         if (button && event.index == progress_popup::kAbortButton && m_job.started) {
             m_aborted = true;
             abortExport(m_host.engine(), m_job);
@@ -122,7 +122,7 @@ bool DesktopExport::handle(const PopupEvent& event)
 void DesktopExport::audioExportButton(int)
 {
     if (m_form.multiTrack) {
-        m_popup.show(popup_kind::kMultiTrackExport);
+        m_popup.show(PopupKind::MultiTrackExport);
         return;
     }
     beginAudioExport(m_form.settings(), {});
@@ -170,14 +170,14 @@ bool DesktopExport::beginAudioExport(const ExportSettings& settings,
     m_aborted = false;
     m_lastOutcome = ExportOutcome::None;
     const ExportMuteRule rule = [this](std::array<uint8_t, kChannelCount>& muted) {
-        m_host.applyMuteSolo(muted);
+        m_host.exportMuteFlags(muted);
     };
     if (!startExport(m_host.engine(), m_job, name, m_host.exportAudio(), rule)) {
         m_lastOutcome = ExportOutcome::Failed;
-        m_popup.show(popup_kind::kSaveFailed);
+        m_popup.show(PopupKind::SaveFailed);
         return true;
     }
-    m_popup.show(popup_kind::kProgress);
+    m_popup.show(PopupKind::Progress);
     return true;
 }
 
@@ -185,7 +185,7 @@ void DesktopExport::poll(UiInput& input)
 {
     if (!m_job.started)
         return;
-    const bool progressShown = m_popup.isOpen() && m_popup.kind() == popup_kind::kProgress;
+    const bool progressShown = m_popup.isOpen() && m_popup.kind() == PopupKind::Progress;
     if (exportFinished(m_job)) {
         m_lastOutcome = finishExport(m_host.engine(), m_job, m_host.exportAudio());
         if (progressShown)
@@ -193,14 +193,14 @@ void DesktopExport::poll(UiInput& input)
         if (!m_host.windowFocused())
             m_host.beep();
         if (m_lastOutcome == ExportOutcome::Failed)
-            m_popup.show(popup_kind::kSaveFailed);
+            m_popup.show(PopupKind::SaveFailed);
         return;
     }
     if (progressShown)
         progress_popup::setProgress(m_popup, m_job.progress.load());
     else if (!m_popup.isOpen() && !m_aborted)
         // Escape closed it: while the export runs its bar and "Abort" stay in reach.
-        m_popup.show(popup_kind::kProgress);
+        m_popup.show(PopupKind::Progress);
 }
 
 void DesktopExport::shutDown()
@@ -226,7 +226,7 @@ bool DesktopExport::midiExportButton(int button)
     if (name.empty())
         return true; // the popup stays, with its choices
     if (!exportMidiFile(m_host.engine(), withMidiExtension(name), m_midi.tables()))
-        m_popup.show(popup_kind::kSaveFailed);
+        m_popup.show(PopupKind::SaveFailed);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "app/export/midi_export_popup.h"
 #include "app/export/multitrack_popup.h"
 #include "exchange/audio_export.h"
+#include "gui/popup_kind.h"
 
 #include <array>
 #include <cstdint>
@@ -31,7 +32,7 @@ class ExportHost {
     virtual void stopPlayback() = 0;
     virtual ExportAudioControl& exportAudio() = 0;
     // The pattern editor's mute and solo toggles applied to a set of mute flags.
-    virtual void applyMuteSolo(std::array<uint8_t, kChannelCount>& muted) = 0;
+    virtual void exportMuteFlags(std::array<uint8_t, kChannelCount>& muted) = 0;
     virtual bool windowFocused() = 0;
     virtual void beep() = 0;
 
@@ -48,7 +49,7 @@ class DesktopExport {
     DesktopExport& operator=(const DesktopExport&) = delete;
 
     // Whether a popup kind is one of the export's.
-    static bool ownsKind(int kind);
+    static bool ownsKind(PopupKind kind);
 
     // An event of one of the export's kinds. Returns true when, after a button, the popup stays
     // open (a cancelled dialog, Add, Remove).

@@ -6,6 +6,7 @@
 #include "gui/popup.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -60,6 +61,11 @@ void MidiExportChoices::meetSong(const FmEngine& engine)
                 m_tables.program[i] = defaults.program[i];
             }
     }
+    m_names.assign(static_cast<size_t>(count), std::string());
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        const char* name = engine.instruments[i].name;
+        m_names[i].assign(name, strnlen(name, sizeof engine.instruments[i].name));
+    }
     m_instrument = std::clamp(m_instrument, 0, std::max(count - 1, 0));
 }
 
@@ -71,10 +77,13 @@ void MidiExportChoices::chooseInstrument(int instrument)
 void MidiExportChoices::chooseChannel(int channel)
 {
     const auto i = static_cast<size_t>(m_instrument);
+    const bool wereDrums = drums();
     m_tables.channel[i] = static_cast<uint8_t>(std::clamp(channel, 0, kMidiChannels - 1));
-    // A melodic program above the drum entries would name no drum.
-    if (drums())
-        m_tables.program[i] = static_cast<uint8_t>(std::min<int>(program(), kMidiDrumEntries - 1));
+    if (drums() == wereDrums)
+        return;
+    const char* name = i < m_names.size() ? m_names[i].c_str() : "";
+    const int suggested = drums() ? gmDrumEntryMatching(name) : gmProgramMatching(name);
+    m_tables.program[i] = static_cast<uint8_t>(std::max(suggested, 0));
 }
 
 void MidiExportChoices::chooseProgram(int program)

@@ -29,8 +29,9 @@ class MidiExportChoices {
     void meetSong(const FmEngine& engine);
 
     void chooseInstrument(int instrument);
-    // Stores the channel for the current instrument. Moving onto or off the drum channel keeps
-    // the program within the entries the new channel offers.
+    // Stores the channel for the current instrument. Moving onto or off the drum channel changes
+    // what the program means: it becomes the drum (or program) the instrument's name suggests,
+    // else the first entry.
     void chooseChannel(int channel);
     void chooseProgram(int program);
 
@@ -43,6 +44,7 @@ class MidiExportChoices {
   private:
     MidiExportTables m_tables;
     std::array<bool, 256> m_seen{};
+    std::vector<std::string> m_names; // of the song last met
     int m_instrument = 0;
 };
 

@@ -52,7 +52,9 @@ void TrackList::setChannels(std::vector<int> channels)
 
 std::string trackLabel(int track)
 {
-    return "#" + std::to_string(track + 1);
+    std::string label = "#";
+    label += std::to_string(track + 1);
+    return label;
 }
 
 namespace multitrack_popup {
