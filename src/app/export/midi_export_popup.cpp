@@ -1,8 +1,8 @@
 #include "app/export/midi_export_popup.h"
 
-#include "app/note_name.h"
 #include "app/side_panel.h"
 #include "exchange/gm_names.h"
+#include "gui/note_name.h"
 #include "gui/popup.h"
 
 #include <algorithm>
