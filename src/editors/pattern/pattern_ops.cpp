@@ -1,6 +1,7 @@
-// Sections: rows at the cursor; resize and rescale; the pattern list.
+// Sections: rows at the cursor; resize and rescale; the pattern list; channel moves.
 #include "editors/pattern/pattern_ops.h"
 
+#include "editors/undo/history_remap.h"
 #include "engine/fm_engine.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
@@ -219,6 +220,19 @@ PatternListChange movePatternInList(EditContext& context, uint32_t from, uint32_
     PatternChange change;
     change.changed = true;
     return moveTo(engine, change, to, row);
+}
+
+PatternChange moveChannelColumn(EditContext& context, int from, int to)
+{
+    if (from < 0 || from >= kChannelCount || to < 0 || to >= kChannelCount || from == to)
+        return PatternChange{};
+    moveChannel(context.engine, from, to);
+    moveChannelInHistories(context.histories, from, to);
+    markModified(context);
+    PatternChange change;
+    change.changed = true;
+    change.touchChannels(std::min(from, to), std::max(from, to));
+    return change;
 }
 
 void resetPatternHistories(PatternHistories& histories, const FmEngine& engine)

@@ -47,6 +47,10 @@ PatternListChange cutPattern(EditContext& context, PatternRowsClipboard& clipboa
 // Dragging an entry of the list: the pattern and its history move together.
 PatternListChange movePatternInList(EditContext& context, uint32_t from, uint32_t to, int row);
 
+// Dragging a channel header onto another channel: the column moves in every pattern with its
+// channel settings (the engine's moveChannel), and the stored undo rows move the same way.
+PatternChange moveChannelColumn(EditContext& context, int from, int to);
+
 // A song was loaded or created: one empty history per pattern.
 void resetPatternHistories(PatternHistories& histories, const FmEngine& engine);
 

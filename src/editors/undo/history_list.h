@@ -59,6 +59,13 @@ template <typename T> class HistoryList {
     // A song was loaded or created: one empty history per item.
     void reset(size_t count) { m_histories.assign(count, UndoHistory<T>(m_cap)); }
 
+    // Every snapshot of every history.
+    template <typename F> void forEachSnapshot(F&& visit)
+    {
+        for (UndoHistory<T>& history : m_histories)
+            history.forEachSnapshot(visit);
+    }
+
     size_t size() const { return m_histories.size(); }
     size_t cap() const { return m_cap; }
 

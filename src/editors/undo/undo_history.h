@@ -56,6 +56,12 @@ template <typename T> class UndoHistory {
     size_t cap() const { return m_cap; }
     bool empty() const { return m_items.empty(); }
     const T& at(size_t index) const { return m_items[index]; }
+    // Every snapshot, to rewrite them when the song is rearranged under the history.
+    template <typename F> void forEachSnapshot(F&& visit)
+    {
+        for (T& item : m_items)
+            visit(item);
+    }
 
   private:
     // A deque drops the oldest snapshot at the cap without moving the others.
