@@ -68,8 +68,10 @@ PatternCell applied(PatternCell cell, CellKind kind, const SelectionOpArgs& args
             cell.instrument = instrument;
         break;
     }
+    // The volume popup opened on one cell is about that cell's volume, whichever of its columns
+    // the cursor stands in, as "set volume" is.
     case SelectionOp::FadeVolume:
-        if (kind == CellKind::Volume)
+        if (single || kind == CellKind::Volume)
             cell.volume = volumeByte(single ? fadedVolume(args.value1, args.value2, 0, 1)
                                             : fadedVolume(args.value1, args.value2, k, n));
         break;
@@ -83,7 +85,7 @@ PatternCell applied(PatternCell cell, CellKind kind, const SelectionOpArgs& args
         break;
     }
     case SelectionOp::ScaleVolume:
-        if (kind == CellKind::Volume && (cell.note < kNoteOff || cell.volume != kEmpty))
+        if ((single || kind == CellKind::Volume) && (cell.note < kNoteOff || cell.volume != kEmpty))
             cell.volume = uint8_t(scaledVolume(cell, args.value1));
         break;
     case SelectionOp::SetVolume:

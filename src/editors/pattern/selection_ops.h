@@ -1,7 +1,8 @@
 // The operations on the selection: copy, cut, clear, transpose, set note, instrument, volume and
-// effect, fade and scale the volume. A one-cell selection (the cursor) acts on the cursor's cell
-// whatever its kind where that is what a user means (set instrument, set effect); a range acts on
-// the cells of the operation's kind.
+// effect, fade and scale the volume. A one-cell selection (the cursor) is set, faded or scaled
+// whichever of the cell's columns the cursor stands in, since the popups opened on one cell are
+// about that cell; a range acts on the cells of the operation's kind. Clearing and transposing
+// always act on the kinds selected.
 #pragma once
 
 #include "editors/pattern/clipboard.h"

@@ -147,6 +147,8 @@ TEST(ApplyToSelection, OneCellActsOnTheCellWhateverTheCursorsKind)
          noteCell(kEmpty, kEmpty, 12)},
         {"a one-cell fade gives the middle value", SelectionOp::FadeVolume, 10, 21, 2, kE,
          noteCell(kEmpty, kEmpty, 16)},
+        {"scale from the note column", SelectionOp::ScaleVolume, 50, 0, 0, noteCell(60, 1, 40),
+         noteCell(60, 1, 20)},
         {"set effect from the note column", SelectionOp::SetEffect, 'H', 0x53, 0, kE,
          noteCell(kEmpty, kEmpty, kEmpty, 'H', 0x53)},
     };
