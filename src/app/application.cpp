@@ -14,11 +14,12 @@
 #include "editors/config_editor.h"
 #include "editors/song_settings/general_editor.h"
 #include "editors/instr_editor.h"
-#include "editors/pianoroll.h"
+#include "editors/pianoroll/pianoroll.h"
 #include "editors/song_editor.h"
 #include "engine/conversions.h"
 #include "engine/fm_engine.h"
 #include "engine/instrument_order.h"
+#include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/voice.h"
 #include "files/file_io.h"
@@ -289,6 +290,7 @@ bool Application::startUp(const std::string& songPath)
     app.instrEditor = std::make_unique<InstrEditor>(*this);
     app.popup = std::make_unique<Popup>();
     app.pianoroll = std::make_unique<Pianoroll>(*this);
+    app.pianoroll->setRowHighlight(app.settings.patternRowHighlight);
     app.exportAudio = std::make_unique<AudioOutputExportControl>(app.sound.audioOutput());
     app.exports = std::make_unique<DesktopExport>(*this, *app.popup);
     rebuildInstrumentList();
@@ -575,7 +577,7 @@ void Application::instrumentListStep()
         if (list.current() != before) {
             app.instrEditor->activate();
             if (app.current == app.pianoroll.get())
-                app.pianoroll->activate();
+                app.pianoroll->showInstrument(list.current());
         }
         if (in.rightPressed && list.isMouseOver(in) && !app.popup->isOpen())
             menu.openAt(in, int(in.mouseMain.x), int(in.mouseMain.y));
@@ -1099,6 +1101,31 @@ bool Application::windowFocused()
 void Application::beep()
 {
     m_app->platform.beep();
+}
+
+// --- The screens' calls ---------------------------------------------------------------------
+
+void Application::previewNote(int instrument, int note, int volume)
+{
+    AppContext& app = *m_app;
+    app.sound.liveNoteOn(*app.engine, *this, instrument, note,
+                         volume < 0 ? app.sidePanel->volume.value() : volume);
+}
+
+void Application::releasePreview(int note)
+{
+    m_app->sound.liveNoteOff(*m_app->engine, *this, note);
+}
+
+void Application::openPatternEditorAt(int pattern, int row, int channel)
+{
+    AppContext& app = *m_app;
+    {
+        EngineLock guard(app.engine->lock);
+        setPosition(*app.engine, uint32_t(pattern), row, 0);
+    }
+    switchScreen(kTabPatternEditor);
+    app.songEditor->placeCursor(pattern, row, channel);
 }
 
 // --- Shutdown -------------------------------------------------------------------------------

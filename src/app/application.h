@@ -60,6 +60,10 @@ class Application final : public CommandHost,
     void setSongModified(bool modified) override;
     ListBox& instrumentList() override;
     void rebuildInstrumentList() override;
+    void previewNote(int instrument, int note, int volume) override;
+    void releasePreview(int note) override;
+    // stopPlayback: below, shared with the export's host.
+    void openPatternEditorAt(int pattern, int row, int channel) override;
 
     // LiveNoteHost
     bool patternEditorCurrent() const override;
@@ -74,7 +78,7 @@ class Application final : public CommandHost,
     void openFile(const std::string& path, bool startUp) override;
     void showFirstStartPopup() override;
 
-    // ExportHost (engine() is the screens')
+    // ExportHost (engine() is the screens'; stopPlayback serves the screens too)
     std::string saveDialog(const FileDialogRequest& request) override;
     void stopPlayback() override;
     ExportAudioControl& exportAudio() override;

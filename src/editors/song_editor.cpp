@@ -52,6 +52,13 @@ bool SongEditor::recordMarked(int channel) const
     return channel >= 0 && channel < kChannelCount && record[channel];
 }
 
+void SongEditor::placeCursor(int pattern, int row, int channel)
+{
+    m_pattern = pattern;
+    m_row = row;
+    m_channel = channel;
+}
+
 void SongEditor::enterNote(int, int, int, bool) {}
 
 } // namespace quorvel

@@ -34,8 +34,12 @@ class SongEditor : public ScreenBase {
     void enterNote(int note, int volume, int channel, bool fromMidi);
     std::array<bool, kChannelCount> record{};
 
+    // Puts the cursor on (pattern, row) in the note column of `channel` (the piano roll's double
+    // click).
+    void placeCursor(int pattern, int row, int channel);
     int currentPattern() const { return m_pattern; }
     int cursorRow() const { return m_row; }
+    int cursorChannel() const { return m_channel; }
     std::array<bool, kChannelCount> mute{};
     std::array<bool, kChannelCount> solo{};
 
@@ -49,6 +53,7 @@ class SongEditor : public ScreenBase {
   private:
     int m_pattern = 0;
     int m_row = 0;
+    int m_channel = 0;
 };
 
 } // namespace quorvel

@@ -42,6 +42,16 @@ class ScreenShell {
     // Runs the native file dialog (modal); the chosen path, or empty when it was cancelled.
     virtual std::string runFileDialog(const FileDialogRequest& request) = 0;
 
+    // A preview of a note as the computer keyboard plays it (a free channel, centre pan, the
+    // preview reverb); volume -1 takes the side panel's note volume. Released by releasePreview.
+    virtual void previewNote(int instrument, int note, int volume) = 0;
+    virtual void releasePreview(int note) = 0;
+    // Stops playback as the top bar's stop button does.
+    virtual void stopPlayback() = 0;
+    // Switches to the pattern editor with the song at (pattern, row) and the cursor on the note
+    // column of `channel`.
+    virtual void openPatternEditorAt(int pattern, int row, int channel) = 0;
+
   protected:
     ~ScreenShell() = default;
 };

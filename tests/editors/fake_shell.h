@@ -7,6 +7,7 @@
 #include "gui/list_box.h"
 #include "gui/ui_input.h"
 
+#include <array>
 #include <vector>
 
 namespace quorvel::test {
@@ -29,7 +30,11 @@ struct FakeShell : ScreenShell {
     {
         ++flushes;
         quadsAtFlush = batchRecord.quadCount();
+        const sf::Vertex* q = batchRecord.quadVertices();
+        flushedQuads.emplace_back(q, q + 4 * quadsAtFlush);
     }
+    // The quads of every flush, four vertices each.
+    std::vector<std::vector<sf::Vertex>> flushedQuads;
     void handleNoteKeys(const ScreenEvent& event, bool allowNotes) override
     {
         noteKeys.emplace_back(event, allowNotes);
@@ -44,6 +49,21 @@ struct FakeShell : ScreenShell {
     {
         dialogs.push_back(request);
         return dialogAnswer;
+    }
+    // Previews as (instrument, note, volume); releases by note.
+    std::vector<std::array<int, 3>> previews;
+    std::vector<int> releases;
+    int stops = 0;
+    std::vector<std::array<int, 3>> patternEditorOpens; // pattern, row, channel
+    void previewNote(int instrument, int note, int volume) override
+    {
+        previews.push_back({instrument, note, volume});
+    }
+    void releasePreview(int note) override { releases.push_back(note); }
+    void stopPlayback() override { ++stops; }
+    void openPatternEditorAt(int pattern, int row, int channel) override
+    {
+        patternEditorOpens.push_back({pattern, row, channel});
     }
 };
 
