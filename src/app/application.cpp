@@ -286,6 +286,8 @@ bool Application::startUp(const std::string& songPath)
     app.topBar = std::make_unique<TopBar>();
     app.configEditor = std::make_unique<ConfigEditor>(*this);
     app.songEditor = std::make_unique<SongEditor>(*this);
+    app.songEditor->setRowHighlight(app.settings.patternRowHighlight);
+    app.songEditor->setZoom(float(app.settings.patternZoom));
     app.generalEditor = std::make_unique<GeneralEditor>(*this);
     app.instrEditor = std::make_unique<InstrEditor>(*this);
     app.popup = std::make_unique<Popup>();
@@ -831,6 +833,8 @@ void Application::draw()
     panel.drawControls(batch, app.H);
     panel.drawInfo(batch, patternEditor);
     batch.flush(window);
+    if (patternEditor)
+        app.songEditor->drawSidePanelPart();
     app.clock.measure();
 
     window.setView(app.mainView);
@@ -859,9 +863,24 @@ void Application::holdBackUnsyncedFrame()
 
 void Application::flushBatch()
 {
-    m_app->window->setView(m_app->mainView);
+    flushBatchIn(m_app->mainView);
+}
+
+void Application::flushBatchIn(const sf::View& view)
+{
+    m_app->window->setView(view);
     m_app->batch.flush(*m_app->window);
     m_app->batch.reset();
+}
+
+AudioMeters* Application::audioMeters()
+{
+    return m_app->sound.meters();
+}
+
+int Application::editingStep() const
+{
+    return m_app->sidePanel->editingStep.value();
 }
 
 // --- The command host -----------------------------------------------------------------------
@@ -1147,6 +1166,7 @@ void Application::shutDown()
         windowCountsAsMaximized(int(size.x), int(size.y), int(desktop.width), int(desktop.height));
     s.defaultNoteVolume = app.sidePanel->volume.value();
     s.editingStep = app.sidePanel->editingStep.value();
+    s.patternZoom = double(app.songEditor->zoom());
     s.lastSongFolder = app.commands->lastFolder();
     if (!app.dataDir.empty())
         saveSettings(app.files, s, app.dataDir, std::cerr);

@@ -56,6 +56,9 @@ class Application final : public CommandHost,
     UiInput& input() override;
     DrawBatch& batch() override;
     void flushBatch() override;
+    void flushBatchIn(const sf::View& view) override;
+    AudioMeters* audioMeters() override;
+    int editingStep() const override;
     void handleNoteKeys(const ScreenEvent& event, bool allowNotes) override;
     void setSongModified(bool modified) override;
     ListBox& instrumentList() override;

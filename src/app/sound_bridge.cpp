@@ -133,6 +133,11 @@ void SoundBridge::releaseLiveNotes(FmEngine& engine)
     quorvel::releaseLiveNotes(m_state->live, engine);
 }
 
+AudioMeters* SoundBridge::meters()
+{
+    return m_state->audio ? &m_state->audio->meters : nullptr;
+}
+
 void SoundBridge::takePeaks(int& left, int& right)
 {
     if (!m_state->audio) {

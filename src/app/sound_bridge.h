@@ -7,6 +7,7 @@
 
 namespace quorvel {
 
+struct AudioMeters;
 struct FmEngine;
 struct Settings;
 struct SettingsFiles;
@@ -46,6 +47,8 @@ class SoundBridge {
     // The master meter's peaks: read them, and hand back the decayed values (a peak the audio
     // thread raised meanwhile is kept).
     void takePeaks(int& left, int& right);
+    // The peaks of the open stream (the channel headers read theirs), none without a stream.
+    AudioMeters* meters();
     void putPeaks(int left, int right);
 
     // The song's length in seconds, recomputed only when the row states were rebuilt.

@@ -6,8 +6,13 @@
 
 #include <string>
 
+namespace sf {
+class View;
+}
+
 namespace quorvel {
 
+struct AudioMeters;
 struct FmEngine;
 struct UiInput;
 class DrawBatch;
@@ -32,6 +37,12 @@ class ScreenShell {
     virtual DrawBatch& batch() = 0;
     // Draws the batch into the main view and empties it.
     virtual void flushBatch() = 0;
+    // Draws the batch into a view of the screen's own (a grid, a header strip) and empties it.
+    virtual void flushBatchIn(const sf::View& view) = 0;
+    // The level peaks the audio callback raises; none while no stream is open.
+    virtual AudioMeters* audioMeters() { return nullptr; }
+    // The side panel's editing step: rows the pattern cursor moves after an entry.
+    virtual int editingStep() const { return 0; }
     // Plays and releases notes from the computer keyboard; each screen's handleEvent ends with it.
     virtual void handleNoteKeys(const ScreenEvent& event, bool allowNotes) = 0;
     virtual void setSongModified(bool modified) = 0;

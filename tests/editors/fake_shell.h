@@ -18,6 +18,7 @@ struct FakeShell : ScreenShell {
     DrawBatch batchRecord;
     ListBox list;
     int flushes = 0;
+    std::vector<sf::View> flushViews; // the view of every flush, main view included
     size_t quadsAtFlush = 0;
     std::vector<std::pair<ScreenEvent, bool>> noteKeys;
     std::vector<bool> modified;
@@ -30,8 +31,18 @@ struct FakeShell : ScreenShell {
     {
         ++flushes;
         quadsAtFlush = batchRecord.quadCount();
+<<<<<<< HEAD
         const sf::Vertex* q = batchRecord.quadVertices();
         flushedQuads.emplace_back(q, q + 4 * quadsAtFlush);
+=======
+        flushViews.push_back(inputRecord.mainView);
+    }
+    void flushBatchIn(const sf::View& view) override
+    {
+        ++flushes;
+        quadsAtFlush = batchRecord.quadCount();
+        flushViews.push_back(view);
+>>>>>>> 3fe83e9 (Pattern editor: the grid of the current pattern with its headers, scrolling, zoom and cursor)
     }
     // The quads of every flush, four vertices each.
     std::vector<std::vector<sf::Vertex>> flushedQuads;

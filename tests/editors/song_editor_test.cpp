@@ -15,14 +15,15 @@ TEST(SongEditor, MuteTogglesApplyUntilASoloTakesOver)
     test::FakeShell shell;
     SongEditor editor(shell);
     FmEngine& engine = shell.engine();
-    editor.mute[3] = true;
+    editor.setMute(3, true);
     editor.applyMuteSolo();
     for (int c = 0; c < kChannelCount; ++c)
         EXPECT_EQ(engine.channels[c].muted, c == 3 ? 1u : 0u) << c;
     // A solo mutes every other channel, whatever their M state; the muted one with S is heard.
-    editor.solo[3] = true;
-    editor.solo[10] = true;
+    editor.setSolo(3, true);
+    editor.setSolo(10, true);
     editor.applyMuteSolo();
+    EXPECT_FALSE(editor.muted(3)) << "M and S of one channel exclude each other";
     for (int c = 0; c < kChannelCount; ++c)
         EXPECT_EQ(engine.channels[c].muted, (c == 3 || c == 10) ? 0u : 1u) << c;
     // A new song clears both.
@@ -51,28 +52,17 @@ TEST(SongEditor, GoToPatternStartKeepsPlaybackRunning)
     EXPECT_TRUE(engine.playing.load());
 }
 
-TEST(SongEditor, DrawsItsBackgroundBelowTheTopBarAndPassesKeysOn)
+TEST(SongEditor, PassesKeysOnToTheNoteKeys)
 {
     test::FakeShell shell;
-    shell.inputRecord.logicalWidth = 1400;
-    shell.inputRecord.logicalHeight = 700;
     SongEditor editor(shell);
-    editor.draw();
-    EXPECT_EQ(shell.flushes, 1);
-    ASSERT_EQ(shell.quadsAtFlush, 1u);
-    const sf::Vertex* q = shell.batchRecord.quadVertices();
-    EXPECT_FLOAT_EQ(q[0].position.y, 32);
-    EXPECT_FLOAT_EQ(q[2].position.x, 1400);
-    EXPECT_FLOAT_EQ(q[2].position.y, 700);
-    EXPECT_EQ(q[0].color, theme()[Colour::patternbg]);
-
     ScreenEvent key;
     key.type = ScreenEvent::Type::KeyPressed;
     key.key = 16;
     editor.handleEvent(key);
     ASSERT_EQ(shell.noteKeys.size(), 1u);
     EXPECT_EQ(shell.noteKeys[0].first.key, 16);
-    EXPECT_TRUE(shell.noteKeys[0].second);
+    EXPECT_TRUE(shell.noteKeys[0].second) << "the cursor starts in a note column";
 }
 
 } // namespace

@@ -4,6 +4,7 @@ set(QUORVEL_EDITORS_TESTS_pattern
     clipboard_test.cpp
     note_entry_test.cpp
     pattern_ops_test.cpp
+    pattern_view_test.cpp
     search_replace_test.cpp
     selection_ops_test.cpp
     selection_test.cpp
