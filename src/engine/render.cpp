@@ -91,14 +91,12 @@ inline void stepEnvelope(const Channel& channel, ChannelOperator& op) noexcept
     }
 }
 
-// Control values of one active channel for the next block: pan smoothing, LFO, then every
-// operator's envelope. The ramps (pitch envelope, amplitude ramp, phase step) read nothing the
+// Control values of one active channel for the next block (its pan aside): LFO, then every
+// operator's envelope and pitch envelope. The ramps (amplitude ramp, phase step) read nothing the
 // envelopes of the later operators change, so they follow as a second pass: updateRamps, done by
 // the block renderer for the channels it synthesises (the vector one, eight channels at a time).
-void updateChannelControls(Channel& channel, float panSmoothing) noexcept
+void updateChannelControls(Channel& channel) noexcept
 {
-    channel.pan = ((panSmoothing - 1) * channel.pan + channel.panTarget) / panSmoothing;
-
     const uint32_t c = channel.lfoDelayCounter++;
     if (c >= channel.lfoDelay) {
         channel.lfoPhase += channel.lfoIncrement;
@@ -118,6 +116,7 @@ void updateChannelControls(Channel& channel, float panSmoothing) noexcept
             stages += mixed.envelopeStage;
         }
         stepEnvelope(channel, op);
+        op.pitchFactor -= (op.pitchFactor - op.pitchTarget) * op.pitchRate;
     }
     channel.carrierLevel = carrierLevel;
     channel.active = static_cast<uint32_t>(stages);
@@ -130,7 +129,6 @@ void updateRamps(Channel& channel) noexcept
     const float lfo = channel.lfoValue;
     const float bend = channel.pitchBend;
     for (ChannelOperator& op : channel.operators) {
-        op.pitchFactor -= (op.pitchFactor - op.pitchTarget) * op.pitchRate;
         op.amplitudeStep = ((1 - op.lfoAm * lfo) * op.envelope * op.level - op.amplitude) * 0.125f;
         op.step = roundToInt(op.increment * op.pitchFactor * bend * (op.lfoFm * lfo + 1));
     }
@@ -316,9 +314,15 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
     while (frames > 0) {
         if (engine.playing.load(std::memory_order_relaxed))
             sequencerStep(engine);
+        // The pan divisions, in a loop of their own, need not wait for each other.
+        const float smoothing = engine.panSmoothing;
+        for (Channel& channel : engine.channels) {
+            if (channel.active)
+                channel.pan = ((smoothing - 1) * channel.pan + channel.panTarget) / smoothing;
+        }
         for (Channel& channel : engine.channels) {
             if (channel.active) {
-                updateChannelControls(channel, engine.panSmoothing);
+                updateChannelControls(channel);
                 // Still updated when silent now or muted: only the synthesised ones are left to
                 // the block renderer.
                 if (!channel.active || channel.muted)

@@ -39,7 +39,6 @@ struct alignas(32) LaneGroup {
     int32_t step[kOperatorCount][kLanes];
     float amplitude[kOperatorCount][kLanes];
     float amplitudeStep[kOperatorCount][kLanes];
-    __m256 untouched[kOperatorCount][4];        // the rest of each run, pitch factor updated
     int32_t waveBase[kOperatorCount][kLanes];   // offset of the operator's table in gWaveTables
     int32_t modulatorA[kOperatorCount][kLanes]; // slot x 8 + lane (lane 0 only when shared)
     int32_t modulatorB[kOperatorCount][kLanes];
@@ -69,19 +68,16 @@ static_assert(offsetof(LaneGroup, waveBase) % 32 == 0 &&
               offsetof(LaneGroup, history) % 32 == 0);
 
 // The operator fields the frames change, and the four after them, are one run of eight 4-byte
-// values: a group loads the run of its eight lanes as rows and transposes them into field vectors.
+// values: a group loads the run of its eight lanes as rows and transposes them into field vectors,
+// and stores back the first four.
 constexpr size_t kRun = offsetof(ChannelOperator, phase);
 static_assert(offsetof(ChannelOperator, step) == kRun + 4 &&
               offsetof(ChannelOperator, amplitude) == kRun + 8 &&
               offsetof(ChannelOperator, amplitudeStep) == kRun + 12 &&
               offsetof(ChannelOperator, pitchFactor) == kRun + 28);
 static_assert(offsetof(Channel, signals) % 4 == 0 && kSignalCount == 8);
-// The ramps of the block update read two pairs more: the pitch envelope's rate and target (with the
-// level two fields on) and the LFO depths.
-constexpr size_t kPitchRun = offsetof(ChannelOperator, pitchRate);
-static_assert(offsetof(ChannelOperator, pitchTarget) == kPitchRun + 4 &&
-              offsetof(ChannelOperator, level) == kPitchRun + 12 &&
-              offsetof(ChannelOperator, lfoAm) == offsetof(ChannelOperator, lfoFm) + 4);
+// The ramps of the block update read the level and a pair more, the LFO depths.
+static_assert(offsetof(ChannelOperator, lfoAm) == offsetof(ChannelOperator, lfoFm) + 4);
 
 QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
 {
@@ -250,20 +246,6 @@ QUORVEL_AVX2 inline void loadPairs(const float* const* p, __m256& first, __m256&
     second = _mm256_shuffle_ps(lo, hi, 0xDD);
 }
 
-// Four neighbouring floats of eight records as four lane vectors.
-QUORVEL_AVX2 inline void loadQuads(const float* const* p, __m256* out) noexcept
-{
-    __m256 r[4];
-    for (int l = 0; l < 4; ++l)
-        r[l] = _mm256_loadu2_m128(p[l + 4], p[l]);
-    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
-    out[0] = _mm256_shuffle_ps(t0, t2, 0x44);
-    out[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
-    out[2] = _mm256_shuffle_ps(t1, t3, 0x44);
-    out[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
-}
-
 QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, bool shared) noexcept
 {
     const Channel* lane[kLanes];
@@ -281,27 +263,25 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 eighth = _mm256_set1_ps(0.125f);
     for (int k = 0; k < kOperatorCount; ++k) {
-        const float* pitchRun[kLanes];
+        alignas(32) float level[kLanes];
         const float* lfoRun[kLanes];
         __m256 rows[kLanes];
         for (int l = 0; l < kLanes; ++l) {
             const ChannelOperator& op = laneOperators[l][k];
             rows[l] = _mm256_loadu_ps(reinterpret_cast<const float*>(&op.phase));
-            pitchRun[l] = &op.pitchRate;
+            level[l] = op.level;
             lfoRun[l] = &op.lfoFm;
             g.waveBase[k][l] = static_cast<int32_t>(op.wave - gWaveTables);
         }
         transpose8(rows);
-        __m256 pitch[4], lfoFm, lfoAm;
-        loadQuads(pitchRun, pitch);
+        __m256 lfoFm, lfoAm;
         loadPairs(lfoRun, lfoFm, lfoAm);
 
         // The ramps of the block, as updateRamps computes them for one channel.
-        const __m256 envelope = rows[4], increment = rows[6];
-        const __m256 pitchFactor =
-            _mm256_sub_ps(rows[7], _mm256_mul_ps(_mm256_sub_ps(rows[7], pitch[1]), pitch[0]));
+        const __m256 envelope = rows[4], increment = rows[6], pitchFactor = rows[7];
         const __m256 tremolo = _mm256_sub_ps(one, _mm256_mul_ps(lfoAm, lfo));
-        const __m256 target = _mm256_mul_ps(_mm256_mul_ps(tremolo, envelope), pitch[3]);
+        const __m256 target =
+            _mm256_mul_ps(_mm256_mul_ps(tremolo, envelope), _mm256_load_ps(level));
         const __m256 amplitudeStep = _mm256_mul_ps(_mm256_sub_ps(target, rows[2]), eighth);
         const __m256i step = _mm256_cvtps_epi32(
             _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(increment, pitchFactor), bend),
@@ -311,10 +291,6 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
         _mm256_store_si256(reinterpret_cast<__m256i*>(g.step[k]), step);
         _mm256_store_ps(g.amplitude[k], rows[2]);
         _mm256_store_ps(g.amplitudeStep[k], amplitudeStep);
-        g.untouched[k][0] = rows[4];
-        g.untouched[k][1] = rows[5];
-        g.untouched[k][2] = rows[6];
-        g.untouched[k][3] = pitchFactor;
     }
     {
         __m256 rows[kLanes];
@@ -346,20 +322,23 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
 
 QUORVEL_AVX2 void storeGroup(const LaneGroup& g, Channel* const* channels, int lanes) noexcept
 {
+    // The four fields a block changes (phase, step, amplitude and its step) as four-field runs of
+    // the lanes: lanes l and l + 4 share a vector.
     for (int k = 0; k < kOperatorCount; ++k) {
-        __m256 rows[kLanes] = {
-            _mm256_load_ps(reinterpret_cast<const float*>(g.phase[k])),
-            _mm256_load_ps(reinterpret_cast<const float*>(g.step[k])),
-            _mm256_load_ps(g.amplitude[k]),
-            _mm256_load_ps(g.amplitudeStep[k]),
-            g.untouched[k][0],
-            g.untouched[k][1],
-            g.untouched[k][2],
-            g.untouched[k][3],
-        };
-        transpose8(rows);
-        for (int l = 0; l < lanes; ++l)
-            _mm256_storeu_ps(reinterpret_cast<float*>(&channels[l]->operators[k].phase), rows[l]);
+        const __m256 phase = _mm256_load_ps(reinterpret_cast<const float*>(g.phase[k]));
+        const __m256 step = _mm256_load_ps(reinterpret_cast<const float*>(g.step[k]));
+        const __m256 amplitude = _mm256_load_ps(g.amplitude[k]);
+        const __m256 amplitudeStep = _mm256_load_ps(g.amplitudeStep[k]);
+        const __m256 t0 = _mm256_unpacklo_ps(phase, step), t1 = _mm256_unpackhi_ps(phase, step);
+        const __m256 t2 = _mm256_unpacklo_ps(amplitude, amplitudeStep);
+        const __m256 t3 = _mm256_unpackhi_ps(amplitude, amplitudeStep);
+        const __m256 runs[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
+                                _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
+        for (int l = 0; l < lanes; ++l) {
+            float* run = reinterpret_cast<float*>(&channels[l]->operators[k].phase);
+            const __m256 r = runs[l & 3];
+            _mm_storeu_ps(run, l < 4 ? _mm256_castps256_ps128(r) : _mm256_extractf128_ps(r, 1));
+        }
     }
     {
         __m256 rows[kLanes];

@@ -41,8 +41,8 @@ PanGains panGains(const Channel& channel) noexcept;
 void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out,
                  int frames) noexcept;
 
-// The second pass of a channel's block update: every operator's pitch envelope, amplitude ramp
-// and phase step from the envelopes and the LFO value the first pass left.
+// The second pass of a channel's block update: every operator's amplitude ramp and phase step
+// from the envelopes, pitch envelopes and the LFO value the first pass left.
 void updateRamps(Channel& channel) noexcept;
 
 // Synthesises `frames` (1..8) frames of every active, unmuted channel with the control values of
