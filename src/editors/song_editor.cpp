@@ -256,14 +256,6 @@ void SongEditor::selectPattern(int index)
     placeCursorCell();
 }
 
-void SongEditor::placeCursor(int pattern, int row, int channel)
-{
-    m_cursor.row = row;
-    selectPattern(pattern);
-    setCursorRow(row);
-    setCursorColumnIndex(channel * 4);
-}
-
 void SongEditor::moveChannel(int from, int to)
 {
     FmEngine& e = engine();
@@ -375,9 +367,10 @@ void SongEditor::setRecordMarked(int channel, bool on)
 
 void SongEditor::placeCursor(int pattern, int row, int channel)
 {
-    m_pattern = pattern;
-    m_row = row;
-    m_channel = channel;
+    m_cursor.row = row;
+    selectPattern(pattern);
+    setCursorRow(row);
+    setCursorColumnIndex(channel * 4);
 }
 
 void SongEditor::enterNote(int, int, int, bool) {}

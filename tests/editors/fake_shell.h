@@ -31,18 +31,17 @@ struct FakeShell : ScreenShell {
     {
         ++flushes;
         quadsAtFlush = batchRecord.quadCount();
-<<<<<<< HEAD
         const sf::Vertex* q = batchRecord.quadVertices();
         flushedQuads.emplace_back(q, q + 4 * quadsAtFlush);
-=======
         flushViews.push_back(inputRecord.mainView);
     }
     void flushBatchIn(const sf::View& view) override
     {
         ++flushes;
         quadsAtFlush = batchRecord.quadCount();
+        const sf::Vertex* q = batchRecord.quadVertices();
+        flushedQuads.emplace_back(q, q + 4 * quadsAtFlush);
         flushViews.push_back(view);
->>>>>>> 3fe83e9 (Pattern editor: the grid of the current pattern with its headers, scrolling, zoom and cursor)
     }
     // The quads of every flush, four vertices each.
     std::vector<std::vector<sf::Vertex>> flushedQuads;
