@@ -1,5 +1,9 @@
 // The desktop program: start-up in order, the frame loop, the global event handling, the
 // screens and panels, and shutdown. One instance runs on the user-interface thread.
+//
+// Its parts live in files by job: application.cpp (run, the frame loop, drawing, shutdown),
+// startup.cpp (the start-up steps), window_events.cpp (window events into UiInput), screens.cpp
+// (screens by tab, the "song replaced" refresh), shell_services.cpp (the host interfaces below).
 #pragma once
 
 #include "app/commands.h"
@@ -43,8 +47,7 @@ class Application final : public CommandHost,
     void closeWindow() override;
     void addRecentSong(const std::string& path) override;
     void removeRecentSong(const std::string& path) override;
-    void refreshAfterOpen() override;
-    void refreshAfterNewSong() override;
+    void songReplaced() override;
     void setPlayIcon(bool playing) override;
     void applyMuteSolo() override;
     void goToPatternStart() override;
@@ -67,6 +70,8 @@ class Application final : public CommandHost,
     void releasePreview(int note) override;
     // stopPlayback: below, shared with the export's host.
     void openPatternEditorAt(int pattern, int row, int channel) override;
+    Popup& popup() override;
+    void addPopupOwner(PopupOwner& owner) override;
 
     // LiveNoteHost
     bool patternEditorCurrent() const override;
@@ -92,21 +97,36 @@ class Application final : public CommandHost,
   private:
     friend struct ApplicationEvents;
 
+    // Start-up, in order (startup.cpp).
     bool startUp(const std::string& songPath);
+    void readSettingsAndTheme();
+    bool startEngineAndSound();
+    bool openWindow();
+    void placeWindow();
+    void buildInterface();
+    void startSong(const std::string& songPath);
+
+    // Window and screens (window_events.cpp, screens.cpp).
     void applyWindowSize(int width, int height);
     void switchScreen(int tab);
+    void fileDropped(const std::string& path);
     void rebuildRecentMenu();
+
+    // The frame (application.cpp).
     void frame();
+    void collectInput();
     void handleInput();
     void topBarHoverMenus();
     void topBarClicks();
     void instrumentListStep();
-    void fileDropped(const std::string& path);
-    void popupStep();
-    void openLink(int link);
     void draw();
-    void holdBackUnsyncedFrame();
+    void drawTopBarAndSidePanel();
+    void paceFrame();
     void shutDown();
+
+    // Actions of the shell's own popups (shell_services.cpp).
+    void openLink(PopupLink link);
+    void removeCurrentInstrument();
 
     std::unique_ptr<AppContext> m_app;
 };

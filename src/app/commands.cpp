@@ -170,7 +170,7 @@ int Commands::openNow(const std::string& path, bool startUp)
         m_currentSongPath = path;
         m_host.addRecentSong(path);
     }
-    m_host.refreshAfterOpen();
+    m_host.songReplaced();
     rewind();
     if (wasPlaying)
         startPlay();
@@ -239,7 +239,7 @@ void Commands::newSongCommand()
     if (!m_host.loadInstrument(0, defaults.instrumentPath))
         m_host.loadInstrument(0, defaults.fallbackInstrumentPath);
 
-    m_host.refreshAfterNewSong();
+    m_host.songReplaced();
     m_currentSongPath.clear();
     setWindowTitle("New song");
     m_savePath.clear();

@@ -44,9 +44,8 @@ class CommandHost {
     virtual void addRecentSong(const std::string& path) = 0;
     virtual void removeRecentSong(const std::string& path) = 0;
 
-    // Screens re-read the song after it was replaced (instrument lists, editors, piano roll).
-    virtual void refreshAfterOpen() = 0;
-    virtual void refreshAfterNewSong() = 0;
+    // The song was replaced (opened, imported or new): the screens and panels re-read it.
+    virtual void songReplaced() = 0;
     virtual void setPlayIcon(bool playing) = 0;
     // The pattern editor's parts of the transport: its mute and solo toggles applied to the
     // channels before playback, and its cursor moved to row 0 of the current pattern.

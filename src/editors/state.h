@@ -17,6 +17,8 @@ struct FmEngine;
 struct UiInput;
 class DrawBatch;
 class ListBox;
+class Popup;
+class PopupOwner;
 
 // A window event as the screens see it. Key codes are the window library's key numbers, the
 // codes the keyboard note map stores.
@@ -52,6 +54,11 @@ class ScreenShell {
     virtual void rebuildInstrumentList() = 0;
     // Runs the native file dialog (modal); the chosen path, or empty when it was cancelled.
     virtual std::string runFileDialog(const FileDialogRequest& request) = 0;
+    // The one popup: a screen shows its kinds with popup().show(kind, argument).
+    virtual Popup& popup() = 0;
+    // Registers the owner of popup kinds (see editors/popup_owner.h); a screen calls it from its
+    // constructor for itself or the helpers that answer its kinds.
+    virtual void addPopupOwner(PopupOwner& owner) = 0;
 
     // A preview of a note as the computer keyboard plays it (a free channel, centre pan, the
     // preview reverb); volume -1 takes the side panel's note volume. Released by releasePreview.

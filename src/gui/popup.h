@@ -38,10 +38,6 @@ struct PopupEvent {
     int showCount = 0; // which showing it belongs to (see Popup::endAction)
 };
 
-// The web page a toolkit kind's button opens (the shell turns it into an address).
-enum class PopupLink { None, Website, CheckUpdates, Tutorial, Download };
-PopupLink popupLink(PopupKind kind, int button);
-
 struct PopupPicture {
     sf::IntRect region;
     float x = 0;

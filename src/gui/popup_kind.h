@@ -43,4 +43,8 @@ constexpr std::size_t kindIndex(PopupKind kind)
     return static_cast<std::size_t>(kind);
 }
 
+// The web page a toolkit kind's button opens (the shell turns it into an address).
+enum class PopupLink { None, Website, CheckUpdates, Tutorial, Download };
+PopupLink popupLink(PopupKind kind, int button);
+
 } // namespace quorvel

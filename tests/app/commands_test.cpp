@@ -68,8 +68,7 @@ struct FakeHost : CommandHost {
         recent.insert(recent.begin(), path);
     }
     void removeRecentSong(const std::string& path) override { std::erase(recent, path); }
-    void refreshAfterOpen() override { ++refreshes; }
-    void refreshAfterNewSong() override { ++refreshes; }
+    void songReplaced() override { ++refreshes; }
     void setPlayIcon(bool playing) override { playIcon = playing; }
     void applyMuteSolo() override {}
     void goToPatternStart() override { ++patternStarts; }

@@ -5,6 +5,7 @@
 #include "engine/fm_engine.h"
 #include "gui/draw_batch.h"
 #include "gui/list_box.h"
+#include "gui/popup.h"
 #include "gui/ui_input.h"
 
 #include <array>
@@ -75,6 +76,10 @@ struct FakeShell : ScreenShell {
     {
         patternEditorOpens.push_back({pattern, row, channel});
     }
+    Popup popupRecord;
+    std::vector<PopupOwner*> popupOwners;
+    Popup& popup() override { return popupRecord; }
+    void addPopupOwner(PopupOwner& owner) override { popupOwners.push_back(&owner); }
 };
 
 } // namespace quorvel::test

@@ -1,0 +1,36 @@
+// The five screens, made once at start-up and kept for the whole run, found by their top-bar tab.
+#pragma once
+
+#include "editors/config_editor.h"
+#include "editors/instr_editor.h"
+#include "editors/pianoroll/pianoroll.h"
+#include "editors/song_editor.h"
+#include "editors/song_settings/general_editor.h"
+
+#include <array>
+#include <memory>
+
+namespace quorvel {
+
+class ScreenShell;
+
+struct Screens {
+    std::unique_ptr<ConfigEditor> settings;
+    std::unique_ptr<SongEditor> pattern;
+    std::unique_ptr<GeneralEditor> songSettings;
+    std::unique_ptr<InstrEditor> instrument;
+    std::unique_ptr<Pianoroll> pianoroll;
+    State* current = nullptr;
+
+    // Builds the screens in their start-up order.
+    void build(ScreenShell& shell);
+    std::array<State*, 5> all() const;
+    // The screen a top-bar tab shows, or null when the button is no tab.
+    State* forTab(int tab) const;
+    // The logical size changed: the screens that lay out against it follow.
+    void resize(int width, int height);
+    // The song was replaced (opened, imported, new): every screen re-reads it.
+    void songReplaced();
+};
+
+} // namespace quorvel

@@ -1,0 +1,344 @@
+// The host interfaces the application gives the commands, the screens, the live notes and the
+// start-up open rule, and the actions of the shell's own popups.
+#include "app/app_context.h"
+#include "app/application.h"
+#include "app/web_links.h"
+#include "config/key_map.h"
+#include "engine/fm_engine.h"
+#include "engine/sequencer.h"
+#include "engine/voice.h"
+#include "files/file_io.h"
+#include "files/instrument_file.h"
+#include "files/song_file.h"
+#include "gui/note_name.h"
+
+namespace quorvel {
+
+// --- The command host ---------------------------------------------------------------------------
+
+std::string Application::runFileDialog(const FileDialogRequest& request)
+{
+    return m_app->platform.fileDialog(request);
+}
+
+int Application::loadSong(const std::string& path)
+{
+    return quorvel::loadSong(*m_app->engine, path);
+}
+
+int Application::importMidi(const std::string& path)
+{
+    return m_app->sound.importMidi(*m_app->engine, path, m_app->files, m_app->settings,
+                                   m_app->exeDir);
+}
+
+bool Application::saveSong(const std::string& path)
+{
+    return quorvel::saveSong(*m_app->engine, path) == 1;
+}
+
+bool Application::loadInstrument(int slot, const std::string& path)
+{
+    const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path);
+    if (!bytes)
+        return false;
+    const int code = quorvel::loadInstrument(*m_app->engine, *bytes, slot);
+    return code == kLoadOk || code == kLoadDamaged;
+}
+
+NewSongDefaults Application::newSongDefaults()
+{
+    const AppContext& app = *m_app;
+    NewSongDefaults d;
+    d.globalVolume = app.settings.defaultSongVolume;
+    d.patternRows = app.settings.defaultPatternSize;
+    d.instrumentPath = app.exeDir + "instruments/" + app.settings.defaultPreloadedSound + ".qrvi";
+    d.fallbackInstrumentPath = app.exeDir + "instruments/" +
+                               app.files.gmListIni.value("melodic", "default", "0") + ".qrvi";
+    return d;
+}
+
+void Application::showPopup(PopupKind kind)
+{
+    m_app->popup->show(kind);
+}
+
+void Application::setWindowText(const std::string& title)
+{
+    m_app->window->setTitle(sf::String::fromUtf8(title.begin(), title.end()));
+}
+
+void Application::closeWindow()
+{
+    m_app->window->close();
+}
+
+void Application::addRecentSong(const std::string& path)
+{
+    quorvel::addRecentSong(m_app->settings.recentSongs, path);
+    rebuildRecentMenu();
+}
+
+void Application::removeRecentSong(const std::string& path)
+{
+    quorvel::removeRecentSong(m_app->settings.recentSongs, path);
+    rebuildRecentMenu();
+}
+
+void Application::setPlayIcon(bool playing)
+{
+    m_app->topBar->setPlayIcon(playing);
+}
+
+void Application::applyMuteSolo()
+{
+    m_app->screens.pattern->applyMuteSolo();
+}
+
+void Application::goToPatternStart()
+{
+    m_app->screens.pattern->goToPatternStart();
+}
+
+void Application::holdInput(int frames)
+{
+    m_app->inputHold = frames;
+    m_app->input.leftPressed = false;
+}
+
+void Application::restartFrameClock()
+{
+    m_app->clock.restart();
+}
+
+// --- The screens' services ------------------------------------------------------------------
+
+FmEngine& Application::engine()
+{
+    return *m_app->engine;
+}
+
+UiInput& Application::input()
+{
+    return m_app->input;
+}
+
+DrawBatch& Application::batch()
+{
+    return m_app->batch;
+}
+
+void Application::setSongModified(bool modified)
+{
+    if (modified)
+        m_app->sound.songChanged();
+    m_app->commands->setSongModified(modified);
+}
+
+ListBox& Application::instrumentList()
+{
+    return m_app->sidePanel->instruments;
+}
+
+void Application::rebuildInstrumentList()
+{
+    m_app->sidePanel->rebuildInstrumentList(*m_app->engine);
+}
+
+bool Application::patternEditorCurrent() const
+{
+    return m_app->screens.current == m_app->screens.pattern.get();
+}
+
+bool Application::instrumentListFocused() const
+{
+    return m_app->sidePanel->instruments.focused;
+}
+
+bool Application::channelRecordMarked(int channel) const
+{
+    return m_app->screens.pattern->recordMarked(channel);
+}
+
+void Application::enterNote(int note, int volume, int channel, bool fromMidi)
+{
+    m_app->screens.pattern->enterNote(note, volume, channel, fromMidi);
+}
+
+int Application::selectedInstrument() const
+{
+    return m_app->sidePanel->currentInstrument();
+}
+
+void Application::selectInstrument(int index)
+{
+    ListBox& list = m_app->sidePanel->instruments;
+    if (index < 0 || index >= list.count())
+        return;
+    list.select(index, true);
+    m_app->screens.instrument->activate();
+}
+
+int Application::notePreviewReverb() const
+{
+    return m_app->settings.notePreviewReverb;
+}
+
+void Application::openFile(const std::string& path, bool startUp)
+{
+    m_app->commands->openFile(path, startUp);
+}
+
+void Application::showFirstStartPopup()
+{
+    m_app->popup->show(PopupKind::FirstStart);
+}
+
+void Application::flushBatch()
+{
+    flushBatchIn(m_app->mainView);
+}
+
+void Application::flushBatchIn(const sf::View& view)
+{
+    m_app->window->setView(view);
+    m_app->batch.flush(*m_app->window);
+    m_app->batch.reset();
+}
+
+AudioMeters* Application::audioMeters()
+{
+    return m_app->sound.meters();
+}
+
+int Application::editingStep() const
+{
+    return m_app->sidePanel->editingStep.value();
+}
+
+void Application::previewNote(int instrument, int note, int volume)
+{
+    AppContext& app = *m_app;
+    app.sound.liveNoteOn(*app.engine, *this, instrument, note,
+                         volume < 0 ? app.sidePanel->volume.value() : volume);
+}
+
+void Application::releasePreview(int note)
+{
+    m_app->sound.liveNoteOff(*m_app->engine, *this, note);
+}
+
+void Application::openPatternEditorAt(int pattern, int row, int channel)
+{
+    AppContext& app = *m_app;
+    {
+        EngineLock guard(app.engine->lock);
+        setPosition(*app.engine, uint32_t(pattern), row, 0);
+    }
+    switchScreen(kTabPatternEditor);
+    app.screens.pattern->placeCursor(pattern, row, channel);
+}
+
+void Application::handleNoteKeys(const ScreenEvent& event, bool allowNotes)
+{
+    AppContext& app = *m_app;
+    const int octave = app.sidePanel->octave.value();
+    if (octave != app.shownOctave) {
+        app.sound.releaseLiveNotes(*app.engine);
+        app.shownOctave = octave;
+    }
+    if (event.type != ScreenEvent::Type::KeyPressed || event.control || !allowNotes)
+        return;
+    const int offset = noteForKey(app.settings.keyMap, event.key);
+    if (offset < 0)
+        return;
+    const int note = offset + 12 * octave;
+    if (note > 127)
+        return;
+    app.sound.liveNoteOn(*app.engine, *this, app.sidePanel->currentInstrument(), note,
+                         app.sidePanel->volume.value());
+    app.sidePanel->setNoteText(noteName(note));
+}
+
+Popup& Application::popup()
+{
+    return *m_app->popup;
+}
+
+void Application::addPopupOwner(PopupOwner& owner)
+{
+    m_app->popups->add(owner);
+}
+
+// --- The export's host ----------------------------------------------------------------------
+
+std::string Application::saveDialog(const FileDialogRequest& request)
+{
+    holdInput(1);
+    std::string path = runFileDialog(request);
+    restartFrameClock();
+    return path;
+}
+
+void Application::stopPlayback()
+{
+    m_app->commands->stopPlayback();
+}
+
+ExportAudioControl& Application::exportAudio()
+{
+    return *m_app->exportAudio;
+}
+
+void Application::exportMuteFlags(std::array<uint8_t, kChannelCount>& muted)
+{
+    const std::array<bool, kChannelCount> toggles = m_app->screens.pattern->mutedByToggles();
+    for (int c = 0; c < kChannelCount; ++c)
+        muted[size_t(c)] = toggles[size_t(c)] ? 1 : 0;
+}
+
+bool Application::windowFocused()
+{
+    return m_app->windowFocused;
+}
+
+void Application::beep()
+{
+    m_app->platform.beep();
+}
+
+// --- The shell's popups ---------------------------------------------------------------------
+
+void Application::openLink(PopupLink link)
+{
+    WebPage page = WebPage::Start;
+    switch (link) {
+    case PopupLink::Website:
+        page = WebPage::Start;
+        break;
+    case PopupLink::CheckUpdates:
+        page = WebPage::CheckUpdates;
+        break;
+    case PopupLink::Tutorial:
+        page = WebPage::Tutorial;
+        break;
+    case PopupLink::Download:
+        page = WebPage::Download;
+        break;
+    case PopupLink::None:
+        return;
+    }
+    m_app->platform.openWebAddress(webAddress(m_app->websiteHost, page));
+}
+
+void Application::removeCurrentInstrument()
+{
+    AppContext& app = *m_app;
+    if (!app.screens.instrument->removeInstrumentAt(app.sidePanel->currentInstrument()))
+        return;
+    rebuildInstrumentList();
+    app.screens.instrument->activate();
+    app.screens.pattern->activate();
+}
+
+} // namespace quorvel

@@ -1,0 +1,248 @@
+// The window's events: the logical size and views after a resize, the key, mouse and text events
+// into the frame's UiInput and the commands, and files dropped on the window.
+#include "app/app_context.h"
+#include "app/application.h"
+#include "app/window_size.h"
+#include "config/key_map.h"
+#include "engine/conversions.h"
+
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/Keyboard.hpp>
+#include <SFML/Window/Mouse.hpp>
+#include <SFML/Window/VideoMode.hpp>
+
+#include <optional>
+
+namespace quorvel {
+
+namespace {
+
+// The key flags a frame records, by the window library's key.
+int keyFlag(sf::Keyboard::Key key)
+{
+    switch (key) {
+    case sf::Keyboard::Up:
+        return int(UiKey::Up);
+    case sf::Keyboard::Delete:
+        return int(UiKey::Delete);
+    case sf::Keyboard::Down:
+        return int(UiKey::Down);
+    case sf::Keyboard::Left:
+        return int(UiKey::Left);
+    case sf::Keyboard::Right:
+        return int(UiKey::Right);
+    case sf::Keyboard::Add:
+        return int(UiKey::Add);
+    case sf::Keyboard::Subtract:
+        return int(UiKey::Subtract);
+    case sf::Keyboard::C:
+        return int(UiKey::C);
+    case sf::Keyboard::V:
+        return int(UiKey::V);
+    case sf::Keyboard::X:
+        return int(UiKey::X);
+    case sf::Keyboard::PageUp:
+        return int(UiKey::PageUp);
+    case sf::Keyboard::PageDown:
+        return int(UiKey::PageDown);
+    case sf::Keyboard::Equal:
+        return int(UiKey::Equal);
+    case sf::Keyboard::Multiply:
+        return int(UiKey::Multiply);
+    case sf::Keyboard::Divide:
+        return int(UiKey::Divide);
+    case sf::Keyboard::A:
+        return int(UiKey::A);
+    default:
+        return -1;
+    }
+}
+
+// The keys of the command table.
+std::optional<ShortcutKey> shortcutKey(sf::Keyboard::Key key)
+{
+    switch (key) {
+    case sf::Keyboard::O:
+        return ShortcutKey::O;
+    case sf::Keyboard::S:
+        return ShortcutKey::S;
+    case sf::Keyboard::Space:
+        return ShortcutKey::Space;
+    case sf::Keyboard::Enter:
+        return ShortcutKey::Enter;
+    case sf::Keyboard::Home:
+        return ShortcutKey::Home;
+    default:
+        return std::nullopt;
+    }
+}
+
+ScreenEvent screenEvent(const sf::Event& event)
+{
+    ScreenEvent e;
+    if (event.type == sf::Event::KeyPressed || event.type == sf::Event::KeyReleased) {
+        e.type = event.type == sf::Event::KeyPressed ? ScreenEvent::Type::KeyPressed
+                                                     : ScreenEvent::Type::KeyReleased;
+        e.key = event.key.code;
+        e.control = event.key.control;
+        e.shift = event.key.shift;
+        e.alt = event.key.alt;
+    }
+    return e;
+}
+
+} // namespace
+
+// The frame's input: the mouse in both views, the held modifier keys, then every pending event
+// through the global handler and on to the current screen (none while a popup is open, except
+// the note keys under the instrument editor's temperament popup), then the dropped files.
+void Application::collectInput()
+{
+    AppContext& app = *m_app;
+    UiInput& in = app.input;
+    in.beginFrame();
+    in.windowSize = app.window->getSize();
+    in.mousePixel = sf::Mouse::getPosition(*app.window);
+    in.leftHeld = sf::Mouse::isButtonPressed(sf::Mouse::Left);
+    in.mouseMain = in.mouseIn(app.mainView);
+    in.mouseRight = in.mouseIn(app.rightView);
+    in.setMouse(in.mouseMain);
+    in.frameTime = app.clock.frameTime();
+    if (sf::Keyboard::isKeyPressed(sf::Keyboard::LShift) ||
+        sf::Keyboard::isKeyPressed(sf::Keyboard::RShift))
+        in.setKey(UiKey::Shift);
+    if (sf::Keyboard::isKeyPressed(sf::Keyboard::LControl) ||
+        sf::Keyboard::isKeyPressed(sf::Keyboard::RControl))
+        in.setKey(UiKey::Ctrl);
+    if (in.doubleClickTimer > 0)
+        in.doubleClickTimer -= in.frameTime;
+
+    sf::Event event;
+    while (app.window->isOpen() && app.window->pollEvent(event)) {
+        ApplicationEvents::global(*this, event);
+        const ScreenEvent screen = screenEvent(event);
+        if (!app.popup->isOpen())
+            app.screens.current->handleEvent(screen);
+        else if (app.screens.current == app.screens.instrument.get() &&
+                 app.popup->kind() == PopupKind::Temperament)
+            handleNoteKeys(screen, true);
+    }
+    std::string dropped;
+    while (app.platform.takeDroppedFile(dropped))
+        if (!app.exports->busy())
+            fileDropped(dropped);
+}
+
+void Application::applyWindowSize(int width, int height)
+{
+    AppContext& app = *m_app;
+    const LogicalSize size = logicalSize(width, height, app.dpi);
+    const sf::Vector2u pixels = app.window->getSize();
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    if (fillsDesktop(int(pixels.x), int(pixels.y), int(desktop.width), int(desktop.height)))
+        app.platform.maximize();
+    app.W = size.width;
+    app.H = size.height;
+    const ViewRect main = mainViewRect(size);
+    const ViewRect right = rightViewRect(size);
+    app.mainView.reset(sf::FloatRect(main.left, main.top, main.width, main.height));
+    app.rightView.reset(sf::FloatRect(right.left, right.top, right.width, right.height));
+    app.input.mainView = app.mainView;
+    app.input.logicalWidth = app.W;
+    app.input.logicalHeight = app.H;
+    app.sidePanel->setLogicalHeight(app.H);
+    app.popup->resize(app.W, app.H);
+    app.screens.resize(app.W, app.H);
+}
+
+void ApplicationEvents::global(Application& application, const sf::Event& event)
+{
+    AppContext& app = *application.m_app;
+    UiInput& in = app.input;
+    switch (event.type) {
+    case sf::Event::Closed:
+        app.commands->quitRequest();
+        return;
+    case sf::Event::Resized:
+        application.applyWindowSize(int(event.size.width), int(event.size.height));
+        return;
+    case sf::Event::LostFocus:
+        app.windowFocused = false;
+        return;
+    case sf::Event::GainedFocus:
+        app.windowFocused = true;
+        return;
+    default:
+        break;
+    }
+    if (!app.windowFocused)
+        return;
+
+    switch (event.type) {
+    case sf::Event::TextEntered:
+        in.pushTyped(event.text.unicode);
+        break;
+    case sf::Event::KeyPressed: {
+        const sf::Keyboard::Key key = event.key.code;
+        if (const int flag = keyFlag(key); flag >= 0)
+            in.setKey(UiKey(flag));
+        if (key == sf::Keyboard::Escape) {
+            app.popup->close(in);
+            if (in.openMenu)
+                in.openMenu->close(in);
+        } else if (const std::optional<ShortcutKey> shortcut = shortcutKey(key);
+                   shortcut && !app.exports->busy()) {
+            const bool otherFocus =
+                in.keyboardFocus && in.keyboardFocus != app.screens.pattern->gridFocus();
+            app.commands->shortcut(*shortcut, event.key.control, otherFocus);
+        }
+        break;
+    }
+    case sf::Event::KeyReleased: {
+        const int offset = noteForKey(app.settings.keyMap, event.key.code);
+        if (offset >= 0) {
+            app.sound.liveNoteOff(*app.engine, application,
+                                  offset + 12 * app.sidePanel->octave.value());
+            app.sidePanel->setNoteText("");
+        }
+        break;
+    }
+    case sf::Event::MouseWheelScrolled:
+        if (event.mouseWheelScroll.wheel == sf::Mouse::VerticalWheel)
+            in.wheelY = roundToInt(event.mouseWheelScroll.delta);
+        else
+            in.wheelX = roundToInt(event.mouseWheelScroll.delta);
+        break;
+    case sf::Event::MouseButtonPressed:
+        if (event.mouseButton.button == sf::Mouse::Left)
+            in.leftPressed = true;
+        else if (event.mouseButton.button == sf::Mouse::Right)
+            in.rightPressed = true;
+        break;
+    case sf::Event::MouseButtonReleased:
+        if (event.mouseButton.button == sf::Mouse::Left)
+            in.leftReleased = true;
+        else if (event.mouseButton.button == sf::Mouse::Right)
+            in.rightReleased = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void Application::fileDropped(const std::string& path)
+{
+    AppContext& app = *m_app;
+    const std::string ext = fileExtension(path);
+    if (ext == "qrvs" || ext == "mid" || ext == "rmi" || ext == "smf") {
+        app.commands->openFile(path, false);
+    } else if (ext == "qrvi" && app.screens.current == app.screens.instrument.get()) {
+        if (loadInstrument(app.sidePanel->currentInstrument(), path)) {
+            setSongModified(true);
+            rebuildInstrumentList();
+            app.screens.instrument->activate();
+        }
+    }
+}
+
+} // namespace quorvel

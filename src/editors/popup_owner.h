@@ -1,0 +1,34 @@
+// A popup kind's owner: it builds the kind's widgets and answers its events. Screens and the
+// application's own modules implement it for the kinds they open; the application's popup router
+// hands each kind to its owner (see app/popup_router.h).
+#pragma once
+
+#include "gui/popup.h"
+
+#include <vector>
+
+namespace quorvel {
+
+class PopupOwner {
+  public:
+    // The kinds this owner answers for; read once, when it is registered.
+    virtual std::vector<PopupKind> ownedPopupKinds() const = 0;
+    // Whether the owner builds the kind's widgets through buildPopup. The message kinds the
+    // toolkit lays out (notices, confirmations, about) are answered without being built.
+    virtual bool buildsPopup(PopupKind /*kind*/) const { return true; }
+    // Adds the kind's widgets; the popup's title and size are set, its widgets empty.
+    virtual void buildPopup(Popup& /*popup*/, PopupKind /*kind*/) {}
+    // After the kind's remembered values were restored into the widgets just built.
+    virtual void popupRestored(Popup& /*popup*/, PopupKind /*kind*/) {}
+    // An event of one of its kinds: a button click, a check box, list or slider change. For a
+    // button, returns true when the popup stays open; showing another kind also keeps it.
+    virtual bool popupEvent(Popup& popup, const PopupEvent& event) = 0;
+    // Every frame while one of its kinds is shown, before the popup's own handling. Returns true
+    // while the popup changes by itself (a progress bar), so frames keep coming without input.
+    virtual bool popupFrame(Popup& /*popup*/, PopupKind /*kind*/) { return false; }
+
+  protected:
+    ~PopupOwner() = default;
+};
+
+} // namespace quorvel
