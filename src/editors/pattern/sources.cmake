@@ -4,6 +4,7 @@ set(QUORVEL_EDITORS_pattern
     channel_header.cpp
     clipboard.cpp
     column_text.cpp
+    effect_choice.cpp
     note_entry.cpp
     pattern_cursor.cpp
     pattern_geometry.cpp

@@ -2,6 +2,7 @@
 set(QUORVEL_EDITORS_TESTS_pattern
     block_move_test.cpp
     clipboard_test.cpp
+    effect_choice_test.cpp
     note_entry_test.cpp
     pattern_ops_test.cpp
     pattern_view_test.cpp
