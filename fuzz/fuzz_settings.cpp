@@ -49,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     assignKeyToNote(settings.keyMap, static_cast<int>(size % 112) - 1);
     addRecentSong(settings.recentSongs, std::string(bytes.substr(0, 64)));
 
+    // Whatever the window keys hold, the window made from them fits the desktop.
+    const WindowPlacement placement = windowPlacement(settings, 1920, 1080);
+    if (placement.width < 0 || placement.width > 1920 || placement.height < 0 ||
+        placement.height > 1080 || (placement.width == 0) != (placement.height == 0))
+        std::abort();
+    if (settings.patternZoom < 0.7 || settings.patternZoom > 1.5)
+        std::abort();
+
     // Everything the save would write, without the file.
     const std::string once = files.settingsIni.text();
     const std::string twice = resaved(once);

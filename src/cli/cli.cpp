@@ -4,6 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+#include <vector>
+
 namespace quorvel {
 
 namespace {
@@ -15,6 +18,22 @@ constexpr AddCommand kCommands[] = {
     addRenderCommand,
     addConvertCommand,
 };
+
+// "-o VALUE" and "--output VALUE" joined into "--output=VALUE": the parser takes a value that
+// starts with a dash for an option of its own, and an output may well be named "-x.wav".
+std::vector<std::string> joinOutputValues(int argc, const char* const* argv)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i > 0 && i + 1 < argc && (arg == "-o" || arg == "--output")) {
+            args.push_back("--output=" + std::string(argv[++i]));
+            continue;
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
 
 } // namespace
 
@@ -40,8 +59,12 @@ int runCli(int argc, const char* const* argv, CliContext& context)
     for (AddCommand add : kCommands)
         add(app, context);
 
+    const std::vector<std::string> args = joinOutputValues(argc, argv);
+    std::vector<const char*> joined;
+    for (const std::string& arg : args)
+        joined.push_back(arg.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(joined.size()), joined.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e, context.out, context.err);
     } catch (const CLI::CallForAllHelp& e) {

@@ -1,6 +1,7 @@
 // `quorvel convert INPUT -o OUTPUT`: MIDI files to songs (the import) and songs to MIDI files (the
 // export), plus the MIDI input that render and info share.
 #include "cli/commands.h"
+#include "cli/end_signals.h"
 #include "cli/midi_input.h"
 #include "config/ini_document.h"
 #include "engine/song.h"
@@ -8,6 +9,7 @@
 #include "files/file_io.h"
 #include "files/instrument_file.h"
 #include "files/song_file.h"
+#include "platform/file_access.h"
 #include "platform/folders.h"
 
 #include <CLI/CLI.hpp>
@@ -111,6 +113,8 @@ bool applyMap(const std::string& text, MidiExportTables& tables, std::string& wh
 void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven,
                 bool importOptionsGiven)
 {
+    if (refuseOutputOverInput(context, o.input, o.output))
+        return;
     const bool toSong = hasExtension(o.output, "qrvs");
     const bool toMidi = hasExtension(o.output, "mid") || hasExtension(o.output, "midi");
     if (isMidiPath(o.input) && toSong) {
@@ -129,8 +133,10 @@ void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven,
             context.exitCode = song.exitCode;
             return;
         }
-        if (!saveSong(*song.engine, o.output)) {
-            printError(context, "can't write " + quotedPath(o.output));
+        int error = 0;
+        if (!saveSong(*song.engine, o.output, &error)) {
+            printError(context,
+                       "can't write " + quotedPath(o.output) + ": " + fileErrorText(error));
             context.exitCode = kExitFailure;
             return;
         }
@@ -159,7 +165,7 @@ void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven,
         int error = 0;
         if (!exportMidiFile(*song.engine, o.output, tables, &error)) {
             printError(context,
-                       "can't write " + quotedPath(o.output) + ": " + std::strerror(error));
+                       "can't write " + quotedPath(o.output) + ": " + fileErrorText(error));
             context.exitCode = kExitFailure;
             return;
         }
@@ -241,6 +247,9 @@ void addConvertCommand(CLI::App& app, CliContext& context)
     convert->add_option("--library", o->library,
                         "Folder with gmlist.ini and instruments/ (default: the program's)");
     convert->callback([o, &context, rows, size, quantize, map] {
+        // A convert writes for a moment only: a signal then ends it at once, without the
+        // temporary file that a later run would otherwise have to clear away.
+        EndSignals signals(removeTemporariesAndEnd);
         runConvert(*o, context, map->count() > 0,
                    rows->count() + size->count() + quantize->count() > 0);
     });

@@ -3,9 +3,11 @@
 #include "cli/commands.h"
 #include "cli/song_info.h"
 #include "cli/song_input.h"
+#include "platform/file_access.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <memory>
 
 namespace quorvel {
@@ -39,6 +41,17 @@ void addInfoCommand(CLI::App& app, CliContext& context)
             writeSongInfoJson(context.out, *song.engine, options->cells);
         else
             context.out << formatSongInfoText(*song.engine);
+        // A full disk or a closed pipe shows only when the buffered text is flushed; a truncated
+        // summary must not end with success.
+        errno = 0;
+        context.out.flush();
+        if (!context.out) {
+            const int error = errno;
+            printError(context, "can't write the summary to standard output" +
+                                    (error ? ": " + fileErrorText(error) : std::string()));
+            context.exitCode = kExitFailure;
+            return;
+        }
         context.exitCode = song.exitCode;
     });
 }

@@ -1,6 +1,7 @@
 // `quorvel render INPUT -o OUTPUT [options]`: a song or MIDI file rendered to WAVE, FLAC or MP3,
 // whole or as one file per track, with a progress bar on a terminal.
 #include "cli/commands.h"
+#include "cli/end_signals.h"
 #include "cli/midi_input.h"
 #include "engine/fm_engine.h"
 #include "exchange/audio_export.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <strings.h>
 #include <thread>
@@ -247,6 +249,8 @@ void runRender(const RenderOptions& o, CLI::App& command, CliContext& context)
     }
     job->settings = settings;
 
+    if (refuseOutputOverInput(context, o.input, o.output))
+        return;
     NoAudio audio;
     const auto start = std::chrono::steady_clock::now();
     if (!startExport(engine, *job, o.output, audio)) {
@@ -254,9 +258,9 @@ void runRender(const RenderOptions& o, CLI::App& command, CliContext& context)
         context.exitCode = kExitFailure;
         return;
     }
-    // Ctrl+C ends the current file where it got to, complete and playable.
+    // Ctrl+C, SIGTERM and SIGHUP end the current file where it got to, complete and playable.
     gInterrupted.store(false);
-    auto previous = std::signal(SIGINT, onInterrupt);
+    std::optional<EndSignals> signals(std::in_place, onInterrupt);
     const bool bar = !o.quiet && isatty(STDERR_FILENO);
     const int trackCount =
         job->exportTracks.empty() ? 1 : static_cast<int>(job->exportTracks.size());
@@ -279,9 +283,13 @@ void runRender(const RenderOptions& o, CLI::App& command, CliContext& context)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const ExportOutcome outcome = finishExport(engine, *job, audio);
-    std::signal(SIGINT, previous);
-    if (bar)
-        std::fprintf(stderr, "\r\x1b[K");
+    signals.reset();
+    if (bar) {
+        // A finished render shows its full bar before the summary; any other end clears it.
+        if (outcome == ExportOutcome::Written)
+            drawProgress(*job, trackCount, realtime());
+        std::fprintf(stderr, outcome == ExportOutcome::Written ? "\n" : "\r\x1b[K");
+    }
 
     if (outcome == ExportOutcome::Failed) {
         printError(context, "can't write " + quotedPath(job->failedPath) + ": " + job->failure);

@@ -3,6 +3,7 @@
 #include "cli/midi_input.h"
 #include "files/file_io.h"
 #include "files/song_file.h"
+#include "platform/file_access.h"
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ std::optional<CommandInput> readCommandInput(CliContext& context, const std::str
     std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, &error);
     if (!bytes) {
         result.loadCode = kLoadUnreadable;
-        printError(context, "can't open " + quotedPath(path) + ": " + std::strerror(error));
+        printError(context, "can't open " + quotedPath(path) + ": " + fileErrorText(error));
         return std::nullopt;
     }
     std::unique_ptr<FmEngine> engine = createEngine();
@@ -25,6 +26,16 @@ std::optional<CommandInput> readCommandInput(CliContext& context, const std::str
         return std::nullopt;
     }
     return CommandInput{std::move(*bytes), std::move(engine)};
+}
+
+bool refuseOutputOverInput(CliContext& context, const std::string& input, const std::string& output)
+{
+    if (!sameFile(input, output))
+        return false;
+    printError(context, quotedPath(output) + " is the input file " + quotedPath(input) +
+                            ": writing it would destroy what is read; choose another output");
+    context.exitCode = kExitFailure;
+    return true;
 }
 
 OpenedSong openSongForCommand(CliContext& context, const std::string& path,

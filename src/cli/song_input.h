@@ -31,6 +31,11 @@ struct CommandInput {
 std::optional<CommandInput> readCommandInput(CliContext& context, const std::string& path,
                                              OpenedSong& result);
 
+// An output that is the input itself (the same file after links, as a link named like the output
+// can make it) is refused before anything is written: one line, exit code kExitFailure, true.
+bool refuseOutputOverInput(CliContext& context, const std::string& input,
+                           const std::string& output);
+
 // Creates an engine and loads the song into it. Failures print one line naming the file and the
 // reason; a damaged song prints `damagedNote` after "the file seems damaged; " and is returned
 // with kExitDamaged so the command can go on with what was read.

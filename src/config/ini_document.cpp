@@ -3,15 +3,15 @@
 // Bytes are kept as they are in the file (no UTF-8 validation, no wide characters): the narrow
 // document needs none of the library's converters.
 #define SI_NO_CONVERSION
+#include "platform/file_access.h"
+
 #include <SimpleIni.h>
 #include <climits>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +24,7 @@ constexpr size_t kIniSizeLimit = 16u << 20;
 
 std::string errnoText(const char* what)
 {
-    return std::string(what) + ": " + std::strerror(errno);
+    return std::string(what) + ": " + fileErrorText(errno);
 }
 
 void configure(CSimpleIniA& ini)
@@ -254,70 +254,37 @@ int parseDecimal(std::string_view text)
 IniResult readWholeFile(const std::string& path, std::string& out, size_t limit)
 {
     out.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {false, errnoText("cannot open")};
-    char chunk[8192];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (out.size() + got > limit) {
-            std::fclose(file);
-            out.clear();
-            return {false, "file too large"};
-        }
-        out.append(chunk, got);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
+    int error = 0;
+    const int fd = openRegularFile(path, &error);
+    if (fd < 0)
+        return {false, fileErrorText(error), error};
+    auto failed = [&](IniResult result) {
+        ::close(fd);
         out.clear();
-        return {false, "read error"};
+        return result;
+    };
+    char chunk[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failed({false, errnoText("read error"), errno});
+        if (got == 0)
+            break;
+        if (out.size() + size_t(got) > limit)
+            return failed({false, "file too large (over 16 MB)", EFBIG});
+        out.append(chunk, size_t(got));
     }
+    ::close(fd);
     return {true, {}};
 }
 
 IniResult writeFileAtomically(const std::string& path, std::string_view bytes)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return {false, errnoText("cannot create a file in the folder")};
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            IniResult failure{false, errnoText("write failed")};
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return failure;
-        }
-        written += static_cast<size_t>(n);
-    }
-    // mkstemp makes the file private; a settings file is an ordinary file of the user's.
-    ::fchmod(fd, 0644);
-    const bool synced = ::fsync(fd) == 0;
-    IniResult failure{false, synced ? std::string() : errnoText("write failed")};
-    if (::close(fd) != 0 && synced)
-        failure.reason = errnoText("write failed");
-    if (!failure.reason.empty()) {
-        ::unlink(temp.c_str());
-        return failure;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        failure.reason = errnoText("rename failed");
-        ::unlink(temp.c_str());
-        return failure;
-    }
-    // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    int error = 0;
+    if (!replaceFileContents(path, bytes.data(), bytes.size(), &error))
+        return {false, fileErrorText(error), error};
     return {true, {}};
 }
 

@@ -9,10 +9,12 @@
 
 namespace quorvel {
 
-// What a load or a save did; the text says why it failed ("" on success).
+// What a load or a save did; the text says why it failed ("" on success), `error` is the errno
+// value of the failed call (or kErrorNotRegularFile), 0 when the content was the problem.
 struct IniResult {
     bool ok = false;
     std::string reason;
+    int error = 0;
 };
 
 class IniDocument {

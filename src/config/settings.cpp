@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ostream>
 
@@ -38,9 +39,18 @@ void loadSettingsFiles(SettingsFiles& files, const std::string& dataDir, const s
 {
     // Every message is one line: the start-up messages of several files must stay readable.
     const std::string configPath = dataDir + "config.ini";
-    if (dataDir.empty() || !files.settingsIni.loadFile(configPath).ok) {
+    files.settingsIniKept = false;
+    const IniResult loaded = dataDir.empty() ? IniResult{false, "no settings folder", 0}
+                                             : files.settingsIni.loadFile(configPath);
+    if (!loaded.ok) {
         files.settingsIni.clear();
-        err << "Can't load " << configPath << '\n';
+        // A missing file is a first start; one that is there but cannot be read holds the user's
+        // settings, which the defaults of this run must not replace at shutdown.
+        files.settingsIniKept = !dataDir.empty() && loaded.error != ENOENT;
+        err << "Can't load " << configPath << " (" << loaded.reason << ")";
+        if (files.settingsIniKept)
+            err << "; it is kept as it is and this run's settings will not be saved";
+        err << '\n';
     }
 
     const std::string themeName = files.settingsIni.value("config", "theme", "dark.ini");
@@ -82,7 +92,8 @@ Settings readSettings(const SettingsFiles& files, std::string_view keyboardLayou
     s.defaultPreloadedSound = ini.value("config", "defaultPreloadedSound", "keyboards/piano");
     s.wasapiExclusive = flag("wasapiExclusive", "0");
     s.lastRunVersion = ini.value("config", "lastRunVersion", "1.4");
-    s.patternZoom = ini.integer("config", "patternZoomLevel", "10") / 10.0;
+    s.patternZoom =
+        number("patternZoomLevel", "10", kMinPatternZoomLevel, kMaxPatternZoomLevel) / 10.0;
     s.theme = ini.value("config", "theme", "dark.ini");
     s.lastSongFolder = ini.value("config", "lastSongFolder", "");
     s.lastInstrumentFolder = ini.value("config", "lastInstrumentFolder", "");
@@ -156,6 +167,9 @@ bool saveSettings(SettingsFiles& files, const Settings& s, const std::string& da
     writeRecentSongs(s.recentSongs, ini);
 
     const std::string path = dataDir + "config.ini";
+    // Said at start-up: the file that could not be read stays as it is.
+    if (files.settingsIniKept)
+        return false;
     if (dataDir.empty()) {
         err << "Can't save config.ini: no settings folder\n";
         return false;
@@ -168,8 +182,29 @@ bool saveSettings(SettingsFiles& files, const Settings& s, const std::string& da
     return true;
 }
 
-WindowPlacement windowPlacement(const Settings& s, int desktopWidth, int desktopHeight)
+bool correctWindowKeys(Settings& s, int desktopWidth, int desktopHeight)
 {
+    auto side = [](int stored, int minimum, int screen) {
+        if (stored == 0)
+            return 0;
+        if (stored < 0 || stored > kMaxWindowSide)
+            return -1;
+        return std::min(std::max(stored, minimum), std::max(screen, minimum));
+    };
+    int width = side(s.windowWidth, kMinWindowWidth, desktopWidth);
+    int height = side(s.windowHeight, kMinWindowHeight, desktopHeight);
+    // A size is both sides or none: one that falls back takes the other with it.
+    if (width < 0 || height < 0 || (width == 0) != (height == 0))
+        width = height = 0;
+    const bool changed = width != s.windowWidth || height != s.windowHeight;
+    s.windowWidth = width;
+    s.windowHeight = height;
+    return changed;
+}
+
+WindowPlacement windowPlacement(Settings& s, int desktopWidth, int desktopHeight)
+{
+    correctWindowKeys(s, desktopWidth, desktopHeight);
     WindowPlacement p;
     p.width = s.windowWidth;
     p.height = s.windowHeight;

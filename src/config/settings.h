@@ -22,7 +22,14 @@ struct SettingsFiles {
     IniDocument themeIni;           // exeDir + "themes/" + theme
     IniDocument gmListIni;          // exeDir + "gmlist.ini"
     IniDocument keyboardPresetsIni; // exeDir + "defaultkeyboards.ini"
+    // config.ini is there but could not be read (no permission, too large, not a regular file):
+    // saveSettings leaves it untouched rather than replace the user's settings by defaults.
+    bool settingsIniKept = false;
 };
+
+// patternZoomLevel in tenths: the pattern editor's zoom runs from 0.7 to 1.5.
+inline constexpr int kMinPatternZoomLevel = 7;
+inline constexpr int kMaxPatternZoomLevel = 15;
 
 struct Settings {
     // [window]
@@ -95,15 +102,24 @@ AudioStartSettings readAudioStartSettings(const IniDocument& settingsIni);
 bool saveSettings(SettingsFiles& files, const Settings& settings, const std::string& dataDir,
                   std::ostream& err);
 
-// The window keys applied at start: maximised, or the stored size centred on the desktop (signed,
-// so a window wider than the desktop starts left of it).
+// The window keys applied at start: maximised, or the stored size centred on the desktop.
 struct WindowPlacement {
     bool maximized = false;
     bool resize = false; // width and height are both non-zero
     int width = 0, height = 0;
     int x = 0, y = 0;
 };
-WindowPlacement windowPlacement(const Settings& settings, int desktopWidth, int desktopHeight);
+// The smallest window a stored size gives, and the largest side anything can ask of an X server.
+inline constexpr int kMinWindowWidth = 640;
+inline constexpr int kMinWindowHeight = 400;
+inline constexpr int kMaxWindowSide = 32767;
+// Brings the stored window size to one the display can show before the window is made: each side
+// clamped between the minimum and the desktop; a side that is no size at all (negative, beyond
+// kMaxWindowSide, or zero beside a non-zero side) makes both the default 0 ("not stored"). The
+// corrected keys stay in the model, so the next save writes them. True when anything changed.
+bool correctWindowKeys(Settings& settings, int desktopWidth, int desktopHeight);
+// correctWindowKeys, then where the window goes.
+WindowPlacement windowPlacement(Settings& settings, int desktopWidth, int desktopHeight);
 // What saveSettings stores as "maximized" for a window of this size.
 bool windowCountsAsMaximized(int width, int height, int desktopWidth, int desktopHeight);
 

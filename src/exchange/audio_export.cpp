@@ -306,6 +306,10 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
         return failExport(job, path,
                           std::string("Can't write data (") + std::strerror(file.error()) + ")");
     job.files.push_back({path, frames});
+    // Progress counts started patterns, so the last one shows less than 100 until its file is
+    // complete.
+    if (!job.aborted.load())
+        job.progress.store(100);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // write never destroys the file that was there before.
 #pragma once
 
+#include "platform/file_access.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,8 +32,7 @@ class StagedFile {
 
   private:
     std::FILE* m_file = nullptr;
-    std::string m_path;
-    std::string m_temporary;
+    TemporaryFile m_temporary;
     int m_error = 0;
 };
 

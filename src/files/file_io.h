@@ -14,8 +14,9 @@ namespace quorvel {
 // MIDI file comes near it, and a mistaken path must not exhaust memory.
 inline constexpr size_t kMaxFileBytes = 64u << 20;
 
-// Reads a regular file whole. Empty when it cannot be read; `error` then receives the errno value
-// (EFBIG for a file above kMaxFileBytes, EISDIR for a folder).
+// Reads a regular file whole, never blocking on a FIFO or a device. Empty when it cannot be read;
+// `error` then receives the errno value (EFBIG for a file above kMaxFileBytes, EISDIR for a
+// folder) or kErrorNotRegularFile; fileErrorText words either for a message.
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int* error = nullptr);
 
 // Replaces the file at `path` (or the file a symbolic link there points to) with `bytes` so that

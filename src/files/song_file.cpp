@@ -9,6 +9,7 @@
 #include "files/file_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -278,12 +279,15 @@ int saveSongToBytes(FmEngine& engine, std::vector<uint8_t>& out)
     }
 }
 
-int saveSong(FmEngine& engine, const std::string& path)
+int saveSong(FmEngine& engine, const std::string& path, int* error)
 {
     std::vector<uint8_t> bytes;
-    if (!saveSongToBytes(engine, bytes))
+    if (!saveSongToBytes(engine, bytes)) {
+        if (error)
+            *error = ENOMEM;
         return 0;
-    return writeFileAtomically(path, bytes) ? 1 : 0;
+    }
+    return writeFileAtomically(path, bytes, error) ? 1 : 0;
 }
 
 int loadSongFromBytes(FmEngine& engine, std::span<const uint8_t> bytes)

@@ -20,9 +20,10 @@ namespace quorvel {
 inline constexpr size_t kMinSongFileBytes = 78;
 
 // Writes the engine's song through a temporary file (see writeFileAtomically). Returns 1, or 0
-// with any previous file untouched. Copies the song under the engine lock and compresses without
-// it, so the audio thread waits only for the copy; call without the lock.
-[[nodiscard]] int saveSong(FmEngine& engine, const std::string& path);
+// with any previous file untouched and *error set (an errno value, ENOMEM when the song cannot be
+// encoded). Copies the song under the engine lock and compresses without it, so the audio thread
+// waits only for the copy; call without the lock.
+[[nodiscard]] int saveSong(FmEngine& engine, const std::string& path, int* error = nullptr);
 
 // The file image saveSong writes. Returns 0 when the song cannot be stored (a block fails, more
 // than 255 patterns, a row count outside 1..256).

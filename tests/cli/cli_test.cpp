@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {
@@ -127,6 +129,8 @@ TEST_F(Cli, FileErrorsNameTheFileAndTheReason)
     std::vector<uint8_t> damaged = bytes;
     damaged[20] ^= 0x10;
     const std::string missing = dir.file("missing.qrvs");
+    const std::string fifo = dir.file("pipe.qrvs");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
         int code;
@@ -136,6 +140,7 @@ TEST_F(Cli, FileErrorsNameTheFileAndTheReason)
     const Case cases[] = {
         {missing, 1, "quorvel: can't open '" + missing + "': No such file or directory\n", false},
         {dir.path(), 1, "quorvel: can't open '" + dir.path() + "': Is a directory\n", false},
+        {fifo, 1, "quorvel: can't open '" + fifo + "': not a regular file\n", false},
         {write("newer.qrvs", newer), 1,
          "quorvel: '" + dir.file("newer.qrvs") + "': created with a newer version of Quorvel\n",
          false},
@@ -155,6 +160,77 @@ TEST_F(Cli, FileErrorsNameTheFileAndTheReason)
         if (c.printsInfo) {
             EXPECT_EQ(nlohmann::json::parse(r.out)["title"], "Tiny");
         }
+    }
+}
+
+TEST_F(Cli, AnOutputNameMayStartWithADash)
+{
+    // Relative names land in the working folder: the test's own for the run.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const CliRun shortForm = run({"convert", good, "-o", "-x.mid"});
+    const CliRun longForm = run({"convert", good, "--output", "--y.mid"});
+    const CliRun render = run({"render", good, "-o", "-z.wav", "--quiet"});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(shortForm.code, 0) << shortForm.err;
+    EXPECT_EQ(longForm.code, 0) << longForm.err;
+    EXPECT_EQ(render.code, 0) << render.err;
+    for (const char* name : {"-x.mid", "--y.mid", "-z.wav"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(name))) << name;
+}
+
+// `ln -s in.mid out.qrvs; convert in.mid -o out.qrvs` overwrote the MIDI file, and a song named
+// tune.wav rendered onto its own path became audio: an output that is the input is refused.
+TEST_F(Cli, AnOutputThatIsTheInputIsRefusedBeforeAnythingIsWritten)
+{
+    const std::vector<uint8_t> midi = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    1,
+                                       0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    const std::string in = write("in.mid", midi);
+    std::filesystem::create_symlink(in, dir.file("out.qrvs"));
+    const std::string tune = write("tune.wav", bytes);
+    std::filesystem::create_symlink(good, dir.file("link.mid"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {
+        {{"convert", in, "-o", dir.file("out.qrvs")}, in},
+        {{"render", tune, "-o", tune}, tune},
+        {{"convert", good, "-o", dir.file("link.mid")}, good},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> original = test::readFile(c.input);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[1];
+        EXPECT_NE(r.err.find("is the input file '" + c.input + "'"), std::string::npos) << r.err;
+        EXPECT_EQ(test::readFile(c.input), original) << c.args[1];
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("out.qrvs")));
+}
+
+TEST_F(Cli, WriteFailuresSayWhy)
+{
+    const std::string midi = dir.file("song.mid");
+    ASSERT_EQ(run({"convert", good, "-o", midi}).code, 0);
+    std::filesystem::create_directory(dir.file("folder.qrvs"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"convert", midi, "-o", dir.file("no/such.qrvs")},
+         "quorvel: can't write '" + dir.file("no/such.qrvs") + "': No such file or directory\n"},
+        {{"convert", midi, "-o", dir.file("folder.qrvs")},
+         "quorvel: can't write '" + dir.file("folder.qrvs") + "': Is a directory\n"},
+        {{"convert", good, "-o", dir.file("no/such.mid")},
+         "quorvel: can't write '" + dir.file("no/such.mid") + "': No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        // The last line: a MIDI input without a library says so first.
+        ASSERT_GE(r.err.size(), c.err.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err);
     }
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {
@@ -27,7 +31,8 @@ TEST(Settings, FirstRunReportsTheMissingFileUsesDefaultsAndSavesAMarkedFile)
     SettingsFiles files;
     std::ostringstream err;
     loadSettingsFiles(files, data.path(), exe.path(), err);
-    EXPECT_EQ(err.str(), "Can't load " + data.path() + "config.ini\n");
+    EXPECT_EQ(err.str(), "Can't load " + data.path() + "config.ini (No such file or directory)\n");
+    EXPECT_FALSE(files.settingsIniKept);
     EXPECT_EQ(files.themeIni.value("theme", "background", ""), "1,2,3");
 
     const Settings s = readSettings(files, "fr");
@@ -227,11 +232,8 @@ TEST(Settings, WindowPlacement)
     EXPECT_EQ(p.x, 560);
     EXPECT_EQ(p.y, 240);
 
-    s.windowWidth = 2400; // wider than the desktop: starts left of it
-    p = windowPlacement(s, 1920, 1080);
-    EXPECT_EQ(p.x, -240);
-
     s.windowWidth = 0; // no stored size: placed from the stored values, not resized
+    s.windowHeight = 0;
     p = windowPlacement(s, 1920, 1080);
     EXPECT_FALSE(p.resize);
     EXPECT_EQ(p.x, 960);
@@ -242,6 +244,110 @@ TEST(Settings, WindowPlacement)
     EXPECT_TRUE(windowCountsAsMaximized(1900, 1010, 1920, 1080));
     EXPECT_FALSE(windowCountsAsMaximized(1880, 1010, 1920, 1080));
     EXPECT_FALSE(windowCountsAsMaximized(1900, 1000, 1920, 1080));
+}
+
+// Stored sizes no display can take (an X error, an abort in the X library, a 736 MB window)
+// stopped every start; each becomes a size the 1920 x 1080 desktop shows, kept for the next save.
+TEST(Settings, StoredWindowSizesAreBroughtToTheScreenBeforeTheWindowIsMade)
+{
+    struct Case {
+        const char* what;
+        const char* width;
+        const char* height;
+        int expectWidth, expectHeight;
+    };
+    const Case cases[] = {
+        {"a size that fits", "800", "600", 800, 600},
+        {"wider than X allows", "65536", "600", 0, 0},
+        {"both at X's limit", "32767", "32767", 1920, 1080},
+        {"negative", "-5", "600", 0, 0},
+        {"below the minimum", "10", "10", kMinWindowWidth, kMinWindowHeight},
+        {"taller than the screen", "1024", "5000", 1024, 1080},
+        {"one side only", "1024", "0", 0, 0},
+        {"not a number", "wide", "600", 0, 0},
+        {"the default", "0", "0", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SettingsFiles files;
+        ASSERT_TRUE(files.settingsIni
+                        .loadText(std::string("[window]\nwidth = ") + c.width +
+                                  "\nheight = " + c.height + "\nmaximized = 0\n")
+                        .ok);
+        Settings s = readSettings(files, "us");
+        const WindowPlacement p = windowPlacement(s, 1920, 1080);
+        EXPECT_EQ(p.width, c.expectWidth) << c.what;
+        EXPECT_EQ(p.height, c.expectHeight) << c.what;
+        EXPECT_EQ(p.resize, c.expectWidth != 0) << c.what;
+        EXPECT_GE(p.x, 0) << c.what;
+        EXPECT_GE(p.y, 0) << c.what;
+
+        TempFolder data;
+        std::ostringstream err;
+        ASSERT_TRUE(saveSettings(files, s, data.path(), err)) << err.str();
+        IniDocument saved;
+        ASSERT_TRUE(saved.loadFile(data.path() + "config.ini").ok);
+        EXPECT_EQ(saved.integer("window", "width", "-1"), c.expectWidth) << c.what;
+        EXPECT_EQ(saved.integer("window", "height", "-1"), c.expectHeight) << c.what;
+    }
+}
+
+// A config.ini that is there but cannot be read holds the user's settings: the run says so once
+// and the shutdown leaves the file alone, where it used to write the defaults over it.
+TEST(Settings, AnUnreadableSettingsFileIsKeptAndNotOverwritten)
+{
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "Is a directory"},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"over 16 MB",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << "[config]\n" << std::string(16 << 20, ';');
+         },
+         "too large"},
+    };
+    for (const Case& c : cases) {
+        TempFolder data, exe;
+        writeResources(exe);
+        const std::string path = data.path() + "config.ini";
+        c.make(path);
+        SettingsFiles files;
+        std::ostringstream err;
+        loadSettingsFiles(files, data.path(), exe.path(), err);
+        EXPECT_TRUE(files.settingsIniKept) << c.what;
+        EXPECT_EQ(err.str().rfind("Can't load " + path + " (", 0), 0u) << err.str();
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("kept"), std::string::npos) << err.str();
+        const std::string said = err.str();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+        const auto before = std::filesystem::status(path).type();
+        const auto size =
+            before == std::filesystem::file_type::regular ? std::filesystem::file_size(path) : 0;
+        std::ostringstream saveErr;
+        EXPECT_FALSE(saveSettings(files, readSettings(files, "us"), data.path(), saveErr));
+        EXPECT_EQ(saveErr.str(), "") << "said once, at start-up";
+        EXPECT_EQ(std::filesystem::status(path).type(), before) << c.what;
+        if (before == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(path), size) << c.what;
+        }
+    }
+}
+
+TEST(Settings, PatternZoomIsClampedLikeEveryOtherNumber)
+{
+    for (const auto& [stored, zoom] :
+         {std::pair{"12", 1.2}, {"0", 0.7}, {"-40", 0.7}, {"99999", 1.5}, {"15", 1.5}}) {
+        SettingsFiles files;
+        ASSERT_TRUE(
+            files.settingsIni.loadText(std::string("[config]\npatternZoomLevel = ") + stored).ok);
+        EXPECT_DOUBLE_EQ(readSettings(files, "us").patternZoom, zoom) << stored;
+    }
 }
 
 } // namespace

@@ -9,7 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -98,6 +102,43 @@ TEST_F(QuorvelProgram, ErrorsHaveOneLineAndTheirExitCodes)
         EXPECT_EQ(r.code, 2) << usage[0];
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+TEST_F(QuorvelProgram, InfoIntoAFullDiskFailsInsteadOfEndingTruncated)
+{
+    test::RunOptions full;
+    full.stdoutPath = "/dev/full";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", song, "--json", "--cells"}, {"info", song}}) {
+        const Result r = runQuorvel(dir, args, full);
+        EXPECT_EQ(r.code, 1) << args.size();
+        EXPECT_EQ(r.err, "quorvel: can't write the summary to standard output: No space left on "
+                         "device\n");
+    }
+}
+
+// A named pipe with no writer used to hang `info` forever; it is refused at once.
+TEST_F(QuorvelProgram, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = dir.file("pipe.qrvs");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    test::RunOptions deadline;
+    bool hung = false;
+    deadline.whileRunning = [&](pid_t pid) {
+        for (int i = 0; i < 500; ++i) {
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid)
+                return;
+            usleep(10000);
+        }
+        hung = true;
+        kill(pid, SIGKILL);
+    };
+    const Result r = runQuorvel(dir, {"info", fifo}, deadline);
+    EXPECT_FALSE(hung);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "quorvel: can't open '" + fifo + "': not a regular file\n");
 }
 
 TEST_F(QuorvelProgram, VersionAndHelp)

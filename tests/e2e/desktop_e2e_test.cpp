@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -420,6 +421,32 @@ TEST_F(DesktopProgram, FirstStartOpensTheDemoSongPlaysItAndWritesTheSettings)
     EXPECT_NE(ini.find("firstStart = 0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("lastRunVersion = 1.7"), std::string::npos);
     EXPECT_NE(ini.find("[window]"), std::string::npos);
+}
+
+// A window size no display can take, and a FIFO as the song to reopen, each stopped every later
+// start (an X error, or an open that never returned). Now the window opens and closes, and the
+// shutdown writes the size the window really had.
+TEST_F(DesktopProgram, AnAbsurdWindowSizeAndAFifoToReopenStillGiveAWorkingWindow)
+{
+    test::TempDir songs;
+    const std::string fifo = songs.file("pipe.qrvs");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    DesktopRun run({}, "[window]\nwidth = 65536\nheight = 32767\nmaximized = 0\n"
+                       "[config]\nfirstStart = 0\nopenLastFileAtStart = 1\n"
+                       "[recentSongs]\nmax = 5\n0 = " +
+                           fifo + "\n");
+    ASSERT_TRUE(run.start()) << run.err();
+    EXPECT_EQ(run.titleLine(), "Quorvel - New song");
+    ASSERT_TRUE(run.closeWindow());
+    ASSERT_EQ(run.waitForExit(), 0) << run.err();
+    const std::string ini = run.configIni();
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(ini.c_str() + ini.find("width = "), "width = %d", &width), 1) << ini;
+    ASSERT_EQ(std::sscanf(ini.c_str() + ini.find("height = "), "height = %d", &height), 1) << ini;
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 1600); // the test server's screen
+    EXPECT_GT(height, 0);
+    EXPECT_LE(height, 900);
 }
 
 TEST_F(DesktopProgram, DamagedSongOnTheCommandLineOpensWithAWarning)

@@ -10,7 +10,8 @@ extern char** environ;
 
 namespace quorvel::test {
 
-RunResult runQuorvel(const TempDir& dir, const std::vector<std::string>& args)
+RunResult runQuorvel(const TempDir& dir, const std::vector<std::string>& args,
+                     const RunOptions& options)
 {
     std::vector<std::string> all{QUORVEL_PROGRAM};
     all.insert(all.end(), args.begin(), args.end());
@@ -29,7 +30,8 @@ RunResult runQuorvel(const TempDir& dir, const std::vector<std::string>& args)
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const std::string out = dir.file("stdout.txt");
+    const std::string out =
+        options.stdoutPath.empty() ? dir.file("stdout.txt") : options.stdoutPath;
     const std::string err = dir.file("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -42,16 +44,20 @@ RunResult runQuorvel(const TempDir& dir, const std::vector<std::string>& args)
     RunResult result;
     if (spawned != 0)
         return result;
+    if (options.whileRunning)
+        options.whileRunning(pid);
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.code = WEXITSTATUS(status);
-    const std::vector<uint8_t> o = readFile(out);
     const std::vector<uint8_t> e = readFile(err);
-    result.out.assign(o.begin(), o.end());
     result.err.assign(e.begin(), e.end());
-    // The captured streams must not show up among the files a test looks for in `dir`.
-    std::filesystem::remove(out);
     std::filesystem::remove(err);
+    // The captured streams must not show up among the files a test looks for in `dir`.
+    if (options.stdoutPath.empty()) {
+        const std::vector<uint8_t> o = readFile(out);
+        result.out.assign(o.begin(), o.end());
+        std::filesystem::remove(out);
+    }
     return result;
 }
 

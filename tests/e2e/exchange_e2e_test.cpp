@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -162,6 +164,53 @@ TEST_F(RenderAndConvert, RenderErrorsAreOneLineWithTheirExitCodes)
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// SIGTERM (a kill, a shutdown) and SIGHUP (a closed terminal) used to leave the temporary file,
+// up to gigabytes of it; they now end the file where the render got to, as Ctrl+C does.
+TEST_F(RenderAndConvert, ASignalledRenderEndsItsFileAndLeavesNoTemporary)
+{
+    // A song of minutes: 40 patterns of 256 rows with a held note, played eleven times.
+    std::unique_ptr<FmEngine> engine = createEngine();
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(setPatternCount(*engine, 40));
+    for (uint32_t p = 0; p < 40; ++p) {
+        ASSERT_TRUE(resizePattern(*engine, p, 256, false));
+        cellAt(*engine, p, 0, 0) = {60, 0, 99, kEmpty, kEmpty};
+    }
+    test::TempDir out;
+    const std::string longSong = out.file("long.qrvs");
+    ASSERT_EQ(saveSong(*engine, longSong), 1);
+
+    for (int signal : {SIGTERM, SIGHUP}) {
+        const std::string wav = out.file("long.wav");
+        test::RunOptions options;
+        options.whileRunning = [&](pid_t pid) {
+            // Signalled once the temporary file is there and growing.
+            for (int i = 0; i < 1000; ++i) {
+                for (const std::string& name : out.entries())
+                    if (std::error_code e; name.rfind(".long.wav.", 0) == 0 &&
+                                           std::filesystem::file_size(out.file(name), e) > 100000 &&
+                                           !e) {
+                        kill(pid, signal);
+                        return;
+                    }
+                usleep(5000);
+            }
+            kill(pid, SIGKILL);
+        };
+        const Result r = runQuorvel(dir, {"render", longSong, "-o", wav, "--loops", "10"}, options);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.out.rfind("interrupted; wrote " + wav, 0), 0u) << r.out;
+        std::vector<std::string> left = out.entries();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"long.qrvs", "long.wav"})) << signal;
+        const std::vector<uint8_t> f = test::readFile(wav);
+        ASSERT_GE(f.size(), 44u);
+        EXPECT_EQ(le32(f, 4), f.size() - 8);
+        EXPECT_EQ(le32(f, 40), f.size() - 44);
+        std::filesystem::remove(wav);
+    }
 }
 
 TEST_F(RenderAndConvert, ConvertsMidiToASongWithLibraryInstruments)

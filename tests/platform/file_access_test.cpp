@@ -1,0 +1,212 @@
+#include "platform/file_access.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileAccess : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "quorvel-access-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void write(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    bool replace(const std::string& path, const std::string& text, int* error = nullptr)
+    {
+        return replaceFileContents(path, text.data(), text.size(), error);
+    }
+
+    std::string dir;
+};
+
+// A pid that no process has: a child that has exited and been reaped.
+long deadPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(FileAccess, AFifoIsRefusedAtOnceInsteadOfBlockingTheOpen)
+{
+    const std::string fifo = file("pipe.qrvs");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        int error = 0;
+        const int fd = openRegularFile(fifo, &error);
+        return std::make_pair(fd, error);
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Give the stuck open a writer so the test ends, then fail.
+        const int unblock = ::open(fifo.c_str(), O_RDWR);
+        opened.wait();
+        ::close(unblock);
+        FAIL() << "opening a FIFO blocked";
+    }
+    const auto [fd, error] = opened.get();
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(error, kErrorNotRegularFile);
+    EXPECT_EQ(fileErrorText(error), "not a regular file");
+
+    int folderError = 0;
+    EXPECT_EQ(openRegularFile(dir, &folderError), -1);
+    EXPECT_EQ(folderError, EISDIR);
+
+    write(file("song.qrvs"), "abc");
+    const int regular = openRegularFile(file("song.qrvs"), nullptr);
+    ASSERT_GE(regular, 0);
+    char bytes[4] = {};
+    EXPECT_EQ(::read(regular, bytes, sizeof bytes), 3); // reads as a blocking descriptor would
+    ::close(regular);
+}
+
+TEST_F(FileAccess, TemporaryNamesStayWithinTheFolderLimitAndNameTheirWriter)
+{
+    struct Case {
+        std::string target;
+        size_t nameMax;
+    };
+    const Case cases[] = {
+        {"song.qrvs", 255},
+        {std::string(250, 'a') + ".wav", 255},
+        {std::string(244, 'b') + ".qrvs", 255},
+        // A two-byte character across the cut is left out whole.
+        {std::string(227, 'c') + "\xC3\xA9" + std::string(20, 'd'), 255},
+        {"abcdefghijklmnopqrstuvwxyz.qrvs", 40},
+    };
+    for (const Case& c : cases) {
+        const std::string name = temporaryFileName(c.target, 4194304, 4000000000u, c.nameMax);
+        EXPECT_LE(name.size(), c.nameMax) << name;
+        EXPECT_EQ(name[0], '.');
+        EXPECT_EQ(temporaryFileWriter(name), 4194304) << name;
+        const size_t copied = name.find(".4194304") - 1;
+        EXPECT_EQ(c.target.compare(0, copied, name, 1, copied), 0) << name;
+        EXPECT_LT(static_cast<unsigned char>(name[copied]), 0xC0) << "a character cut in two";
+    }
+    for (const char* other : {"song.qrvs", ".song.qrvs.123-4.tmp", ".song.qrvs.x-4.qrvtmp",
+                              ".song.qrvs.12-.qrvtmp", ".qrvtmp", ".a.0-1.qrvtmp"})
+        EXPECT_EQ(temporaryFileWriter(other), -1) << other;
+}
+
+TEST_F(FileAccess, ALongLegalNameIsWrittenWithNothingLeftBeside)
+{
+    const std::string name = std::string(250, 'n') + ".wav"; // 254 bytes, one below the limit
+    ASSERT_TRUE(replace(file(name), "first"));
+    ASSERT_TRUE(replace(file(name), "second"));
+    EXPECT_EQ(contents(file(name)), "second");
+    EXPECT_EQ(entries(), std::vector<std::string>{name});
+}
+
+TEST_F(FileAccess, LinksAreFollowedToTheFileTheyName)
+{
+    write(file("real.qrvs"), "old");
+    fs::create_directory(file("sub"));
+    fs::create_symlink("../real.qrvs", file("sub/relative.qrvs"));
+    fs::create_symlink(file("sub/relative.qrvs"), file("chain.qrvs"));
+    fs::create_symlink("made.qrvs", file("dangling.qrvs"));
+
+    ASSERT_TRUE(replace(file("chain.qrvs"), "new"));
+    EXPECT_TRUE(fs::is_symlink(file("chain.qrvs")));
+    EXPECT_TRUE(fs::is_symlink(file("sub/relative.qrvs")));
+    EXPECT_EQ(contents(file("real.qrvs")), "new");
+
+    ASSERT_TRUE(replace(file("dangling.qrvs"), "created"));
+    EXPECT_TRUE(fs::is_symlink(file("dangling.qrvs")));
+    EXPECT_EQ(contents(file("made.qrvs")), "created");
+
+    EXPECT_TRUE(sameFile(file("chain.qrvs"), file("real.qrvs")));
+    fs::create_hard_link(file("real.qrvs"), file("hard.qrvs"));
+    EXPECT_TRUE(sameFile(file("hard.qrvs"), file("sub/relative.qrvs")));
+    EXPECT_FALSE(sameFile(file("real.qrvs"), file("made.qrvs")));
+    EXPECT_FALSE(sameFile(file("real.qrvs"), file("missing.qrvs")));
+}
+
+TEST_F(FileAccess, AReplacedFileKeepsItsModeAndFailuresLeaveItIntact)
+{
+    write(file("song.qrvs"), "old");
+    ASSERT_EQ(chmod(file("song.qrvs").c_str(), 0640), 0);
+    ASSERT_TRUE(replace(file("song.qrvs"), "new"));
+    EXPECT_EQ(fs::status(file("song.qrvs")).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    int error = 0;
+    EXPECT_FALSE(replace(file("no/such/folder.qrvs"), "x", &error));
+    EXPECT_EQ(error, ENOENT);
+    fs::create_directory(file("folder.qrvs"));
+    EXPECT_FALSE(replace(file("folder.qrvs"), "x", &error));
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"folder.qrvs", "song.qrvs"}));
+}
+
+TEST_F(FileAccess, TheNextWriteRemovesTemporariesOfWritersThatAreGone)
+{
+    const std::string dead = temporaryFileName("out.wav", deadPid(), 3, 255);
+    const std::string alive = temporaryFileName("out.wav", long(getppid()), 3, 255);
+    const std::string foreign = ".out.wav.123456-7.tmp"; // some other program's
+    for (const std::string& name : {dead, alive, foreign})
+        write(file(name), "partial");
+
+    ASSERT_TRUE(replace(file("other.qrvs"), "song"));
+    std::vector<std::string> left{foreign, alive, "other.qrvs"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(entries(), left);
+}
+
+TEST_F(FileAccess, ASignalHandlerCanRemoveTheTemporaryBeingWritten)
+{
+    TemporaryFile temporary;
+    ASSERT_TRUE(createTemporaryFile(file("out.wav"), temporary, nullptr));
+    ASSERT_TRUE(fs::exists(temporary.path));
+    removeTemporaryFilesNow();
+    EXPECT_FALSE(fs::exists(temporary.path));
+    discardTemporaryFile(temporary);
+
+    // A committed file is no temporary any more: nothing of it is removed later.
+    ASSERT_TRUE(createTemporaryFile(file("kept.wav"), temporary, nullptr));
+    ASSERT_TRUE(commitTemporaryFile(temporary, nullptr));
+    removeTemporaryFilesNow();
+    EXPECT_EQ(entries(), std::vector<std::string>{"kept.wav"});
+}
+
+} // namespace
+} // namespace quorvel
