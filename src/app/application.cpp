@@ -66,9 +66,8 @@ void Application::handleInput()
     UiInput& in = app.input;
 
     if (ContextMenu* menu = in.openMenu) {
-        const bool over = menu->update(in);
-        if (!over && (in.leftPressed || in.rightPressed))
-            menu->close(in);
+        menu->update(in);
+        menu->closeOnPressOutside(in);
     }
     if (in.openMenu == app.recentMenu.get()) {
         const int item = app.recentMenu->chosenItem(in);

@@ -190,6 +190,8 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
             app.popup->close(in);
             if (in.openMenu)
                 in.openMenu->close(in);
+            // A list or a field gives the keys back to the screen.
+            in.keyboardFocus = nullptr;
         } else if (const std::optional<ShortcutKey> shortcut = shortcutKey(key);
                    shortcut && !app.exports->busy()) {
             const bool otherFocus =

@@ -11,6 +11,19 @@
 
 namespace quorvel {
 
+namespace {
+
+// Every click the open menu sees is its own: the press that closes it from outside and the press
+// and release that choose an item reach nothing under the menu, even when both arrive in one
+// frame.
+void consumeClick(UiInput& input)
+{
+    input.leftPressed = input.leftReleased = false;
+    input.rightPressed = input.rightReleased = false;
+}
+
+} // namespace
+
 ContextMenu::ContextMenu() : m_view(sf::FloatRect(0, 0, 1366, 768))
 {
     const Theme& t = theme();
@@ -120,9 +133,12 @@ void ContextMenu::openAt(UiInput& input, int x, int y, const sf::View* view)
     input.leftPressed = false;
     input.rightPressed = false;
     input.openMenu = this;
+    // Moved up so that the last item stays inside the logical height, and left so that the
+    // widest item stays inside the window's right edge as this view shows it.
     const int h = shownCount() * kItemHeight;
-    // Moved up so that the last item stays fully inside the logical height.
-    placeAt(x + 4, y + 4 + h > input.logicalHeight ? input.logicalHeight - h : y + 4);
+    const int right = static_cast<int>(std::floor(m_view.getCenter().x + m_view.getSize().x / 2.f));
+    const int left = std::min(x + 4, right - m_width);
+    placeAt(left, y + 4 + h > input.logicalHeight ? input.logicalHeight - h : y + 4);
 }
 
 void ContextMenu::close(UiInput& input)
@@ -148,24 +164,33 @@ bool ContextMenu::update(const UiInput& input)
     return true;
 }
 
+void ContextMenu::closeOnPressOutside(UiInput& input)
+{
+    if (isOpen(input) && (input.leftPressed || input.rightPressed) &&
+        !mouseOver(input.mouseIn(m_view))) {
+        close(input);
+        consumeClick(input);
+    }
+}
+
 int ContextMenu::chosenItem(UiInput& input)
 {
     const sf::Vector2f mouse = input.mouseIn(m_view);
     if (!mouseOver(mouse)) {
         m_hoverBar.setPosition(-500, -500);
-        if (input.leftPressed || input.rightPressed)
-            close(input);
+        closeOnPressOutside(input);
         return -1;
     }
     if (input.leftReleased || input.rightReleased) {
-        input.leftReleased = false;
-        input.rightReleased = false;
+        consumeClick(input);
         close(input);
         const int index =
             static_cast<int>(std::floor((mouse.y - static_cast<float>(m_y)) / kItemHeight)) +
             m_first;
         return std::clamp(index, 0, itemCount() - 1);
     }
+    // The press over an item waits for its release; nothing under the menu starts from it.
+    input.leftPressed = input.rightPressed = false;
     return -1;
 }
 

@@ -42,8 +42,10 @@ class ContextMenu {
 
     // Hover handling in the menu's own view; true when the mouse is over the menu.
     bool update(const UiInput& input);
+    // A press away from the open menu closes it and is consumed: it reaches nothing else.
+    void closeOnPressOutside(UiInput& input);
     // On the open menu: the item chosen by a release over it (closing the menu and consuming the
-    // release flags), -1 otherwise; a press outside closes the menu.
+    // click), -1 otherwise; a press over it is consumed, a press outside closes the menu.
     int chosenItem(UiInput& input);
     // Sets the menu's view on the target and draws shadow, background, hover bar and items.
     void draw(sf::RenderTarget& target, DrawBatch& batch);

@@ -191,108 +191,136 @@ void ListBox::refreshColours()
                                                               : t[Colour::listitemtext]);
 }
 
+// --- update, step by step --------------------------------------------------------------------
+
 bool ListBox::update(UiInput& input)
 {
     m_drop.reset();
-    const int last = count() - 1;
-    const auto rowUnderMouse = [&] {
-        return static_cast<int>(std::floor(static_cast<float>(input.mouseY - m_y) / kRowHeight));
-    };
-
-    // Drag-reordering: after a press on an item, while the list has not scrolled.
-    if (m_pressedOnItem) {
-        const int row = m_first + rowUnderMouse();
-        const bool overRows = isMouseOver(input) && row >= 0 && row <= last;
-        if (input.rightPressed || input.menuOpen() || m_first != m_pressScroll) {
-            m_pressedOnItem = m_dragShown = false;
-        } else if (input.leftReleased) {
-            const bool dropped = m_dragShown && overRows && row != m_current;
-            m_pressedOnItem = m_dragShown = false;
-            if (dropped) {
-                m_drop = ListDrop{row, m_current};
-                select(row);
-                return true;
-            }
-        } else if (input.leftHeld) {
-            m_dragShown = overRows && row != m_current;
-            if (m_dragShown) {
-                input.requestedCursor = CursorKind::Move;
-                m_dropRow = row - m_first;
-            }
-        } else {
-            m_pressedOnItem = m_dragShown = false;
-        }
-    }
-
-    if (input.keyboardFocus == this && !input.menuOpen() && count() > 0) {
-        int index = m_current;
-        bool moved = true;
-        if (input.key(UiKey::Up))
-            index = m_current - 1;
-        else if (input.key(UiKey::Down))
-            index = m_current + 1;
-        else if (input.key(UiKey::PageUp))
-            index = std::max(0, m_current - m_rows);
-        else if (input.key(UiKey::PageDown))
-            index = std::min(last, m_current + m_rows);
-        else
-            moved = false;
-        if (moved) {
-            if (index > last)
-                index = 0;
-            if (index < 0)
-                index = last;
-            select(index, true);
-            return true;
-        }
-        if (multipleSelection && input.key(UiKey::Ctrl) && input.key(UiKey::A)) {
-            selectAll();
-            return true;
-        }
-    }
-
-    bool scrolled = false;
-    if (count() > m_rows) {
-        m_scroll.update(input);
-        if (m_scroll.dragging || m_scroll.changed()) {
-            const int first = std::clamp(
-                static_cast<int>(std::lround((count() - m_rows) * m_scroll.value() * 0.01)), 0,
-                count() - m_rows);
-            scrolled = first != m_first;
-            m_first = first;
-        } else {
-            m_scroll.setValue(static_cast<float>(m_first) / static_cast<float>(count() - m_rows) *
-                              100.f);
-        }
-        placeItems();
-    }
-
-    if (isMouseOver(input)) {
-        hovered = true;
-        if (!m_dragShown)
-            m_dropRow = std::clamp(rowUnderMouse(), 0, m_rows - 1);
-        if (input.wheelY != 0) {
-            m_first = std::clamp(m_first - 5 * input.wheelY, 0, std::max(0, count() - m_rows));
-            placeItems();
-            return true;
-        }
-        if ((input.leftPressed && !input.menuOpen()) || input.rightPressed) {
-            m_pressScroll = m_first;
-            input.keyboardFocus = this;
-            const bool onScrollBar = scrollBarShown() && input.mouseX >= m_x + m_width - 8;
-            if (!onScrollBar && count() > 0) {
-                select(std::min(m_first + rowUnderMouse(), last), false, false, &input);
-                m_pressedOnItem = reorderable && input.leftPressed;
-            }
-            focused = true;
-            return true;
-        }
-    } else {
-        hovered = false;
-        if (input.leftPressed || input.rightPressed)
-            focused = false;
+    if (followDrag(input))
+        return true;
+    if (moveByKeys(input))
+        return true;
+    const bool scrolled = followScrollBar(input);
+    if (isMouseOver(input))
+        return handleMouseOver(input) || scrolled;
+    hovered = false;
+    if (input.leftPressed || input.rightPressed) {
+        focused = false;
+        // A click anywhere else takes the keys back from the list: Space and Enter play again.
+        if (input.keyboardFocus == this)
+            input.keyboardFocus = nullptr;
     }
     return scrolled;
+}
+
+int ListBox::rowUnderMouse(const UiInput& input) const
+{
+    return static_cast<int>(std::floor(static_cast<float>(input.mouseY - m_y) / kRowHeight));
+}
+
+// Drag-reordering: after a press on an item, while the list has not scrolled. True when an item
+// was dropped on another row.
+bool ListBox::followDrag(UiInput& input)
+{
+    if (!m_pressedOnItem)
+        return false;
+    const int row = m_first + rowUnderMouse(input);
+    const bool overRows = isMouseOver(input) && row >= 0 && row < count();
+    if (input.rightPressed || input.menuOpen() || m_first != m_pressScroll) {
+        m_pressedOnItem = m_dragShown = false;
+    } else if (input.leftReleased) {
+        const bool dropped = m_dragShown && overRows && row != m_current;
+        m_pressedOnItem = m_dragShown = false;
+        if (dropped) {
+            m_drop = ListDrop{row, m_current};
+            select(row);
+            return true;
+        }
+    } else if (input.leftHeld) {
+        m_dragShown = overRows && row != m_current;
+        if (m_dragShown) {
+            input.requestedCursor = CursorKind::Move;
+            m_dropRow = row - m_first;
+        }
+    } else {
+        m_pressedOnItem = m_dragShown = false;
+    }
+    return false;
+}
+
+// Up, Down, Page Up and Page Down move the selection while the list has the keyboard, wrapping
+// at both ends; Ctrl+A selects every item of a multiple-selection list.
+bool ListBox::moveByKeys(const UiInput& input)
+{
+    if (input.keyboardFocus != this || input.menuOpen() || count() == 0)
+        return false;
+    const int last = count() - 1;
+    int index = m_current;
+    if (input.key(UiKey::Up))
+        index = m_current - 1;
+    else if (input.key(UiKey::Down))
+        index = m_current + 1;
+    else if (input.key(UiKey::PageUp))
+        index = std::max(0, m_current - m_rows);
+    else if (input.key(UiKey::PageDown))
+        index = std::min(last, m_current + m_rows);
+    else if (multipleSelection && input.key(UiKey::Ctrl) && input.key(UiKey::A)) {
+        selectAll();
+        return true;
+    } else
+        return false;
+    if (index > last)
+        index = 0;
+    if (index < 0)
+        index = last;
+    select(index, true);
+    return true;
+}
+
+// True when the scroll bar moved the first shown item.
+bool ListBox::followScrollBar(UiInput& input)
+{
+    if (count() <= m_rows)
+        return false;
+    bool scrolled = false;
+    m_scroll.update(input);
+    if (m_scroll.dragging || m_scroll.changed()) {
+        const int first =
+            std::clamp(static_cast<int>(std::lround((count() - m_rows) * m_scroll.value() * 0.01)),
+                       0, count() - m_rows);
+        scrolled = first != m_first;
+        m_first = first;
+    } else {
+        m_scroll.setValue(static_cast<float>(m_first) / static_cast<float>(count() - m_rows) *
+                          100.f);
+    }
+    placeItems();
+    return scrolled;
+}
+
+// The wheel scrolls by five rows; a press selects the item under the mouse (not on the scroll
+// bar), gives the list the keyboard and may start a reordering drag.
+bool ListBox::handleMouseOver(UiInput& input)
+{
+    hovered = true;
+    if (!m_dragShown)
+        m_dropRow = std::clamp(rowUnderMouse(input), 0, m_rows - 1);
+    if (input.wheelY != 0) {
+        m_first = std::clamp(m_first - 5 * input.wheelY, 0, std::max(0, count() - m_rows));
+        placeItems();
+        return true;
+    }
+    if (!((input.leftPressed && !input.menuOpen()) || input.rightPressed))
+        return false;
+    m_pressScroll = m_first;
+    input.keyboardFocus = this;
+    const bool onScrollBar = scrollBarShown() && input.mouseX >= m_x + m_width - 8;
+    if (!onScrollBar && count() > 0) {
+        select(std::min(m_first + rowUnderMouse(input), count() - 1), false, false, &input);
+        m_pressedOnItem = reorderable && input.leftPressed;
+    }
+    focused = true;
+    return true;
 }
 
 } // namespace quorvel

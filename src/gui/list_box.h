@@ -80,6 +80,12 @@ class ListBox {
     int clampIndex(int index) const;
     void placeItems();
     void refreshColours();
+    int rowUnderMouse(const UiInput& input) const;
+    // The steps of update, in order.
+    bool followDrag(UiInput& input);
+    bool moveByKeys(const UiInput& input);
+    bool followScrollBar(UiInput& input);
+    bool handleMouseOver(UiInput& input);
     std::string fit(const std::string& text) const;
 
     int m_x = 0;

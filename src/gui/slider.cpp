@@ -157,6 +157,10 @@ bool Slider::update(UiInput& input)
         const double v =
             static_cast<double>(m_max - m_min) * (input.mouseX - m_x) / m_width + m_min;
         setValue(static_cast<int>(std::lround(v)));
+        // A press and its release in one frame are a click: its value is taken, and the drag
+        // ends with the button found up, as the scroll bar's does, whatever events were missed.
+        if (!input.leftHeld)
+            dragging = false;
         return true;
     }
     return pasted;

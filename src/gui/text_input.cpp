@@ -273,14 +273,37 @@ void TextInput::placeSelection()
     }
 }
 
+// --- update, step by step --------------------------------------------------------------------
+
 bool TextInput::update(UiInput& input)
 {
     if (input.menuOpen())
         return false;
-    const Theme& t = theme();
-    bool changed = false;
+    // Focus taken elsewhere (Escape, a click on a list or on the pattern grid) ends the editing.
+    if (m_focused && input.keyboardFocus != this)
+        unfocus();
     const bool over = isMouseOver(input);
-    const auto mx = static_cast<float>(input.mouseX);
+    trackMouse(input, over);
+    colourBox(input, over);
+    if (!m_focused) {
+        m_blink = 60;
+        placeCaret();
+        return false;
+    }
+    m_blink += input.frameTime;
+    if (m_blink >= 60)
+        m_blink = 0;
+    bool changed = deleteForward(input);
+    changed |= typeCharacter(input);
+    moveCaret(input);
+    changed |= useClipboard(input);
+    rebuild();
+    placeCaret();
+    return changed;
+}
+
+void TextInput::trackMouse(UiInput& input, bool over)
+{
     if (over) {
         input.requestedCursor = CursorKind::Text;
         if (input.leftPressed)
@@ -290,23 +313,28 @@ bool TextInput::update(UiInput& input)
         m_pressed = false;
     if (!input.leftHeld)
         m_pressHandled = false;
-
-    if (m_pressed && input.leftHeld) {
-        if (!m_pressHandled) {
-            input.keyboardFocus = this;
-            m_focused = true;
-            input.clearTyped();
-            m_blink = 0;
-            const float rel =
-                (static_cast<float>(input.mouseY) - m_box.getPosition().y) / m_lineHeight;
-            const int line = std::clamp(static_cast<int>(std::floor(rel)), 0, lineCount() - 1);
-            m_caret = m_anchor = indexAt(line, mx);
-            m_pressHandled = true;
-        }
-        m_caret = indexAt(lineOf(m_anchor), mx);
-        placeSelection();
+    if (!m_pressed || !input.leftHeld)
+        return;
+    // A press puts the caret under the mouse; holding the button drags the selection's end along
+    // the anchor's line.
+    const auto mx = static_cast<float>(input.mouseX);
+    if (!m_pressHandled) {
+        input.keyboardFocus = this;
+        m_focused = true;
+        input.clearTyped();
+        m_blink = 0;
+        const float rel = (static_cast<float>(input.mouseY) - m_box.getPosition().y) / m_lineHeight;
+        const int line = std::clamp(static_cast<int>(std::floor(rel)), 0, lineCount() - 1);
+        m_caret = m_anchor = indexAt(line, mx);
+        m_pressHandled = true;
     }
+    m_caret = indexAt(lineOf(m_anchor), mx);
+    placeSelection();
+}
 
+void TextInput::colourBox(UiInput& input, bool over)
+{
+    const Theme& t = theme();
     if (m_pressed && !m_focused) {
         m_box.setFillColor(t[Colour::textinputbghover]);
         m_box.setOutlineColor(t[Colour::textinputoutlinehover]);
@@ -324,128 +352,139 @@ bool TextInput::update(UiInput& input)
         m_box.setFillColor(t[Colour::textinputbgfocus]);
         m_box.setOutlineColor(t[Colour::focusoutline]);
     }
+}
 
-    if (m_focused) {
-        m_blink += input.frameTime;
-        if (m_blink >= 60)
-            m_blink = 0;
-        const int size = static_cast<int>(m_text.size());
+bool TextInput::deleteForward(const UiInput& input)
+{
+    if (!input.key(UiKey::Delete))
+        return false;
+    bool changed = false;
+    if (m_anchor != m_caret) {
+        eraseSelection();
+        changed = true;
+    } else if (m_caret < static_cast<int>(m_text.size())) {
+        erase(m_caret, 1);
+        changed = true;
+    }
+    m_anchor = m_caret;
+    return changed;
+}
 
-        if (input.key(UiKey::Delete)) {
+// One waiting code point per frame: Backspace, Enter (a line break in a multi-line field) or a
+// printable character, which replaces the selection.
+bool TextInput::typeCharacter(UiInput& input)
+{
+    if (input.typedCount == 0)
+        return false;
+    const char32_t c = input.popTyped();
+    bool changed = false;
+    if (!input.leftHeld && !input.key(UiKey::Ctrl)) {
+        if (c == 8) {
             if (m_anchor != m_caret) {
                 eraseSelection();
                 changed = true;
-            } else if (m_caret < size) {
-                erase(m_caret, 1);
+            } else if (m_caret > 0) {
+                erase(m_caret - 1, 1);
+                m_caret = m_anchor = m_caret - 1;
                 changed = true;
             }
-            m_anchor = m_caret;
-        }
-
-        if (input.typedCount > 0) {
-            const char32_t c = input.popTyped();
-            if (!input.leftHeld && !input.key(UiKey::Ctrl)) {
-                if (c == 8) {
-                    if (m_anchor != m_caret) {
-                        eraseSelection();
-                        changed = true;
-                    } else if (m_caret > 0) {
-                        erase(m_caret - 1, 1);
-                        m_caret = m_anchor = m_caret - 1;
-                        changed = true;
-                    }
-                } else if (c == 13 || c == 10) {
-                    const bool hadSelection = m_anchor != m_caret;
-                    eraseSelection();
-                    changed = hadSelection;
-                    rebuild();
-                    if (m_multiLine && lineRoom() && static_cast<int>(m_text.size()) < m_maxChars) {
-                        insert(m_caret, "\n");
-                        m_caret = m_anchor = m_caret + 1;
-                        changed = true;
-                    }
-                } else if (c >= 32 && c != 127 && c < 256 &&
-                           static_cast<int>(m_text.size()) < m_maxChars) {
-                    // Control characters and code points the 8-bit text cannot hold are dropped.
-                    eraseSelection();
-                    rebuild();
-                    const float edge = m_box.getPosition().x + m_box.getSize().x - 8.f;
-                    if (m_multiLine && lineRoom() && m_caret > lineStart(lineOf(m_caret)) &&
-                        charX(m_caret) >= edge) {
-                        insert(m_caret, "\n");
-                        ++m_caret;
-                    }
-                    insert(m_caret, std::string(1, static_cast<char>(c)));
-                    m_caret = m_anchor = m_caret + 1;
-                    changed = true;
-                }
-            }
+        } else if (c == 13 || c == 10) {
+            const bool hadSelection = m_anchor != m_caret;
+            eraseSelection();
+            changed = hadSelection;
             rebuild();
-        }
-
-        if (input.key(UiKey::Up) || input.key(UiKey::Down)) {
-            const int line = lineOf(m_caret);
-            const int target = line + (input.key(UiKey::Up) ? -1 : 1);
-            if (target >= 0 && target < lineCount()) {
-                // Nearest boundary to the caret's x on the target line.
-                const float x = charX(m_caret);
-                const int start = lineStart(target);
-                const int end = start + m_lineLengths[static_cast<std::size_t>(target)];
-                int best = start;
-                for (int i = start; i <= end; ++i)
-                    if (std::abs(charX(i) - x) < std::abs(charX(best) - x))
-                        best = i;
-                m_caret = m_anchor = best;
-            }
-        }
-
-        if (input.key(UiKey::Left) || input.key(UiKey::Right)) {
-            const int from = m_anchor != m_caret ? m_anchor : m_caret;
-            const int to = from + (input.key(UiKey::Left) ? -1 : 1);
-            m_caret = m_anchor = std::clamp(to, 0, static_cast<int>(m_text.size()));
-        }
-
-        if (input.key(UiKey::Ctrl)) {
-            const std::string selected = m_text.substr(static_cast<std::size_t>(selectionStart()),
-                                                       static_cast<std::size_t>(selectionLength()));
-            if (input.key(UiKey::C) && !selected.empty()) {
-                clipboard().set(selected);
-            } else if (input.key(UiKey::X) && !selected.empty()) {
-                clipboard().set(selected);
-                eraseSelection();
-                changed = true;
-            } else if (input.key(UiKey::V)) {
-                eraseSelection();
-                std::string paste = clipboard().get();
-                // Line ends become this field's own: breaks in a multi-line field, spaces in a
-                // single-line one; tabs and other control characters become spaces.
-                std::string clean;
-                for (std::size_t i = 0; i < paste.size(); ++i) {
-                    const auto c = static_cast<unsigned char>(paste[i]);
-                    if (c == '\r' && i + 1 < paste.size() && paste[i + 1] == '\n')
-                        continue;
-                    if (c == '\r' || c == '\n')
-                        clean += m_multiLine ? '\n' : ' ';
-                    else if (c < 32 || c == 127)
-                        clean += ' ';
-                    else
-                        clean += static_cast<char>(c);
-                }
-                const int room = std::max(0, m_maxChars - static_cast<int>(m_text.size()));
-                if (static_cast<int>(clean.size()) > room)
-                    clean.resize(static_cast<std::size_t>(room));
-                insert(m_caret, clean);
-                m_caret = m_anchor = m_caret + static_cast<int>(clean.size());
-                setText(m_text);
+            if (m_multiLine && lineRoom() && static_cast<int>(m_text.size()) < m_maxChars) {
+                insert(m_caret, "\n");
+                m_caret = m_anchor = m_caret + 1;
                 changed = true;
             }
+        } else if (c >= 32 && c != 127 && c < 256 && static_cast<int>(m_text.size()) < m_maxChars) {
+            // Control characters and code points the 8-bit text cannot hold are dropped.
+            eraseSelection();
+            rebuild();
+            const float edge = m_box.getPosition().x + m_box.getSize().x - 8.f;
+            if (m_multiLine && lineRoom() && m_caret > lineStart(lineOf(m_caret)) &&
+                charX(m_caret) >= edge) {
+                insert(m_caret, "\n");
+                ++m_caret;
+            }
+            insert(m_caret, std::string(1, static_cast<char>(c)));
+            m_caret = m_anchor = m_caret + 1;
+            changed = true;
         }
-        rebuild();
-    } else {
-        m_blink = 60;
     }
-    placeCaret();
+    rebuild();
     return changed;
+}
+
+void TextInput::moveCaret(const UiInput& input)
+{
+    if (input.key(UiKey::Up) || input.key(UiKey::Down)) {
+        const int line = lineOf(m_caret);
+        const int target = line + (input.key(UiKey::Up) ? -1 : 1);
+        if (target >= 0 && target < lineCount()) {
+            // Nearest boundary to the caret's x on the target line.
+            const float x = charX(m_caret);
+            const int start = lineStart(target);
+            const int end = start + m_lineLengths[static_cast<std::size_t>(target)];
+            int best = start;
+            for (int i = start; i <= end; ++i)
+                if (std::abs(charX(i) - x) < std::abs(charX(best) - x))
+                    best = i;
+            m_caret = m_anchor = best;
+        }
+    }
+    if (input.key(UiKey::Left) || input.key(UiKey::Right)) {
+        const int from = m_anchor != m_caret ? m_anchor : m_caret;
+        const int to = from + (input.key(UiKey::Left) ? -1 : 1);
+        m_caret = m_anchor = std::clamp(to, 0, static_cast<int>(m_text.size()));
+    }
+}
+
+bool TextInput::useClipboard(const UiInput& input)
+{
+    if (!input.key(UiKey::Ctrl))
+        return false;
+    const std::string selected = m_text.substr(static_cast<std::size_t>(selectionStart()),
+                                               static_cast<std::size_t>(selectionLength()));
+    if (input.key(UiKey::C) && !selected.empty()) {
+        clipboard().set(selected);
+        return false;
+    }
+    if (input.key(UiKey::X) && !selected.empty()) {
+        clipboard().set(selected);
+        eraseSelection();
+        return true;
+    }
+    if (!input.key(UiKey::V))
+        return false;
+    eraseSelection();
+    paste(clipboard().get());
+    return true;
+}
+
+void TextInput::paste(const std::string& text)
+{
+    // Line ends become this field's own: breaks in a multi-line field, spaces in a single-line
+    // one; tabs and other control characters become spaces.
+    std::string clean;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        if (c == '\r' || c == '\n')
+            clean += m_multiLine ? '\n' : ' ';
+        else if (c < 32 || c == 127)
+            clean += ' ';
+        else
+            clean += static_cast<char>(c);
+    }
+    const int room = std::max(0, m_maxChars - static_cast<int>(m_text.size()));
+    if (static_cast<int>(clean.size()) > room)
+        clean.resize(static_cast<std::size_t>(room));
+    insert(m_caret, clean);
+    m_caret = m_anchor = m_caret + static_cast<int>(clean.size());
+    setText(m_text);
 }
 
 } // namespace quorvel

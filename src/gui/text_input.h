@@ -76,6 +76,14 @@ class TextInput {
     void insert(int at, const std::string& s);
     void placeCaret();
     void placeSelection();
+    // The steps of update, in order.
+    void trackMouse(UiInput& input, bool over);
+    void colourBox(UiInput& input, bool over);
+    bool deleteForward(const UiInput& input);
+    bool typeCharacter(UiInput& input);
+    void moveCaret(const UiInput& input);
+    bool useClipboard(const UiInput& input);
+    void paste(const std::string& text);
 
     int m_x = 0;
     int m_y = 0;

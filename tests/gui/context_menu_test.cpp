@@ -39,6 +39,21 @@ TEST_F(ContextMenuTest, OpensBesideTheMouseOrMovedUpAtTheBottom)
     EXPECT_EQ(menu.y(), 768 - 72) << "the last item stays inside the logical height";
 }
 
+TEST_F(ContextMenuTest, OpenedNearTheRightEdgeItMovesLeftToStayWhole)
+{
+    UiInput in = inputAt(1360, 200);
+    menu.openAt(in, 1360, 200);
+    EXPECT_EQ(menu.x() + menu.width(), 1366);
+    EXPECT_EQ(menu.y(), 204);
+
+    // In a view that shows x from -86 to 1280 (the right view of a 1366-wide window).
+    menu.close(in);
+    const sf::View right(sf::FloatRect(-86, 0, 1366, 768));
+    menu.openAt(in, 1275, 740, &right);
+    EXPECT_EQ(menu.x() + menu.width(), 1280);
+    EXPECT_EQ(menu.y(), 768 - 72);
+}
+
 TEST_F(ContextMenuTest, AMenuHoveredWhileOpenIsNotMoved)
 {
     UiInput in = inputAt(300, 200);
@@ -78,6 +93,14 @@ TEST_F(ContextMenuTest, PressOutsideCloses)
     in.leftPressed = true;
     EXPECT_EQ(menu.chosenItem(in), -1);
     EXPECT_EQ(in.openMenu, nullptr);
+    EXPECT_FALSE(in.leftPressed) << "the closing press reaches nothing under the menu";
+
+    menu.openAt(in, 300, 200);
+    nextFrame(in, 100, 100);
+    in.rightPressed = true;
+    menu.closeOnPressOutside(in);
+    EXPECT_EQ(in.openMenu, nullptr);
+    EXPECT_FALSE(in.rightPressed);
 }
 
 TEST_F(ContextMenuTest, ReadsTheMouseInItsOwnView)

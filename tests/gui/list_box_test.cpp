@@ -51,6 +51,32 @@ TEST_F(ListBoxTest, KeysMoveTheCurrentItemAndWrap)
     EXPECT_FALSE(list.update(in)) << "keys go only to the focused list";
 }
 
+// A click in the instrument list kept the keyboard there for good: Space and Enter stopped
+// playing. A click anywhere else takes it back.
+TEST_F(ListBoxTest, AClickElsewhereTakesTheKeyboardAway)
+{
+    ListBox list(100, 50, 10, 200, 4, false);
+    fill(list, 5);
+    UiInput in = atRow(1);
+    in.leftPressed = in.leftHeld = true;
+    list.update(in);
+    ASSERT_EQ(in.keyboardFocus, &list);
+    for (const auto press : {&UiInput::leftPressed, &UiInput::rightPressed}) {
+        in.keyboardFocus = &list;
+        nextFrame(in, 700, 400);
+        in.*press = true;
+        list.update(in);
+        EXPECT_EQ(in.keyboardFocus, nullptr);
+        EXPECT_FALSE(list.focused);
+    }
+    int other = 0; // focus given to another widget is left alone
+    in.keyboardFocus = &other;
+    nextFrame(in, 700, 400);
+    in.leftPressed = true;
+    list.update(in);
+    EXPECT_EQ(in.keyboardFocus, &other);
+}
+
 TEST_F(ListBoxTest, ShiftClickSelectsARangeCtrlClickToggles)
 {
     ListBox list(100, 50, 10, 200, 4, true);

@@ -100,6 +100,40 @@ TEST_F(SliderTest, DragMapsMouseToRangeAndEndsOnRelease)
     EXPECT_FALSE(s.selected) << "a click elsewhere unselects";
 }
 
+// A fast click delivers its press and release in one frame: the release is seen before the
+// press, so the drag used to start after it and follow the mouse with no button held.
+TEST_F(SliderTest, AClickWithinOneFrameSetsTheValueAndDragsNoFurther)
+{
+    Slider s(100, 40, 0, 100, 0, 200, 0, "");
+    UiInput in = inputAt(150, 45);
+    in.leftPressed = in.leftReleased = true;
+    in.leftHeld = false;
+    EXPECT_TRUE(s.update(in));
+    EXPECT_EQ(s.value(), 25);
+    EXPECT_FALSE(s.dragging);
+    nextFrame(in, 250, 45);
+    EXPECT_FALSE(s.update(in));
+    EXPECT_EQ(s.value(), 25) << "the value no longer follows the mouse";
+}
+
+// A menu entry chosen with a click over a slider: the menu takes the whole click.
+TEST_F(SliderTest, AClickThatChoosesAMenuItemDoesNotReachTheSliderUnderIt)
+{
+    Slider s(100, 40, 0, 100, 10, 200, 0, "");
+    ContextMenu menu;
+    menu.addItem("Copy");
+    menu.addItem("Paste");
+    UiInput in = inputAt(140, 20);
+    menu.openAt(in, 140, 20); // items at y 24..72 over the slider's band at 40..60
+    nextFrame(in, 150, 45);
+    in.leftPressed = in.leftReleased = true;
+    menu.update(in);
+    EXPECT_EQ(menu.chosenItem(in), 0);
+    EXPECT_FALSE(s.update(in));
+    EXPECT_EQ(s.value(), 10);
+    EXPECT_FALSE(s.dragging);
+}
+
 TEST_F(SliderTest, ValueMenuCopiesOneSliderAndPastesIntoAnother)
 {
     SliderValueMenu shared;

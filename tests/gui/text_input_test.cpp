@@ -109,6 +109,21 @@ TEST_F(TextInputTest, ClickFocusesAndTyping)
     EXPECT_FALSE(type(field, U"x"));
 }
 
+// Escape (the shell clears the keyboard focus) or a click that gives the keys to another area
+// ends the editing: the field stops taking typed text.
+TEST_F(TextInputTest, FocusTakenElsewhereEndsTheEditing)
+{
+    TextInput field(100, 100, 20, false, 1, -1, "Title :");
+    const sf::FloatRect box = field.box().getGlobalBounds();
+    click(field, static_cast<int>(box.left + 5), 105);
+    ASSERT_TRUE(field.focused());
+    in.keyboardFocus = nullptr;
+    EXPECT_FALSE(type(field, U"x"));
+    EXPECT_FALSE(field.focused());
+    EXPECT_EQ(field.text(), "");
+    EXPECT_EQ(field.box().getOutlineColor(), testColour(Colour::textinputoutline));
+}
+
 TEST_F(TextInputTest, SingleLineLimitIgnoresTheTwentyFirstCharacterAndEnter)
 {
     TextInput field(100, 100, 20, false, 1, -1, "");
