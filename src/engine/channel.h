@@ -41,14 +41,15 @@ struct ChannelOperator {
     int32_t step = 0;                // phase step for every sample of the current block
     float amplitude = 0;             // ramped per sample
     float amplitudeStep = 0;
-    float envelope = 0; // 0..1
-    int32_t envelopeStage = kStageOff;
+    // The block's ramps read the four values after the four the frames change: one 32-byte run.
+    float envelope = 0;  // 0..1
+    float level = 0;     // 0..10000: volume, velocity and keyboard scaling
     float increment = 0; // phase increment of the note, before LFO, pitch envelope, bend
     float pitchFactor = 1;
+    int32_t envelopeStage = kStageOff;
     float pitchRate = 0;
     float pitchTarget = 1;
     uint32_t stageCounter = 0; // blocks counted in the delay and hold stages
-    float level = 0;           // 0..10000: volume, velocity and keyboard scaling
     uint32_t delay = 0;        // envelope delay in blocks
     uint32_t startPhase = 0;   // phaseOffset x 65536
     float initialLevel = 0;
@@ -128,6 +129,11 @@ struct Channel {
     // The record of instrumentIndex is converted into this channel as it stands; false makes the
     // next note convert it again (an edited or moved record, a new sample rate, a stop).
     bool instrumentLoaded = false;
+    // The routing slots in two words (each slot XOR the zero slot, in three bits), so routings
+    // compare at once, and whether the routing is feed-forward: set with the slots when an
+    // instrument loads (classifyRouting). The defaults describe the all-zero routing.
+    uint64_t routingKey[2] = {};
+    uint8_t feedForward = 1;
     // Operator outputs 0..5, the bus (one sample late) and a constant zero.
     float signals[kSignalCount] = {};
     ChannelOperator operators[kOperatorCount];

@@ -74,9 +74,12 @@ constexpr size_t kRun = offsetof(ChannelOperator, phase);
 static_assert(offsetof(ChannelOperator, step) == kRun + 4 &&
               offsetof(ChannelOperator, amplitude) == kRun + 8 &&
               offsetof(ChannelOperator, amplitudeStep) == kRun + 12 &&
+              offsetof(ChannelOperator, envelope) == kRun + 16 &&
+              offsetof(ChannelOperator, level) == kRun + 20 &&
+              offsetof(ChannelOperator, increment) == kRun + 24 &&
               offsetof(ChannelOperator, pitchFactor) == kRun + 28);
 static_assert(offsetof(Channel, signals) % 4 == 0 && kSignalCount == 8);
-// The ramps of the block update read the level and a pair more, the LFO depths.
+// The ramps of the block update read a pair more, the LFO depths.
 static_assert(offsetof(ChannelOperator, lfoAm) == offsetof(ChannelOperator, lfoFm) + 4);
 
 QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
@@ -110,37 +113,9 @@ constexpr Channel idleChannel()
 }
 const Channel kIdleChannel = idleChannel();
 
-uint32_t routingWord(const ChannelOperator& op) noexcept
-{
-    return uint32_t(op.modulatorA) | uint32_t(op.modulatorB) << 8 | uint32_t(op.mixSource) << 16 |
-           uint32_t(op.busSource) << 24;
-}
-
 bool sameRouting(const Channel& a, const Channel& b) noexcept
 {
-    bool same = a.feedbackSource == b.feedbackSource;
-    for (int k = 0; k < kOperatorCount && same; ++k)
-        same = routingWord(a.operators[k]) == routingWord(b.operators[k]);
-    return same;
-}
-
-// A routing is feed-forward when every modulator comes earlier in the order (never the operator
-// itself, a later one or the bus) and only operator 1 feeds back, on itself. An operator's frames
-// then depend on nothing but earlier operators' frames of the same block, so the block can be
-// synthesised one operator at a time over all its frames: the eight table reads of an operator are
-// independent, where the frame loop makes each one wait for the operator before it.
-bool isFeedForward(const Channel& c) noexcept
-{
-    if (c.feedbackSource != 0 && c.feedbackSource != kSignalZero)
-        return false;
-    for (int k = 0; k < kOperatorCount; ++k) {
-        const ChannelOperator& op = c.operators[k];
-        const bool earlierA = op.modulatorA < k || op.modulatorA == kSignalZero;
-        const bool earlierB = op.modulatorB < k || op.modulatorB == kSignalZero;
-        if (!earlierA || !earlierB)
-            return false;
-    }
-    return true;
+    return a.routingKey[0] == b.routingKey[0] && a.routingKey[1] == b.routingKey[1];
 }
 
 // Orders the synthesised channels so that channels of one routing are neighbours (in channel order
@@ -154,7 +129,7 @@ bool groupByRouting(Channel** channels, int* index, int count, bool& feedForward
     while (same < count && sameRouting(*channels[0], *channels[same]))
         ++same;
     if (same >= count) {
-        feedForward = isFeedForward(*channels[0]);
+        feedForward = channels[0]->feedForward != 0;
         return true;
     }
     int routingOf[kChannelCount];
@@ -170,7 +145,7 @@ bool groupByRouting(Channel** channels, int* index, int count, bool& feedForward
     }
     feedForward = true;
     for (int r = 0; r < routingCount; ++r)
-        feedForward = feedForward && isFeedForward(*routings[r]);
+        feedForward = feedForward && routings[r]->feedForward;
     if (routingCount > 1) {
         Channel* sortedChannels[kChannelCount];
         int sortedIndex[kChannelCount];
@@ -263,13 +238,11 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 eighth = _mm256_set1_ps(0.125f);
     for (int k = 0; k < kOperatorCount; ++k) {
-        alignas(32) float level[kLanes];
         const float* lfoRun[kLanes];
         __m256 rows[kLanes];
         for (int l = 0; l < kLanes; ++l) {
             const ChannelOperator& op = laneOperators[l][k];
             rows[l] = _mm256_loadu_ps(reinterpret_cast<const float*>(&op.phase));
-            level[l] = op.level;
             lfoRun[l] = &op.lfoFm;
             g.waveBase[k][l] = static_cast<int32_t>(op.wave - gWaveTables);
         }
@@ -278,10 +251,10 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
         loadPairs(lfoRun, lfoFm, lfoAm);
 
         // The ramps of the block, as updateRamps computes them for one channel.
-        const __m256 envelope = rows[4], increment = rows[6], pitchFactor = rows[7];
+        const __m256 envelope = rows[4], level = rows[5], increment = rows[6];
+        const __m256 pitchFactor = rows[7];
         const __m256 tremolo = _mm256_sub_ps(one, _mm256_mul_ps(lfoAm, lfo));
-        const __m256 target =
-            _mm256_mul_ps(_mm256_mul_ps(tremolo, envelope), _mm256_load_ps(level));
+        const __m256 target = _mm256_mul_ps(_mm256_mul_ps(tremolo, envelope), level);
         const __m256 amplitudeStep = _mm256_mul_ps(_mm256_sub_ps(target, rows[2]), eighth);
         const __m256i step = _mm256_cvtps_epi32(
             _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(increment, pitchFactor), bend),

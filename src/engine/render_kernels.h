@@ -41,6 +41,12 @@ PanGains panGains(const Channel& channel) noexcept;
 void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out,
                  int frames) noexcept;
 
+// Works out routingKey and feedForward from a channel's routing slots. A routing is feed-forward
+// when every modulator comes earlier in the order (never the operator itself, a later one or the
+// bus) and only operator 1 feeds back, on itself: an operator's frames then depend on nothing but
+// earlier operators' frames of the same block.
+void classifyRouting(Channel& channel) noexcept;
+
 // The second pass of a channel's block update: every operator's amplitude ramp and phase step
 // from the envelopes, pitch envelopes and the LFO value the first pass left.
 void updateRamps(Channel& channel) noexcept;

@@ -1,6 +1,7 @@
 #include "engine/voice.h"
 
 #include "engine/conversions.h"
+#include "engine/render_kernels.h"
 #include "engine/tables.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ void loadInstrument(FmEngine& engine, Channel& channel, int index)
         op.busSource = k < 4 ? operatorSlot(instrument.busSources[k]) : kSignalZero;
     }
     channel.feedbackSource = operatorSlot(instrument.feedbackSource);
+    classifyRouting(channel);
 }
 
 // A time setting moved by the keyboard scaling: semitones from the centre note times 0.07 steps

@@ -1,9 +1,11 @@
 // The vector path against the scalar reference over generated songs. Each seed makes instruments of
 // every routing kind the vector path tells apart (feed-forward with and without feedback, later
-// operators, self-modulation and the bus read one frame late, six carriers), random envelopes,
+// operators, self-modulation and the bus read one frame late, feed-forward but for one input, six
+// carriers), random envelopes,
 // waveforms, LFOs and smooth transitions, a song whose cells carry notes and every effect letter,
 // and live notes, releases and mutes between renders of odd sizes, on a varying number of
-// channels. Both paths must leave the same samples and the same channel state, bit for bit.
+// channels; some seeds make near twins, routings apart in one slot only. Both paths must leave the
+// same samples and the same channel state, bit for bit.
 #include "engine/conversions.h"
 #include "engine/render.h"
 #include "engine/sequencer.h"
@@ -22,7 +24,7 @@
 namespace quorvel {
 namespace {
 
-enum class Routing { kChainWithFeedback, kFeedForward, kAnything, kCarriers };
+enum class Routing { kChainWithFeedback, kFeedForward, kAnything, kCarriers, kAlmostFeedForward };
 
 // One generated scene: its seed decides everything, so both paths build the same one.
 struct Scene {
@@ -95,7 +97,19 @@ void generateInstrument(std::mt19937& random, Instrument& in, Routing routing)
             op.modulatorA = op.modulatorB = -1;
             op.mixSource = static_cast<int8_t>(k);
             break;
+        case Routing::kAlmostFeedForward: // below: one input reads later
+            op.modulatorA = static_cast<int8_t>(pick(random, -1, k - 1));
+            op.modulatorB = static_cast<int8_t>(pick(random, -1, k - 1));
+            op.mixSource = static_cast<int8_t>(pick(random, -1, 5));
+            break;
         }
+    }
+    if (routing == Routing::kAlmostFeedForward) {
+        // One modulator of a feed-forward routing reads itself, a later operator or the bus.
+        const int k = pick(random, 0, 5);
+        int8_t& input =
+            pick(random, 0, 1) ? in.operators[k].modulatorA : in.operators[k].modulatorB;
+        input = static_cast<int8_t>(pick(random, k, &input == &in.operators[k].modulatorB ? 6 : 5));
     }
     in.operators[5].mixSource = 5; // something is always heard
 }
@@ -130,7 +144,22 @@ std::unique_ptr<FmEngine> buildScene(const Scene& scene)
     std::mt19937 random(scene.seed);
     for (int i = 0; i < kInstruments; ++i)
         generateInstrument(random, engine->instruments[i],
-                           static_cast<Routing>(pick(random, 0, 3)));
+                           static_cast<Routing>(pick(random, 0, 4)));
+    if (scene.seed % 3 == 2) {
+        // Near twins of instrument 0 that read the bus: routings apart only in a bus source, in
+        // the fed-back operator, or in one modulator must not share a group's routing.
+        Instrument& first = engine->instruments[0];
+        generateInstrument(random, first, Routing::kAnything);
+        first.operators[0].modulatorB = 6;
+        first.busSources[0] = 1;
+        for (int i = 1; i < kInstruments; ++i)
+            engine->instruments[i] = first;
+        engine->instruments[1].busSources[0] = 2;
+        engine->instruments[2].feedbackSource =
+            static_cast<uint8_t>((first.feedbackSource + 1) % 6);
+        engine->instruments[3].operators[3].modulatorA =
+            static_cast<int8_t>(first.operators[3].modulatorA == 1 ? 2 : 1);
+    }
     const uint8_t used = scene.oneInstrument ? 1 : kInstruments;
     for (uint32_t p = 0; p < kPatterns; ++p) {
         if (!resizePattern(*engine, p, kRows, false))
