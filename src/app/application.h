@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "config/startup_open.h"
 #include "devices/live_notes.h"
+#include "editors/settings/settings_screen_host.h"
 #include "editors/state.h"
 
 #include <memory>
@@ -24,6 +25,7 @@ class Application final : public CommandHost,
                           public ScreenShell,
                           public StartupOpener,
                           public LiveNoteHost,
+                          public SettingsScreenHost,
                           public ExportHost {
   public:
     Application();
@@ -81,6 +83,9 @@ class Application final : public CommandHost,
     int selectedInstrument() const override;
     void selectInstrument(int index) override;
     int notePreviewReverb() const override;
+
+    // SettingsScreenHost
+    void rowHighlightChanged(int rows) override;
 
     // StartupOpener
     void openFile(const std::string& path, bool startUp) override;

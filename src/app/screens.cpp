@@ -7,9 +7,9 @@
 
 namespace quorvel {
 
-void Screens::build(ScreenShell& shell)
+void Screens::build(ScreenShell& shell, const ConfigEditorParts& settingsParts)
 {
-    settings = std::make_unique<ConfigEditor>(shell);
+    settings = std::make_unique<ConfigEditor>(shell, settingsParts);
     pattern = std::make_unique<SongEditor>(shell);
     songSettings = std::make_unique<GeneralEditor>(shell);
     instrument = std::make_unique<InstrEditor>(shell);

@@ -1,9 +1,9 @@
 // The five screens, made once at start-up and kept for the whole run, found by their top-bar tab.
 #pragma once
 
-#include "editors/config_editor.h"
 #include "editors/instr_editor.h"
 #include "editors/pianoroll/pianoroll.h"
+#include "editors/settings/config_editor.h"
 #include "editors/song_editor.h"
 #include "editors/song_settings/general_editor.h"
 
@@ -22,8 +22,9 @@ struct Screens {
     std::unique_ptr<Pianoroll> pianoroll;
     State* current = nullptr;
 
-    // Builds the screens in their start-up order.
-    void build(ScreenShell& shell);
+    // Builds the screens in their start-up order; the settings screen binds to the settings
+    // model and the devices in `settingsParts`.
+    void build(ScreenShell& shell, const ConfigEditorParts& settingsParts);
     std::array<State*, 5> all() const;
     // The screen a top-bar tab shows, or null when the button is no tab.
     State* forTab(int tab) const;

@@ -228,6 +228,12 @@ void Application::releasePreview(int note)
     m_app->sound.liveNoteOff(*m_app->engine, *this, note);
 }
 
+void Application::rowHighlightChanged(int rows)
+{
+    m_app->screens.pattern->setRowHighlight(rows);
+    m_app->screens.pianoroll->setRowHighlight(rows);
+}
+
 void Application::openPatternEditorAt(int pattern, int row, int channel)
 {
     AppContext& app = *m_app;

@@ -111,6 +111,11 @@ AudioOutput* SoundBridge::audioOutput()
     return m_state->audio.get();
 }
 
+MidiInput* SoundBridge::midiInput()
+{
+    return m_state->midi.get();
+}
+
 void SoundBridge::pollMidi(FmEngine& engine, LiveNoteHost& host)
 {
     if (m_state->midi)

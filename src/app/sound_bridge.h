@@ -13,6 +13,7 @@ struct Settings;
 struct SettingsFiles;
 class LiveNoteHost;
 class AudioOutput;
+class MidiInput;
 
 class SoundBridge {
   public:
@@ -35,6 +36,8 @@ class SoundBridge {
     bool audioAvailable() const;
     // The output stream, for the audio export to close and reopen; null before startAudio.
     AudioOutput* audioOutput();
+    // The MIDI input the settings screen lists and opens; null before startMidi.
+    MidiInput* midiInput();
 
     // First step of every frame: at most a few MIDI events, played as live notes.
     void pollMidi(FmEngine& engine, LiveNoteHost& host);

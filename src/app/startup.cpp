@@ -141,7 +141,9 @@ void Application::buildInterface()
     app.exportPopups = std::make_unique<ExportPopups>(*app.exports);
     app.popups->add(*app.exportPopups);
 
-    app.screens.build(*this);
+    app.screens.build(*this,
+                      ConfigEditorParts{app.settings, app.files.keyboardPresetsIni,
+                                        app.sound.audioOutput(), app.sound.midiInput(), *this});
     app.screens.pattern->setRowHighlight(app.settings.patternRowHighlight);
     app.screens.pattern->setZoom(float(app.settings.patternZoom));
     app.screens.pianoroll->setRowHighlight(app.settings.patternRowHighlight);

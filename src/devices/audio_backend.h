@@ -24,6 +24,7 @@ struct AudioDeviceInfo {
     int maxOutputChannels = 0;
     double defaultSampleRate = 0;
     double defaultHighOutputLatency = 0; // seconds
+    std::string hostApiLabel;            // the library's own name of the host API
 };
 
 // Output stream parameters: always 2 channels of interleaved 16-bit signed samples.

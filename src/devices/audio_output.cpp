@@ -200,11 +200,20 @@ void AudioOutput::buildOutputDeviceList(const AudioStartSettings& stored)
             i <= stored.listedDevice + m_directSoundShift)
             ++m_directSoundShift;
         if (info->maxOutputChannels > 0) {
-            m_deviceNames.push_back(std::string(hostApiName(info->hostApiType)) + " " +
-                                    deviceNameText(info->name));
+            // Hosts newer than the table of labels (PulseAudio, sndio) go by the library's name.
+            std::string host = hostApiName(info->hostApiType);
+            if (host.empty())
+                host = info->hostApiLabel;
+            m_deviceNames.push_back(host + " " + deviceNameText(info->name));
             m_outputDeviceIds.push_back(i);
         }
     }
+}
+
+int AudioOutput::hostApiType(int device) const
+{
+    const std::optional<AudioDeviceInfo> info = m_backend.deviceInfo(device);
+    return info ? info->hostApiType : -1;
 }
 
 void AudioOutput::reportNoDevice()

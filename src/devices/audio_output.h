@@ -76,6 +76,8 @@ class AudioOutput {
     int openedSampleRate() const { return m_openedSampleRate; }
     int openedLatency() const { return m_openedLatency; }
     int directSoundShift() const { return m_directSoundShift; }
+    // The host API type of a device; -1 when the library has no information on it.
+    int hostApiType(int device) const;
     const std::string& statusText() const { return m_statusText; }
     bool reopenPending() const { return m_pendingReopen; }
 

@@ -45,6 +45,7 @@ class PortAudioBackend final : public AudioBackend {
         out.name = info->name ? info->name : "";
         const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
         out.hostApiType = host ? static_cast<int>(host->type) : 0;
+        out.hostApiLabel = host && host->name ? host->name : "";
         out.maxOutputChannels = info->maxOutputChannels;
         out.defaultSampleRate = info->defaultSampleRate;
         out.defaultHighOutputLatency = info->defaultHighOutputLatency;

@@ -85,9 +85,9 @@ struct FakeAudio : AudioBackend {
 };
 
 AudioDeviceInfo device(const char* name, int host, int outputs = 2, double rate = 48000,
-                       double latency = 0.0464399)
+                       double latency = 0.0464399, const char* hostLabel = "")
 {
-    return AudioDeviceInfo{name, host, outputs, rate, latency};
+    return AudioDeviceInfo{name, host, outputs, rate, latency, hostLabel};
 }
 
 struct AudioFixture : ::testing::Test {
@@ -158,6 +158,12 @@ TEST_F(AudioFixture, DeviceListNamesOutputDevicesWithTheirHostApi)
 {
     EXPECT_EQ(audio->deviceNames(), (std::vector<std::string>{"ALSA Default", "ALSA USB"}));
     EXPECT_EQ(audio->outputDeviceIds(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(audio->hostApiType(2), kHostAlsa);
+    EXPECT_EQ(audio->hostApiType(7), -1);
+    // A host the label table does not know (PulseAudio is type 16) goes by the library's name.
+    backend.devices.push_back(device("Speakers", 16, 2, 48000, 0.05, "PulseAudio"));
+    audio->buildOutputDeviceList(AudioStartSettings{});
+    EXPECT_EQ(audio->deviceNames().back(), "PulseAudio Speakers");
     EXPECT_EQ(audio->openAudioDevice(2, 44100, 100, false), 44100);
     EXPECT_EQ(audio->selectedDeviceEntry(), 1);
 }
