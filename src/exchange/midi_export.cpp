@@ -1,4 +1,5 @@
 #include "exchange/midi_export.h"
+#include "exchange/midi_velocity.h"
 
 #include "engine/conversions.h"
 #include "exchange/file_output.h"
@@ -71,9 +72,11 @@ struct ExportChannel {
     int pendingBend = -1;
 };
 
-int scaled(int value) // 0..99 to 0..127 with the downward rounding of the interface thread
+// A cell or channel volume as the velocity or controller value that the import maps back to it:
+// both follow General MIDI's curve.
+int velocityOf(int volume)
 {
-    return std::min(127, floorToInt(value * 1.282828));
+    return midiVelocityForVolume(volume);
 }
 
 } // namespace
@@ -108,7 +111,7 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
 
     ExportChannel channels[kChannelCount];
     for (int i = 0; i < kChannelCount; ++i) {
-        channels[i].pendingVolume = scaled(engine.channels[i].initialVolume);
+        channels[i].pendingVolume = velocityOf(engine.channels[i].initialVolume);
         channels[i].pendingPan = engine.channels[i].initialPan / 2;
     }
     // The MIDI channel of a song channel's instrument; instrument 0's before any program change.
@@ -153,7 +156,7 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
                     const int program = tables.program[std::max(ch.instrument, 0)];
                     const int note = mc == kMidiDrumChannel ? std::min(program + 23, 127) : c.note;
                     if (c.volume != kEmpty)
-                        ch.velocity = scaled(c.volume);
+                        ch.velocity = velocityOf(c.volume);
                     else if (ch.velocity == -1)
                         ch.velocity = 127;
                     track.event({0x90 + mc, note, ch.velocity});
@@ -169,9 +172,9 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
                     break;
                 case 'M':
                     if (named)
-                        track.event({0xB0 + mc, 7, scaled(c.effectValue)});
+                        track.event({0xB0 + mc, 7, velocityOf(c.effectValue)});
                     else
-                        ch.pendingVolume = scaled(c.effectValue);
+                        ch.pendingVolume = velocityOf(c.effectValue);
                     break;
                 case 'X':
                     if (named)

@@ -4,6 +4,7 @@
 #include "engine/voice.h"
 #include "exchange/gm_names.h"
 #include "exchange/midi_import_state.h"
+#include "exchange/midi_velocity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -382,9 +383,7 @@ void MidiImporter::placeNote(int channel, int note, int velocity)
     if (!target)
         return;
     target->note = static_cast<uint8_t>(cellNote);
-    target->volume = static_cast<uint8_t>(std::clamp(
-        floorToInt(velocity * 0.7795277309194997 * state.effectiveVolume * 0.010101010101010102), 0,
-        99));
+    target->volume = static_cast<uint8_t>(midiNoteVolume(velocity, state.effectiveVolume));
     if (!state.legato && instrument >= 0)
         target->instrument = static_cast<uint8_t>(instrument);
     v.lastBendNote = note;
@@ -480,7 +479,8 @@ void MidiImporter::controller(int channel, int number, int value)
             m_song.transpose = static_cast<int8_t>(value - 64);
         break;
     case 7:
-        state.volume = floorToInt(value * 0.7795277309194997);
+        // Channel volume follows General MIDI's curve through the M effect's volume curve.
+        state.volume = midiNoteVolume(value, 99);
         forChannelSlots(channel, [&](int k) { placeImportEffect(k, 'M', state.volume); });
         break;
     case 8:
@@ -489,14 +489,15 @@ void MidiImporter::controller(int channel, int number, int value)
         forChannelSlots(channel, [&](int k) { placeImportEffect(k, 'X', state.pan); });
         break;
     case 11: {
-        const int e = floorToInt(state.volume * 0.0101010101010101 * value * 0.7795277309194997);
+        // Expression scales the notes' volumes; channel volume already acts through M, so it is
+        // not applied a second time here.
+        const int e = midiEffectiveVolume(127, value);
         if (e == state.effectiveVolume)
             break;
         state.effectiveVolume = e;
         forChannelSlots(channel, [&](int k) {
             if (PatternCell* c = cell(m_absolute, k))
-                c->volume = static_cast<uint8_t>(
-                    std::clamp(floorToInt(m_voices[k].velocity * e * 0.007874015748031496), 0, 99));
+                c->volume = static_cast<uint8_t>(midiNoteVolume(m_voices[k].velocity, e));
         });
         break;
     }

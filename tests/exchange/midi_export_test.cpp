@@ -89,15 +89,15 @@ TEST(MidiExport, NotesOnRowsZeroAndFourGiveDeltasZeroThirtyTwoZero)
     const std::vector<MidiEvent> e = bodyEvents(*engine, {});
     ASSERT_EQ(e.size(), 7u);
     EXPECT_EQ(e[0].bytes, (Bytes{0xC0, 0}));
-    EXPECT_EQ(e[1].bytes, (Bytes{0xB0, 7, 126}));  // initial volume 99: 126.99 rounded down
+    EXPECT_EQ(e[1].bytes, (Bytes{0xB0, 7, 127}));  // initial volume 99: full controller
     EXPECT_EQ(e[2].bytes, (Bytes{0xB0, 10, 63}));  // initial pan 127, the centre
-    EXPECT_EQ(e[3].bytes, (Bytes{0x90, 60, 126})); // volume 99: velocity 126
+    EXPECT_EQ(e[3].bytes, (Bytes{0x90, 60, 127})); // volume 99: velocity 127
     EXPECT_EQ(e[4].delta, 32u);
-    EXPECT_EQ(e[4].bytes, (Bytes{0x80, 60, 126}));
+    EXPECT_EQ(e[4].bytes, (Bytes{0x80, 60, 127}));
     EXPECT_EQ(e[5].delta, 0u);
-    EXPECT_EQ(e[5].bytes, (Bytes{0x90, 62, 64})); // volume 50: velocity 64
+    EXPECT_EQ(e[5].bytes, (Bytes{0x90, 62, 86})); // volume 50: velocity 86, -6.8 dB as in the engine
     EXPECT_EQ(e[6].delta, 32u) << "cut at the pattern's end, 4 rows later";
-    EXPECT_EQ(e[6].bytes, (Bytes{0x80, 62, 64}));
+    EXPECT_EQ(e[6].bytes, (Bytes{0x80, 62, 86}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(e[i].delta, 0u);
 }
@@ -112,7 +112,7 @@ TEST(MidiExport, VolumeSetBeforeAnyInstrumentWaitsForTheFirstNote)
     ASSERT_GE(e.size(), 4u);
     EXPECT_EQ(e[0].delta, 24u);
     EXPECT_EQ(e[0].bytes, (Bytes{0xC0, 0}));
-    EXPECT_EQ(e[1].bytes, (Bytes{0xB0, 7, 64}));
+    EXPECT_EQ(e[1].bytes, (Bytes{0xB0, 7, 86}));
     EXPECT_EQ(e[2].bytes, (Bytes{0xB0, 10, 63}));
     EXPECT_EQ(e[3].bytes, (Bytes{0x90, 60, 127})) << "no volume yet: velocity 127";
 }
@@ -127,8 +127,8 @@ TEST(MidiExport, DrumEntryThirteenPlaysNoteThirtySixOnChannelTen)
     const std::vector<MidiEvent> e = bodyEvents(*engine, tables);
     ASSERT_EQ(e.size(), 5u);
     EXPECT_EQ(e[0].bytes, (Bytes{0xC9, 13}));
-    EXPECT_EQ(e[3].bytes, (Bytes{0x99, 36, 126}));
-    EXPECT_EQ(e[4].bytes, (Bytes{0x89, 36, 126}));
+    EXPECT_EQ(e[3].bytes, (Bytes{0x99, 36, 127}));
+    EXPECT_EQ(e[4].bytes, (Bytes{0x89, 36, 127}));
 }
 
 TEST(MidiExport, EffectsBecomeControllersBendsAndTempos)
@@ -142,7 +142,7 @@ TEST(MidiExport, EffectsBecomeControllersBendsAndTempos)
     const std::vector<MidiEvent> e = bodyEvents(*engine, tables);
     ASSERT_EQ(e.size(), 7u);
     EXPECT_EQ(e[4].bytes, (Bytes{0xE2, 0, 100}));
-    EXPECT_EQ(e[5].bytes, (Bytes{0x82, 60, 126}));
+    EXPECT_EQ(e[5].bytes, (Bytes{0x82, 60, 127}));
     // 60 BPM at 4 rows per beat: one quarter note (4 rows) per second.
     EXPECT_EQ(e[6].bytes, (Bytes{0xFF, 0x51, 3, 0x0F, 0x42, 0x40}));
 }
@@ -171,9 +171,9 @@ TEST(MidiExport, NoteWithoutAnyInstrumentPlaysOnInstrumentZerosChannelAndStops)
     tables.channel[0] = 5;
     const std::vector<MidiEvent> e = bodyEvents(*engine, tables);
     ASSERT_EQ(e.size(), 4u);
-    EXPECT_EQ(e[0].bytes, (Bytes{0xB5, 7, 126})) << "no program change is sent";
-    EXPECT_EQ(e[2].bytes, (Bytes{0x95, 64, 126}));
-    EXPECT_EQ(e[3].bytes, (Bytes{0x85, 64, 126}));
+    EXPECT_EQ(e[0].bytes, (Bytes{0xB5, 7, 127})) << "no program change is sent";
+    EXPECT_EQ(e[2].bytes, (Bytes{0x95, 64, 127}));
+    EXPECT_EQ(e[3].bytes, (Bytes{0x85, 64, 127}));
 }
 
 TEST(MidiExport, DefaultTablesCycleChannelsAndMatchNames)

@@ -211,10 +211,11 @@ TEST(MidiImport, ChannelVolumeBecomesInitialVolumeOrM)
     t.event(0, {0xB0, 7, 64}).event(0, {0x90, 60, 127});
     t.event(120, {0xB0, 7, 127}).event(120, {0x80, 60, 0}).end();
     Imported im = import(smf(0, 480, {t}));
-    EXPECT_EQ(im.engine->channels[0].initialVolume, 49) << "the first volume of a column";
+    // CC7 64 is -11.9 dB in General MIDI: the volume whose gain is (64/127)^2.
+    EXPECT_EQ(im.engine->channels[0].initialVolume, 29) << "the first volume of a column";
     EXPECT_EQ(cell(*im.engine, 2, 0).effect, 'M');
     EXPECT_EQ(cell(*im.engine, 2, 0).effectValue, 99);
-    // Velocity 127 at channel volume 49: the effective volume is not the channel volume.
+    // Velocity 127 at channel volume 29: the effective volume is not the channel volume.
     EXPECT_EQ(cell(*im.engine, 0, 0).volume, 99);
 }
 

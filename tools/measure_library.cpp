@@ -1,0 +1,310 @@
+// Measures the instrument library the way the General MIDI import uses it: every program and
+// every drum note of gmlist.ini, rendered through the engine and, when fluidsynth and a General
+// MIDI soundfont are installed, through them as a yardstick. Prints one line per patch with the
+// figures a listener compares (brightness, envelope, loudness balance, DC, top-band energy,
+// velocity response) and the ratios to the reference.
+//
+//   quorvel_measure_library [--soundfont FILE] [--only PATH] <gmlist.ini> <patch file>...
+#include "patch_audition.h"
+#include "patch_text.h"
+#include "sound_measures.h"
+
+#include "exchange/midi_velocity.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace quorvel;
+using namespace quorvel::tools;
+
+namespace {
+
+constexpr float kHoldSeconds = 2.0f;
+constexpr float kTailSeconds = 2.0f;
+constexpr int kVelocities[] = {127, 64, 32};
+
+struct Entry {
+    bool percussion = false;
+    int number = 0; // program, or drum note
+    std::string path;
+};
+
+struct Row {
+    Entry entry;
+    int note = 60;
+    SoundMeasures ours[3];
+    SoundMeasures reference[3];
+    bool hasReference = false;
+};
+
+bool readText(const std::string& file, std::string& text)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::vector<Entry> readGmList(const std::string& text)
+{
+    std::vector<Entry> entries;
+    std::istringstream in(text);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        key.erase(key.find_last_not_of(' ') + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        if (key.empty() || !std::isdigit(static_cast<unsigned char>(key[0])) ||
+            key.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int number = std::stoi(key);
+        if (section == "melodic")
+            entries.push_back({false, number, value});
+        else if (section == "percussion" && number >= 35 && number <= 81)
+            entries.push_back({true, number, value});
+    }
+    return entries;
+}
+
+// A format-0 file: one note at `velocity` held kHoldSeconds, then silence to the end.
+void writeNoteMidi(const std::string& file, const Entry& e, int note, int velocity)
+{
+    // 480 ticks per quarter at 120 BPM: 960 ticks per second.
+    const auto varLen = [](std::vector<uint8_t>& out, uint32_t v) {
+        uint8_t bytes[4];
+        int n = 0;
+        do {
+            bytes[n++] = uint8_t(v & 0x7F);
+            v >>= 7;
+        } while (v);
+        while (n--)
+            out.push_back(uint8_t(bytes[n] | (n ? 0x80 : 0)));
+    };
+    const int channel = e.percussion ? 9 : 0;
+    std::vector<uint8_t> track;
+    varLen(track, 0);
+    track.insert(track.end(), {uint8_t(0xC0 | channel), uint8_t(e.percussion ? 0 : e.number)});
+    varLen(track, 0);
+    track.insert(track.end(), {uint8_t(0x90 | channel), uint8_t(note), uint8_t(velocity)});
+    varLen(track, uint32_t(kHoldSeconds * 960));
+    track.insert(track.end(), {uint8_t(0x80 | channel), uint8_t(note), 64});
+    // A controller that changes nothing keeps the player running through the release.
+    varLen(track, uint32_t(kTailSeconds * 960));
+    track.insert(track.end(), {uint8_t(0xB0 | channel), 110, 0});
+    varLen(track, 0);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> file_{'M', 'T', 'h', 'd',  0,    0,   0,   6,   0,
+                               0,   0,   1,   0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const uint32_t size = uint32_t(track.size());
+    file_.insert(file_.end(),
+                 {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
+    file_.insert(file_.end(), track.begin(), track.end());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file_.data()), std::streamsize(file_.size()));
+}
+
+bool renderReference(const std::string& soundfont, const std::string& work, const Entry& e,
+                     int note, int velocity, Sound& sound)
+{
+    const std::string mid = work + "/note.mid", wav = work + "/note.wav";
+    writeNoteMidi(mid, e, note, velocity);
+    std::vector<std::string> args{"fluidsynth", "-n", "-i", "-q",    "-g", "1.0", "-R",      "0",
+                                  "-C",         "0",  "-r", "48000", "-F", wav,   soundfont, mid};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid, "fluidsynth", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !readWaveMono(wav, sound))
+        return false;
+    sound.releaseFrame = int(kHoldSeconds * float(sound.rate));
+    return true;
+}
+
+Sound ourSound(const Patch& patch, int note, int velocity)
+{
+    const Take take = renderPatch(patch.instrument, {note}, midiNoteVolume(velocity, 99),
+                                  kHoldSeconds, kTailSeconds);
+    Sound s;
+    s.rate = kAuditionRate;
+    s.releaseFrame = take.releaseFrame;
+    s.samples.resize(take.left.size());
+    for (size_t i = 0; i < s.samples.size(); ++i)
+        s.samples[i] = 0.5f * (take.left[i] + take.right[i]) / 32768.f;
+    return s;
+}
+
+float ratio(float ours, float reference)
+{
+    return reference > 0 ? ours / reference : 0.f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2", only;
+    int at = 1;
+    for (; at < argc && argv[at][0] == '-' && at + 1 < argc; at += 2) {
+        if (!std::strcmp(argv[at], "--soundfont"))
+            soundfont = argv[at + 1];
+        else if (!std::strcmp(argv[at], "--only"))
+            only = argv[at + 1];
+    }
+    if (argc - at < 2) {
+        std::fprintf(stderr, "usage: quorvel_measure_library [--soundfont FILE] [--only PATH] "
+                             "<gmlist.ini> <patch file>...\n");
+        return 2;
+    }
+    std::string text;
+    if (!readText(argv[at], text)) {
+        std::fprintf(stderr, "Can't read %s\n", argv[at]);
+        return 1;
+    }
+    const std::vector<Entry> entries = readGmList(text);
+    std::vector<Patch> patches;
+    for (int i = at + 1; i < argc; ++i) {
+        PatchError error;
+        if (!readText(argv[i], text) || !parsePatches(text, patches, error)) {
+            std::fprintf(stderr, "%s:%d: %s\n", argv[i], error.line, error.message.c_str());
+            return 1;
+        }
+    }
+    std::map<std::string, const Patch*> byPath;
+    for (const Patch& p : patches)
+        byPath[p.path] = &p;
+
+    const bool reference = std::filesystem::exists(soundfont) &&
+                           std::system("command -v fluidsynth >/dev/null 2>&1") == 0;
+    std::vector<Row> rows;
+    for (const Entry& e : entries)
+        if (byPath.count(e.path) && (only.empty() || e.path == only)) {
+            rows.emplace_back();
+            rows.back().entry = e;
+        }
+
+    // Each row renders on its own; fluidsynth runs as a process per note, so a few rows at once.
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&](int worker) {
+        const std::string folder =
+            "/tmp/quorvel-measure-" + std::to_string(getpid()) + "-" + std::to_string(worker);
+        if (reference)
+            std::filesystem::create_directories(folder);
+        for (size_t i = next++; i < rows.size(); i = next++) {
+            Row& row = rows[i];
+            const Patch& patch = *byPath[row.entry.path];
+            // Drums sound at note 60 in a song; the reference plays the drum note itself.
+            row.note = row.entry.percussion  ? 60
+                       : patch.notes.empty() ? 60
+                                             : patch.notes[patch.notes.size() / 2];
+            for (int v = 0; v < 3; ++v)
+                row.ours[v] = measureSound(ourSound(patch, row.note, kVelocities[v]));
+            if (!reference)
+                continue;
+            row.hasReference = true;
+            for (int v = 0; v < 3 && row.hasReference; ++v) {
+                Sound s;
+                row.hasReference = renderReference(
+                    soundfont, folder, row.entry,
+                    row.entry.percussion ? row.entry.number : row.note, kVelocities[v], s);
+                if (row.hasReference)
+                    row.reference[v] = measureSound(s);
+                else
+                    failed = true;
+            }
+        }
+        if (reference)
+            std::filesystem::remove_all(folder);
+    };
+    std::vector<std::thread> workers;
+    const int workerCount = int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+    for (int w = 0; w < workerCount; ++w)
+        workers.emplace_back(work, w);
+    for (std::thread& t : workers)
+        t.join();
+    if (failed)
+        std::fprintf(stderr, "fluidsynth failed on some notes; their reference is left out\n");
+
+    // Balance: each patch's loudness against the mean of its kind (melodic or drums), so the two
+    // renderers' overall gains do not matter.
+    const auto meanLoudness = [&](bool percussion, bool ofReference) {
+        double sum = 0;
+        int count = 0;
+        for (const Row& r : rows)
+            if (r.entry.percussion == percussion && (!ofReference || r.hasReference)) {
+                sum += ofReference ? r.reference[0].loudnessDb : r.ours[0].loudnessDb;
+                ++count;
+            }
+        return count ? float(sum / count) : 0.f;
+    };
+    const float melodicOurs = meanLoudness(false, false), melodicRef = meanLoudness(false, true);
+
+    std::printf("%-4s %-26s %6s %5s %6s %6s %6s %6s %6s %5s %5s %5s %6s %6s\n", "gm", "patch",
+                "bright", "x", "atk", "x", "rel", "x", "bal", "dB", "dc%", "hi%", "v64", "v32");
+    // Columns: brightness (centroid, Hz) and its ratio to the reference, attack and release (s)
+    // with their ratios, balance (dB against the melodic mean) and its difference from the
+    // reference's balance, DC and energy above 16 kHz (%), loudness change at velocity 64 and 32.
+    for (const Row& r : rows) {
+        const SoundMeasures& o = r.ours[0];
+        const SoundMeasures& f = r.reference[0];
+        // Balance against the melodic mean of each renderer, drums included, so that the kit's
+        // level against the band is seen too.
+        const float balance = o.loudnessDb - melodicOurs;
+        const float refBalance = r.hasReference ? f.loudnessDb - melodicRef : 0.f;
+        std::printf("%s%-3d %-26s %6.0f %5.2f %6.3f %6.2f %6.2f %6.2f %6.1f %5.1f %5.1f %5.1f "
+                    "%6.1f %6.1f",
+                    r.entry.percussion ? "d" : "p", r.entry.number, r.entry.path.c_str(),
+                    o.centroidHz, ratio(o.centroidHz, f.centroidHz), o.attackSeconds,
+                    ratio(o.attackSeconds, f.attackSeconds), o.releaseSeconds,
+                    ratio(o.releaseSeconds, f.releaseSeconds), balance, balance - refBalance,
+                    100 * o.dcRatio, 100 * o.highEnergy, r.ours[1].loudnessDb - o.loudnessDb,
+                    r.ours[2].loudnessDb - o.loudnessDb);
+        if (r.hasReference)
+            std::printf("  | ref %6.0f %6.3f %6.2f v64 %5.1f v32 %5.1f l05 %5.1f/%5.1f l15 "
+                        "%5.1f/%5.1f",
+                        f.centroidHz, f.attackSeconds, f.releaseSeconds,
+                        r.reference[1].loudnessDb - f.loudnessDb,
+                        r.reference[2].loudnessDb - f.loudnessDb, o.level05Db, f.level05Db,
+                        o.level15Db, f.level15Db);
+        std::printf("\n");
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+// What a listener compares between two renderings of the same note: brightness, the shape of the
+// envelope, loudness, DC, energy near the top of the band and the response to velocity. Used by
+// the library measuring tool (against a General MIDI reference when one is installed) and by the
+// resource tests that hold a few patches to their bounds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel::tools {
+
+// A mono rendering at a known rate, with the frame where the key was let go.
+struct Sound {
+    std::vector<float> samples; // full scale = 1
+    int rate = 48000;
+    int releaseFrame = 0;
+};
+
+struct SoundMeasures {
+    float centroidHz = 0;     // spectral centroid over the first half second of sound
+    float attackSeconds = 0;  // onset to 90 % of the loudest 5 ms window
+    float releaseSeconds = 0; // key up until 40 dB below the level at key up (or below the floor)
+    float level05Db = 0;      // level at 0.5 s after the onset, relative to the loudest window
+    float level15Db = 0;      // the same at 1.5 s
+    float loudnessDb = 0;     // loudest 100 ms window, high-passed at 80 Hz, re full scale
+    float dcRatio = 0;        // |mean| / RMS over the sounding part
+    float highEnergy = 0;     // fraction of the energy above 16 kHz
+    float onsetStep = 0;      // largest sample step in the first 2 ms, relative to the peak
+    bool silent = true;
+};
+
+SoundMeasures measureSound(const Sound& sound);
+
+// Reads a 16-bit, 24-bit, 32-bit or float WAVE file into a mono sound; false when it can't.
+bool readWaveMono(const std::string& path, Sound& sound);
+
+} // namespace quorvel::tools
