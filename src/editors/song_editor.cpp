@@ -2,6 +2,7 @@
 #include "editors/song_editor.h"
 
 #include "devices/audio_meters.h"
+#include "editors/pattern/pattern_ops.h"
 #include "engine/conversions.h"
 #include "engine/fm_engine.h"
 #include "engine/sequencer.h"
@@ -41,6 +42,9 @@ SongEditor::SongEditor(ScreenShell& shell)
         m_selectionMenu.addItem(item);
     for (const char* item : {"Insert", "Remove", "Copy", "Paste", "Cut"})
         m_listMenu.addItem(item);
+    m_popups = std::make_unique<PatternPopups>(
+        shell.popup(), [this](const PopupCommand& command) { runPopupCommand(command); });
+    shell.addPopupOwner(*m_popups);
     setZoom(1.0f);
     resize(width(), height());
 }
@@ -259,7 +263,8 @@ void SongEditor::selectPattern(int index)
 void SongEditor::moveChannel(int from, int to)
 {
     FmEngine& e = engine();
-    quorvel::moveChannel(e, from, to);
+    EditContext context = editContext();
+    moveChannelColumn(context, from, to);
     for (int c = 0; c < kChannelCount; ++c)
         m_headers[std::size_t(c)].loadFrom(e.channels[c]);
     refreshAllChannels();
@@ -342,6 +347,9 @@ void SongEditor::refreshSong()
         h.setSoloed(false);
     }
     applyMuteSolo();
+    resetPatternHistories(m_histories, engine());
+    m_moving = false;
+    m_grid.setMoveOutline(false);
     m_cursor.row = int(engine().row.load());
     m_scroll.scrollRow = 0;
     m_selection.setCell(m_cursor.columnIndex(), m_cursor.row);
@@ -372,8 +380,6 @@ void SongEditor::placeCursor(int pattern, int row, int channel)
     setCursorRow(row);
     setCursorColumnIndex(channel * 4);
 }
-
-void SongEditor::enterNote(int, int, int, bool) {}
 
 // --- Drawing ---------------------------------------------------------------------------------
 
@@ -444,9 +450,12 @@ void SongEditor::drawSidePanelPart()
 void SongEditor::update()
 {
     UiInput& in = m_shell.input();
+    m_editMenu.setAvailable(canUndo(m_histories, uint32_t(currentPattern())),
+                            canRedo(m_histories, uint32_t(currentPattern())));
     updateMenus(in);
     if (in.menuOpen())
         return;
+    typedCharacters(in);
     updateHeaders(in);
     updateScrollBars(in);
     updateWheel(in);
@@ -468,7 +477,25 @@ void SongEditor::update()
 
 void SongEditor::updateMenus(UiInput& in)
 {
+    if (m_selectionMenu.isOpen(in)) {
+        const int item = m_selectionMenu.chosenItem(in);
+        if (item >= 0)
+            selectionMenuChoice(item);
+    } else if (m_listMenu.isOpen(in)) {
+        const int item = m_listMenu.chosenItem(in);
+        if (item >= 0)
+            patternListMenuChoice(item);
+    }
     switch (m_editMenu.chosen(in)) {
+    case EditMenu::kUndo:
+        undo();
+        break;
+    case EditMenu::kRedo:
+        redo();
+        break;
+    case EditMenu::kFirstScreenEntry:
+        openSearch(false);
+        break;
     case EditMenu::kFirstScreenEntry + 1:
         setZoom(zoom() + 0.2f);
         break;
@@ -603,7 +630,10 @@ void SongEditor::updatePatternList(UiInput& in)
         goToPatternStart();
         m_listMenu.openAt(in, int(in.mouseMain.x), int(in.mouseMain.y));
         break;
+    case PatternListPanel::kNone:
+        break;
     default:
+        sizeButton(action);
         break;
     }
 }
@@ -624,7 +654,12 @@ void SongEditor::updateGridMouse(UiInput& in)
         const bool second = cell == m_lastPressCell && in.doubleClickTimer > 0;
         m_lastPressCell = cell;
         in.doubleClickTimer = second ? 0 : 15;
-        if (in.key(UiKey::Shift)) {
+        if (!m_selection.single() && m_selection.contains(column, row) && !in.key(UiKey::Shift)) {
+            // A press inside a block grabs it; the outline follows the mouse until the release.
+            m_moving = true;
+            m_moveColumn = column;
+            m_moveRow = row;
+        } else if (in.key(UiKey::Shift)) {
             m_selection.extendTo(column, row);
             m_selecting = true;
         } else {
@@ -638,8 +673,10 @@ void SongEditor::updateGridMouse(UiInput& in)
         if (isPlaying)
             followPlayback(in.mouseX);
         placeCursorCell();
+        if (second && !isPlaying && m_selection.single())
+            openCellPopup();
     }
-    if (m_selecting && in.leftHeld && !in.leftPressed) {
+    if ((m_selecting || m_moving) && in.leftHeld && !in.leftPressed) {
         const int scrollRows = autoScrollRows(in.mouseY, height());
         const int scrollChannels = autoScrollChannels(in.mouseX, width());
         if (scrollRows != 0)
@@ -647,13 +684,35 @@ void SongEditor::updateGridMouse(UiInput& in)
         if (scrollChannels != 0)
             setScrollXClamped(float(m_scroll.scrollX + scrollChannels * m_geometry.channelWidth),
                               true);
-        m_selection.extendTo(column, row);
-        placeCursorCell();
+        if (m_moving) {
+            const SelectionBounds b = selectionBounds();
+            m_grid.setMoveOutline(true, b.c1 + column - m_moveColumn, b.r1 + row - m_moveRow,
+                                  b.c2 - b.c1, b.r2 - b.r1);
+            in.requestedCursor = CursorKind::Move;
+        } else {
+            m_selection.extendTo(column, row);
+            placeCursorCell();
+        }
     }
-    if (in.leftReleased && m_selecting) {
+    if (in.leftReleased && m_moving) {
+        dropBlock(column, row, in.mouseX);
+    } else if (in.leftReleased && m_selecting) {
         m_selecting = false;
         if (isPlaying)
             followPlayback(in.mouseX);
+        else if (m_selection.single())
+            setCursorRow(m_cursor.row);
+    } else if (m_moving && !in.leftHeld) {
+        m_moving = false;
+        m_grid.setMoveOutline(false);
+    }
+    if (in.rightPressed && overGrid && !isPlaying) {
+        if (!m_selection.contains(column, row)) {
+            m_cursor.setColumnIndex(column);
+            markInputChannel();
+            setCursorRow(row);
+        }
+        m_selectionMenu.openAt(in, in.mouseX, in.mouseY);
     }
 }
 
@@ -731,7 +790,8 @@ void SongEditor::moveKey(int key, bool shift)
 
 void SongEditor::handleEvent(const ScreenEvent& event)
 {
-    if (event.type == ScreenEvent::Type::KeyPressed && !playing())
+    if (event.type == ScreenEvent::Type::KeyPressed && !playing() && !patternListKey(event) &&
+        !editKey(event))
         moveKey(event.key, event.shift);
     m_shell.handleNoteKeys(event, allowNotes());
 }

@@ -5,20 +5,29 @@
 
 #include "editors/edit_menu.h"
 #include "editors/pattern/channel_header.h"
+#include "editors/pattern/clipboard.h"
 #include "editors/pattern/pattern_cursor.h"
 #include "editors/pattern/pattern_geometry.h"
 #include "editors/pattern/pattern_grid_view.h"
 #include "editors/pattern/pattern_list_panel.h"
+#include "editors/pattern/pattern_ops.h"
+#include "editors/pattern/pattern_popups.h"
 #include "editors/pattern/pattern_scroll.h"
 #include "editors/screen_base.h"
+#include "editors/undo/pattern_edit.h"
+#include "editors/undo/row_snapshot.h"
 #include "engine/pattern.h"
 #include "gui/button.h"
 #include "gui/context_menu.h"
 #include "gui/scroll_bar.h"
 
 #include <array>
+#include <memory>
 
 namespace quorvel {
+
+class Popup;
+struct PopupEvent;
 
 class SongEditor : public ScreenBase {
   public:
@@ -38,6 +47,12 @@ class SongEditor : public ScreenBase {
     void setRowHighlight(int rows);
     // The pattern editor's part of the side panel, drawn over the panel's background.
     void drawSidePanelPart();
+
+    // One user action back or forward in the current pattern's history.
+    void undo();
+    void redo();
+    const PatternHistories& histories() const { return m_histories; }
+    const PatternClipboard& clipboard() const { return m_clipboard; }
 
     // The "M" and "S" toggles to the engine's channels: without any solo every channel's muted
     // flag is its M toggle; with a solo exactly the channels without S are muted.
@@ -125,6 +140,28 @@ class SongEditor : public ScreenBase {
     void moveKey(int key, bool shift);
     void extendSelection(int columns, int rows);
 
+    // Editing (song_editor_editing.cpp).
+    EditContext editContext();
+    CellCursor cellCursor() const;
+    SelectionBounds selectionBounds() const;
+    PopupContext popupContext() const;
+    void applyChange(const PatternChange& change);
+    void applyListChange(const PatternListChange& change);
+    void syncPositionToCursor();
+    bool editKey(const ScreenEvent& event);
+    bool patternListKey(const ScreenEvent& event);
+    void typedCharacters(UiInput& input);
+    void runSelectionOp(SelectionOp op, int value1 = 0, int value2 = 0);
+    void paste();
+    void selectAll();
+    void openCellPopup();
+    void openSearch(bool repeat);
+    void runPopupCommand(const PopupCommand& command);
+    void selectionMenuChoice(int item);
+    void patternListMenuChoice(int item);
+    void sizeButton(int action);
+    void dropBlock(int column, int row, int mouseX);
+
     PatternGeometry m_geometry;
     PatternScroll m_scroll;
     PatternViews m_views;
@@ -140,6 +177,17 @@ class SongEditor : public ScreenBase {
     ContextMenu m_selectionMenu;
     ContextMenu m_listMenu;
     sf::View m_rightView;
+
+    PatternHistories m_histories{kPatternHistoryCap};
+    PatternClipboard m_clipboard;
+    PatternClipboard m_moveClipboard;
+    PatternRowsClipboard m_patternClipboard;
+    std::unique_ptr<PatternPopups> m_popups;
+    PopupCommand m_lastSearch;
+    bool m_lastSearchFound = false;
+    bool m_moving = false;
+    int m_moveColumn = 0; // the cell the block move was grabbed at
+    int m_moveRow = 0;
 
     int m_highlight = 4;
     int m_shownPattern = -1;

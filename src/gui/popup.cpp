@@ -140,7 +140,7 @@ sf::Text& Popup::addText(int x, int y, const std::string& text, unsigned size)
 
 void Popup::addPicture(const sf::IntRect& region, int x, int y)
 {
-    m_pictures.push_back({region, static_cast<float>(x), static_cast<float>(y)});
+    m_pictures.push_back({region, static_cast<float>(x), static_cast<float>(y), true});
 }
 
 void Popup::buildToolkitKind()
@@ -425,7 +425,8 @@ void Popup::draw(sf::RenderTarget& target, DrawBatch& batch)
     for (const Slider& s : m_sliders)
         batch.addSlider(s);
     for (const PopupPicture& p : m_pictures)
-        batch.addPicture(p.region, p.x, p.y);
+        if (p.shown)
+            batch.addPicture(p.region, p.x, p.y);
     batch.addRect(m_titleBar);
     batch.addText(m_title);
     batch.flush(target);

@@ -42,6 +42,7 @@ struct PopupPicture {
     sf::IntRect region;
     float x = 0;
     float y = 0;
+    bool shown = true; // a kind's rule may hide a picture it built
 };
 
 class Popup {
@@ -102,6 +103,7 @@ class Popup {
     ListBox& list(int i) { return m_lists[static_cast<std::size_t>(i)]; }
     sf::Text& text(int i) { return m_texts[static_cast<std::size_t>(i)]; }
     const std::vector<PopupPicture>& pictures() const { return m_pictures; }
+    PopupPicture& picture(int i) { return m_pictures[static_cast<std::size_t>(i)]; }
     sf::FloatRect titleBar() const { return m_titleBar.getGlobalBounds(); }
 
     // The title and size of a kind.

@@ -37,6 +37,17 @@ void GridSelection::extendTo(int columnIndex, int rowIndex)
     height = rowIndex >= row ? rowIndex - row + 1 : rowIndex - row - 1;
 }
 
+SelectionBounds GridSelection::bounds(int patternRows) const
+{
+    SelectionBounds b;
+    b.c1 = firstColumn();
+    b.c2 = std::max(b.c1, endColumn());
+    b.r1 = std::min(firstRow(), std::max(0, patternRows));
+    b.r2 = std::clamp(endRow(), b.r1, std::max(0, patternRows));
+    b.singleCell = single() && !b.empty();
+    return b;
+}
+
 void PatternCursor::setColumnIndex(int index)
 {
     const int i = std::clamp(index, 0, kSubColumnCount - 1);

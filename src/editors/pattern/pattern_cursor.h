@@ -28,6 +28,8 @@ struct GridSelection {
     }
     // Grows the rectangle from its anchor to reach a cell (the cell is included).
     void extendTo(int columnIndex, int rowIndex);
+    // The bounds the editing operations take, cut at the pattern's rows.
+    SelectionBounds bounds(int patternRows) const;
 };
 
 struct PatternCursor {

@@ -1,12 +1,13 @@
 // The pattern grid's sizes at a zoom level, and the mapping between grid pixels and cells.
 #pragma once
 
+#include "editors/pattern/selection.h"
+
 namespace quorvel {
 
 // Zoom runs in tenths from 0.7 to 1.5; every size of the grid follows from it.
 inline constexpr int kMinZoomTenths = 7;
 inline constexpr int kMaxZoomTenths = 15;
-inline constexpr int kSubColumnCount = 96; // 24 channels x (note, instrument, volume, effect)
 
 // Grid rows above row 0 the view may show, and the top of the grid on the screen.
 inline constexpr int kRowsAboveTop = 6;

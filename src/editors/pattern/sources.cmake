@@ -5,12 +5,14 @@ set(QUORVEL_EDITORS_pattern
     clipboard.cpp
     column_text.cpp
     effect_choice.cpp
+    effect_texts.cpp
     note_entry.cpp
     pattern_cursor.cpp
     pattern_geometry.cpp
     pattern_grid_view.cpp
     pattern_list_panel.cpp
     pattern_ops.cpp
+    pattern_popups.cpp
     pattern_scroll.cpp
     search_replace.cpp
     selection.cpp

@@ -9,6 +9,7 @@
 #include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/voice.h"
+#include "gui/popup.h"
 
 #include <SFML/Window/Keyboard.hpp>
 
@@ -83,7 +84,26 @@ class PatternScreenTest : public ToolkitTest {
                 int(168.96f + (float(row) + 0.5f) * float(g.rowHeight) - worldTop)};
     }
 
+    void typeText(const char* text)
+    {
+        frame(0, 0, [&](UiInput& in) {
+            for (const char* c = text; *c; ++c)
+                in.pushTyped(char32_t(*c));
+        });
+    }
+    void click(sf::Vector2i at, bool shift = false)
+    {
+        frame(at.x, at.y, [&](UiInput& in) {
+            in.leftPressed = true;
+            in.leftHeld = true;
+            if (shift)
+                in.setKey(UiKey::Shift);
+        });
+        frame(at.x, at.y, [](UiInput& in) { in.leftReleased = true; });
+    }
+
     FakeShell shell;
+    Popup& popup = shell.popupRecord;
     std::unique_ptr<SongEditor> editor;
 };
 

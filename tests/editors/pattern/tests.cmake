@@ -5,6 +5,8 @@ set(QUORVEL_EDITORS_TESTS_pattern
     effect_choice_test.cpp
     note_entry_test.cpp
     pattern_ops_test.cpp
+    pattern_popups_test.cpp
+    pattern_screen_edit_test.cpp
     pattern_view_test.cpp
     search_replace_test.cpp
     selection_ops_test.cpp

@@ -1,0 +1,551 @@
+// The pattern editor's editing: keys, typed values, live notes, the context menus, the popups'
+// confirmations, the pattern list and size controls, the block move, and undo. The operations
+// themselves are in pattern/ and undo/; this maps the screen's input onto them.
+#include "editors/pattern/block_move.h"
+#include "editors/pattern/note_entry.h"
+#include "editors/pattern/pattern_ops.h"
+#include "editors/pattern/search_replace.h"
+#include "editors/pattern/selection_ops.h"
+#include "editors/song_editor.h"
+#include "engine/fm_engine.h"
+#include "engine/sequencer.h"
+#include "engine/song.h"
+#include "gui/list_box.h"
+#include "gui/popup.h"
+#include "gui/ui_input.h"
+
+#include <SFML/Window/Keyboard.hpp>
+
+#include <algorithm>
+
+namespace quorvel {
+
+EditContext SongEditor::editContext()
+{
+    const ListBox& instruments = m_shell.instrumentList();
+    const int instrument = instruments.count() > 0 ? instruments.current() : int(kEmpty);
+    return EditContext{engine(), m_histories, [this] { m_shell.setSongModified(true); },
+                       instrument};
+}
+
+CellCursor SongEditor::cellCursor() const
+{
+    CellCursor c;
+    c.pattern = uint32_t(currentPattern());
+    c.row = m_cursor.row;
+    c.channel = m_cursor.channel;
+    c.column = m_cursor.column;
+    return c;
+}
+
+SelectionBounds SongEditor::selectionBounds() const
+{
+    return m_selection.bounds(patternRows());
+}
+
+PopupContext SongEditor::popupContext() const
+{
+    PopupContext c;
+    c.engine = &engine();
+    c.pattern = uint32_t(currentPattern());
+    c.row = m_cursor.row;
+    c.channel = m_cursor.channel;
+    c.column = m_cursor.column;
+    if (patternCells() && m_cursor.row < patternRows())
+        c.cell = readCell(engine(), c.pattern, m_cursor.row, m_cursor.channel);
+    const SelectionBounds b = selectionBounds();
+    c.singleCell = b.singleCell;
+    c.selectionRows = std::max(1, b.rowCount());
+    return c;
+}
+
+void SongEditor::applyChange(const PatternChange& change)
+{
+    if (change.stopPlayback && playing()) {
+        FmEngine& e = engine();
+        EngineLock guard(e.lock);
+        stopPlaybackEngine(e);
+    }
+    if (change.patternListChanged)
+        m_list.setPatternCount(int(engine().patternCount));
+    if (change.rowCountChanged) {
+        m_shownPattern = -1;
+        syncShownPattern();
+        return;
+    }
+    for (int c = change.firstChannel; c <= change.lastChannel; ++c)
+        refreshChannelText(c);
+}
+
+void SongEditor::applyListChange(const PatternListChange& change)
+{
+    applyChange(change.change);
+    FmEngine& e = engine();
+    {
+        EngineLock guard(e.lock);
+        if (e.patternCount > 0)
+            setPosition(e, change.current, change.row, 0);
+    }
+    m_list.setPatternCount(int(e.patternCount));
+    m_shownPattern = -1;
+    syncShownPattern();
+    m_cursor.row = int(e.row.load());
+    m_selection.setCell(m_cursor.columnIndex(), m_cursor.row);
+    setScrollRowClamped(float(m_cursor.row));
+    placeCursorCell();
+}
+
+// Typed values and live notes go where the cursor is: the engine's position follows it first,
+// and the selection shrinks back to the cursor cell.
+void SongEditor::syncPositionToCursor()
+{
+    if (!playing()) {
+        setCursorRow(m_cursor.row);
+        m_selecting = false;
+    }
+    if (m_shell.input().leftHeld)
+        followPlayback(m_shell.input().mouseX);
+}
+
+void SongEditor::undo()
+{
+    const UndoResult r = undoPattern(engine(), m_histories, uint32_t(currentPattern()));
+    if (!r.changed)
+        return;
+    if (r.rowCountChanged) {
+        m_shownPattern = -1;
+        syncShownPattern();
+    } else {
+        refreshAllChannels();
+    }
+    m_shell.setSongModified(true);
+}
+
+void SongEditor::redo()
+{
+    const UndoResult r = redoPattern(engine(), m_histories, uint32_t(currentPattern()));
+    if (!r.changed)
+        return;
+    if (r.rowCountChanged) {
+        m_shownPattern = -1;
+        syncShownPattern();
+    } else {
+        refreshAllChannels();
+    }
+    m_shell.setSongModified(true);
+}
+
+void SongEditor::runSelectionOp(SelectionOp op, int value1, int value2)
+{
+    EditContext context = editContext();
+    SelectionOpArgs args;
+    args.op = op;
+    args.value1 = value1;
+    args.value2 = value2;
+    args.clipboard = &m_clipboard;
+    applyChange(applyToSelection(context, uint32_t(currentPattern()), selectionBounds(), args));
+}
+
+void SongEditor::paste()
+{
+    if (m_clipboard.empty())
+        return;
+    EditContext context = editContext();
+    SelectionBounds landed;
+    const PatternChange change =
+        pasteAtCursor(context, m_clipboard, cellCursor(), selectionBounds().singleCell, &landed);
+    applyChange(change);
+    // The pasted block becomes the selection.
+    if (change.changed && !landed.empty()) {
+        m_selection.column = landed.c1;
+        m_selection.row = landed.r1;
+        m_selection.width = landed.c2 - landed.c1;
+        m_selection.height = landed.r2 - landed.r1;
+        placeCursorCell();
+    }
+}
+
+void SongEditor::selectAll()
+{
+    m_cursor.setColumnIndex(0);
+    setCursorRow(0);
+    m_selection.column = 0;
+    m_selection.row = 0;
+    m_selection.width = kSubColumnCount;
+    m_selection.height = patternRows();
+    placeCursorCell();
+}
+
+void SongEditor::openCellPopup()
+{
+    if (!m_popups || !patternCells())
+        return;
+    const PopupContext c = popupContext();
+    switch (m_cursor.column) {
+    case kNoteColumn:
+        if (c.cell.note == kEmpty)
+            m_popups->showSetNote(c);
+        else
+            m_popups->showChangeNote(c);
+        break;
+    case kInstrumentColumn:
+        m_popups->showChangeInstrument(c);
+        break;
+    case kVolumeColumn:
+        m_popups->showVolume(c);
+        break;
+    default:
+        m_popups->showAddEffect(c);
+        break;
+    }
+}
+
+void SongEditor::openSearch(bool repeat)
+{
+    // F3 after a search that found something goes on to the next match; otherwise (and with
+    // Ctrl+F) the popup opens.
+    if (repeat && m_lastSearchFound) {
+        runPopupCommand(m_lastSearch);
+        return;
+    }
+    if (m_popups)
+        m_popups->showSearchReplace(popupContext());
+}
+
+void SongEditor::runPopupCommand(const PopupCommand& command)
+{
+    EditContext context = editContext();
+    const uint32_t pattern = uint32_t(currentPattern());
+    switch (command.type) {
+    case PopupCommand::Type::Selection:
+        runSelectionOp(command.op, command.value1, command.value2);
+        break;
+    case PopupCommand::Type::InsertRows:
+        applyChange(insertRowsAtCursor(context, pattern, m_cursor.row, command.count));
+        break;
+    case PopupCommand::Type::RemoveRows:
+        applyChange(removeRowsAtCursor(context, pattern, m_cursor.row, command.count));
+        break;
+    case PopupCommand::Type::Search: {
+        m_lastSearch = command;
+        const SearchHit hit =
+            findNext(engine(), command.query, command.scope, cellCursor(), selectionBounds());
+        m_lastSearchFound = hit.found;
+        if (!hit.found)
+            break;
+        FmEngine& e = engine();
+        {
+            EngineLock guard(e.lock);
+            if (playing())
+                stopPlaybackEngine(e);
+            setPosition(e, hit.pattern, hit.row, 0);
+        }
+        syncShownPattern();
+        m_cursor.row = hit.row;
+        setCursorRow(hit.row);
+        setCursorColumnIndex(hit.channel * 4);
+        break;
+    }
+    case PopupCommand::Type::Replace: {
+        const ReplaceResult r = replaceAll(context, command.query, command.scope, cellCursor(),
+                                           selectionBounds(), command.replace);
+        applyChange(r.change);
+        if (r.change.changed)
+            refreshAllChannels();
+        if (m_popups)
+            m_popups->showReplaceCount(r.count);
+        break;
+    }
+    case PopupCommand::Type::None:
+        break;
+    }
+}
+
+void SongEditor::selectionMenuChoice(int item)
+{
+    if (!m_popups && item >= 3)
+        return;
+    const PopupContext c = popupContext();
+    switch (item) {
+    case 0:
+        runSelectionOp(SelectionOp::Copy);
+        break;
+    case 1:
+        paste();
+        break;
+    case 2:
+        runSelectionOp(SelectionOp::Cut);
+        break;
+    case 3:
+        m_popups->showChangeNote(c);
+        break;
+    case 4:
+        m_popups->showChangeInstrument(c);
+        break;
+    case 5:
+        m_popups->showVolume(c);
+        break;
+    case 6:
+        m_popups->showAddEffect(c);
+        break;
+    case 7:
+        m_popups->showInsertRows(c);
+        break;
+    case 8:
+        m_popups->showRemoveRows(c);
+        break;
+    default:
+        break;
+    }
+}
+
+void SongEditor::patternListMenuChoice(int item)
+{
+    EditContext context = editContext();
+    const uint32_t current = uint32_t(currentPattern());
+    const int row = m_cursor.row;
+    switch (item) {
+    case 0:
+        applyListChange(insertEmptyPattern(context, current, m_list.patternSize()));
+        break;
+    case 1:
+        applyListChange(deletePattern(context, current, row));
+        break;
+    case 2:
+        copyPattern(engine(), current, m_patternClipboard);
+        break;
+    case 3:
+        if (!m_patternClipboard.empty())
+            applyListChange(pastePattern(context, m_patternClipboard, current, 1, row));
+        break;
+    case 4:
+        applyListChange(cutPattern(context, m_patternClipboard, current, row));
+        break;
+    default:
+        break;
+    }
+}
+
+void SongEditor::sizeButton(int action)
+{
+    EditContext context = editContext();
+    const uint32_t pattern = uint32_t(currentPattern());
+    switch (action) {
+    case PatternListPanel::kResize:
+        applyChange(resizePatternRows(context, pattern, m_list.patternSize()));
+        break;
+    case PatternListPanel::kScaleUp:
+        applyChange(scalePatternUp(context, pattern));
+        break;
+    case PatternListPanel::kScaleDown:
+        applyChange(scalePatternDown(context, pattern));
+        break;
+    case PatternListPanel::kAddPattern:
+        applyListChange(addPattern(context, m_list.patternSize()));
+        break;
+    case PatternListPanel::kMove:
+        applyListChange(movePatternInList(context, uint32_t(m_list.moveFrom()),
+                                          uint32_t(m_list.moveTo()), m_cursor.row));
+        break;
+    default:
+        break;
+    }
+}
+
+// The end of a block drag: the block lands with its top-left cell at the outline's.
+void SongEditor::dropBlock(int column, int row, int mouseX)
+{
+    m_moving = false;
+    m_grid.setMoveOutline(false);
+    if (column == m_moveColumn && row == m_moveRow) {
+        // Released where it was grabbed: a click on that cell.
+        m_cursor.setColumnIndex(column);
+        setCursorRow(row);
+        followPlayback(mouseX);
+        return;
+    }
+    const SelectionBounds source = selectionBounds();
+    const int dropColumn = source.c1 + column - m_moveColumn;
+    const int dropRow = source.r1 + row - m_moveRow;
+    const BlockDrop drop = blockDropAt(source, dropColumn, dropRow);
+    EditContext context = editContext();
+    SelectionBounds landed;
+    const PatternChange change =
+        moveBlock(context, uint32_t(currentPattern()), source, drop, m_moveClipboard, &landed);
+    applyChange(change);
+    if (!change.changed || landed.empty())
+        return;
+    // The drop channel is the input channel now, and the cursor stands on the block's corner.
+    for (ChannelHeader& h : m_headers)
+        h.setRecording(false);
+    m_headers[std::size_t(landed.c1 / 4)].setRecording(true);
+    m_cursor.setColumnIndex(landed.c1);
+    setCursorRow(landed.r1);
+    m_selection.column = landed.c1;
+    m_selection.row = landed.r1;
+    m_selection.width = landed.c2 - landed.c1;
+    m_selection.height = landed.r2 - landed.r1;
+    engine().rowStateValid = 0;
+    placeCursorCell();
+}
+
+void SongEditor::enterNote(int note, int volume, int channel, bool fromMidi)
+{
+    const UiInput& in = m_shell.input();
+    if (channel < 0 || channel >= kChannelCount || m_cursor.column != kNoteColumn ||
+        (!fromMidi && sf::Keyboard::isKeyPressed(sf::Keyboard::LControl)) ||
+        in.keyboardFocus == &m_shell.instrumentList())
+        return;
+    m_selection.setCell(m_cursor.columnIndex(), m_cursor.row);
+    if (note < kNoteOff)
+        syncPositionToCursor();
+    EditContext context = editContext();
+    NoteInput input;
+    input.note = note;
+    input.velocity = volume;
+    input.channel = channel;
+    input.fromMidi = fromMidi;
+    const NoteEntry entry = quorvel::enterNote(context, cellCursor(), input, m_shell.editingStep());
+    applyChange(entry.change);
+    if (!entry.written)
+        return;
+    if (entry.crossedPattern) {
+        FmEngine& e = engine();
+        {
+            EngineLock guard(e.lock);
+            setPosition(e, entry.pattern, entry.row, playing() ? 2 : 0);
+        }
+        syncShownPattern();
+    }
+    if (entry.row != m_cursor.row || entry.crossedPattern)
+        setCursorRow(entry.row);
+    refreshChannelText(channel);
+}
+
+void SongEditor::typedCharacters(UiInput& in)
+{
+    if (in.typedCount == 0 || !gridHasKeyboard() || playing())
+        return;
+    if (m_cursor.column == kNoteColumn || in.key(UiKey::Ctrl)) {
+        // Note keys and shortcuts: their characters are not values.
+        in.clearTyped();
+        return;
+    }
+    while (char32_t c = in.popTyped()) {
+        EditContext context = editContext();
+        if (c >= U'0' && c <= U'9') {
+            syncPositionToCursor();
+            const PatternChange change = typeValueDigit(context, cellCursor(), int(c - U'0'));
+            if (change.changed)
+                engine().rowStateValid = 0;
+            applyChange(change);
+        } else if (m_cursor.column == kEffectColumn &&
+                   ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'))) {
+            // Shift+D, E, F and R transpose; their capitals are not effect letters.
+            const char upper = char(c >= U'a' ? c - U'a' + U'A' : c);
+            if (in.key(UiKey::Shift) &&
+                (upper == 'D' || upper == 'E' || upper == 'F' || upper == 'R'))
+                continue;
+            syncPositionToCursor();
+            applyChange(typeEffectLetter(context, cellCursor(), char(c)));
+        }
+    }
+}
+
+bool SongEditor::patternListKey(const ScreenEvent& event)
+{
+    if (!m_list.listFocused(m_shell.input()))
+        return false;
+    EditContext context = editContext();
+    const uint32_t current = uint32_t(currentPattern());
+    const int row = m_cursor.row;
+    if (event.control && event.key == sf::Keyboard::C)
+        copyPattern(engine(), current, m_patternClipboard);
+    else if (event.control && event.key == sf::Keyboard::D)
+        applyListChange(duplicatePattern(context, m_patternClipboard, current, row));
+    else if (event.control && event.key == sf::Keyboard::V) {
+        if (!m_patternClipboard.empty())
+            applyListChange(pastePattern(context, m_patternClipboard, current, 0, row));
+    } else if (event.control && event.key == sf::Keyboard::X)
+        applyListChange(cutPattern(context, m_patternClipboard, current, row));
+    else if (event.key == sf::Keyboard::Delete)
+        applyListChange(deletePattern(context, current, row));
+    return true;
+}
+
+bool SongEditor::editKey(const ScreenEvent& event)
+{
+    EditContext context = editContext();
+    const uint32_t pattern = uint32_t(currentPattern());
+    const SelectionBounds bounds = selectionBounds();
+    if (event.control) {
+        switch (event.key) {
+        case sf::Keyboard::A:
+            selectAll();
+            return true;
+        case sf::Keyboard::C:
+            runSelectionOp(SelectionOp::Copy);
+            return true;
+        case sf::Keyboard::X:
+            runSelectionOp(SelectionOp::Cut);
+            return true;
+        case sf::Keyboard::V:
+            paste();
+            return true;
+        case sf::Keyboard::F:
+            openSearch(false);
+            return true;
+        case sf::Keyboard::Z:
+            undo();
+            return true;
+        case sf::Keyboard::Y:
+            redo();
+            return true;
+        default:
+            return false;
+        }
+    }
+    switch (event.key) {
+    case sf::Keyboard::Equal:
+        if (m_cursor.column == kNoteColumn)
+            applyChange(typeNoteOff(context, cellCursor()));
+        return true;
+    case sf::Keyboard::Delete:
+        applyChange(deleteSelection(context, pattern, bounds));
+        return true;
+    case sf::Keyboard::Add:
+    case sf::Keyboard::Subtract:
+        applyChange(
+            stepValue(context, cellCursor(), bounds, event.key == sf::Keyboard::Add ? 1 : -1));
+        return true;
+    case sf::Keyboard::F3:
+        openSearch(true);
+        return true;
+    default:
+        break;
+    }
+    if (event.shift) {
+        int semitones = 0;
+        switch (event.key) {
+        case sf::Keyboard::D:
+            semitones = -12;
+            break;
+        case sf::Keyboard::E:
+            semitones = 12;
+            break;
+        case sf::Keyboard::F:
+            semitones = -1;
+            break;
+        case sf::Keyboard::R:
+            semitones = 1;
+            break;
+        default:
+            return false;
+        }
+        applyChange(transposeSelection(context, pattern, bounds, semitones));
+        return true;
+    }
+    return false;
+}
+
+} // namespace quorvel

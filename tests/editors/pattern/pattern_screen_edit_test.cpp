@@ -1,0 +1,138 @@
+// Editing on the pattern editor screen: keys, typed values, the mouse and the menus reach the
+// song, and every action undoes in one step.
+#include "screen_fixture.h"
+
+#include "engine/fm_engine.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using test::PatternScreenTest;
+
+TEST_F(PatternScreenTest, TypedValuesUndoAndRedoOneActionAtATime)
+{
+    FmEngine& e = shell.engine();
+    editor->setCursorColumnIndex(4 * 2 + kVolumeColumn);
+    editor->setCursorRow(3);
+    typeText("45");
+    EXPECT_EQ(cellAt(e, 0, 3, 2).volume, 45);
+    EXPECT_EQ(editor->grid().columnString(2, kVolumeColumn).substr(3, 3), "45\n");
+    typeText("9"); // 459 > 99: starts again at 9
+    EXPECT_EQ(cellAt(e, 0, 3, 2).volume, 9);
+    key(sf::Keyboard::Z, false, true);
+    EXPECT_EQ(cellAt(e, 0, 3, 2).volume, 45);
+    key(sf::Keyboard::Z, false, true);
+    key(sf::Keyboard::Z, false, true);
+    EXPECT_EQ(cellAt(e, 0, 3, 2).volume, kEmpty);
+    EXPECT_EQ(editor->grid().columnString(2, kVolumeColumn).substr(3, 1), "\n");
+    key(sf::Keyboard::Y, false, true);
+    EXPECT_EQ(cellAt(e, 0, 3, 2).volume, 4);
+
+    // An effect letter and its value in the effect column.
+    editor->setCursorColumnIndex(4 * 2 + kEffectColumn);
+    typeText("d9");
+    EXPECT_EQ(cellAt(e, 0, 3, 2).effect, 'D');
+    EXPECT_EQ(cellAt(e, 0, 3, 2).effectValue, 7) << "D takes at most 7";
+    EXPECT_EQ(editor->grid().columnString(2, kEffectColumn).substr(3, 3), "D7\n");
+}
+
+TEST_F(PatternScreenTest, LiveNotesGoToTheCursorRowWithTheEditingStepAndUndo)
+{
+    FmEngine& e = shell.engine();
+    editor->setCursorRow(5);
+    editor->enterNote(62, 70, 3, false);
+    EXPECT_EQ(cellAt(e, 0, 5, 3).note, 62);
+    EXPECT_EQ(cellAt(e, 0, 5, 3).volume, 70);
+    editor->enterNote(kNoteOff, 0, 3, false);
+    EXPECT_EQ(cellAt(e, 0, 5, 3).note, 62) << "a keyboard note-off is never written";
+    EXPECT_EQ(editor->grid().columnString(3, kNoteColumn).substr(5, 4), "D 5\n");
+    key(sf::Keyboard::Z, false, true);
+    EXPECT_EQ(cellAt(e, 0, 5, 3).note, kEmpty);
+    // Not in a note column: nothing is written.
+    editor->setCursorColumnIndex(kVolumeColumn);
+    editor->enterNote(64, 70, 0, false);
+    EXPECT_EQ(cellAt(e, 0, 5, 0).note, kEmpty);
+}
+
+TEST_F(PatternScreenTest, DoubleClickOpensTheSubColumnsPopup)
+{
+    const sf::Vector2i volume = cellOnScreen(4 + kVolumeColumn, 2);
+    click(volume);
+    EXPECT_FALSE(popup.isOpen());
+    click(volume);
+    ASSERT_TRUE(popup.isOpen());
+    EXPECT_EQ(popup.kind(), PopupKind::Volume);
+    UiInput& in = shell.inputRecord;
+    popup.close(in);
+
+    // Too slow for a double click: the countdown ran out.
+    const sf::Vector2i note = cellOnScreen(0, 2);
+    click(note);
+    in.doubleClickTimer = 0;
+    click(note);
+    EXPECT_FALSE(popup.isOpen());
+    click(note);
+    ASSERT_TRUE(popup.isOpen());
+    EXPECT_EQ(popup.kind(), PopupKind::SetNote) << "an empty note opens Set note";
+}
+
+TEST_F(PatternScreenTest, ABlockMoveUndoesInOneStep)
+{
+    FmEngine& e = shell.engine();
+    ASSERT_TRUE(setCell(e, 0, 1, 0, packCell(60, 0, 40, kEmpty), kEmpty));
+    ASSERT_TRUE(setCell(e, 0, 2, 0, packCell(62, 0, 41, kEmpty), kEmpty));
+    ASSERT_TRUE(setCell(e, 0, 9, 1, packCell(70, 0, 50, kEmpty), kEmpty));
+    editor->activate();
+    // Select notes, instruments and volumes of rows 1..2 in channel 0.
+    click(cellOnScreen(0, 1));
+    click(cellOnScreen(2, 2), true);
+    ASSERT_EQ(editor->selection().endColumn(), 3);
+    // Grab at (1, 1), drop at (5, 9): the block lands on channel 1, rows 9..10.
+    const sf::Vector2i grab = cellOnScreen(1, 1);
+    const sf::Vector2i drop = cellOnScreen(5, 9);
+    frame(grab.x, grab.y, [](UiInput& in) {
+        in.leftPressed = true;
+        in.leftHeld = true;
+    });
+    frame(drop.x, drop.y, [](UiInput& in) { in.leftHeld = true; });
+    frame(drop.x, drop.y, [](UiInput& in) { in.leftReleased = true; });
+    EXPECT_EQ(cellAt(e, 0, 1, 0).note, kEmpty);
+    EXPECT_EQ(cellAt(e, 0, 9, 1).note, 60);
+    EXPECT_EQ(cellAt(e, 0, 10, 1).volume, 41);
+    EXPECT_TRUE(editor->recordMarked(1));
+    key(sf::Keyboard::Z, false, true);
+    EXPECT_EQ(cellAt(e, 0, 1, 0).note, 60);
+    EXPECT_EQ(cellAt(e, 0, 2, 0).volume, 41);
+    EXPECT_EQ(cellAt(e, 0, 9, 1).note, 70) << "the destination's own note is back";
+    EXPECT_EQ(editor->grid().columnString(1, kNoteColumn).substr(9, 3), "A#5");
+}
+
+TEST_F(PatternScreenTest, SelectionMenuCutsAndPastesAndCtrlVWithoutCopyDoesNothing)
+{
+    FmEngine& e = shell.engine();
+    ASSERT_TRUE(setCell(e, 0, 4, 2, packCell(48, 0, 30, kEmpty), kEmpty));
+    editor->activate();
+    key(sf::Keyboard::V, false, true);
+    EXPECT_TRUE(shell.modified.empty()) << "an empty clipboard pastes nothing";
+
+    const sf::Vector2i at = cellOnScreen(8, 4);
+    frame(at.x, at.y, [](UiInput& in) { in.rightPressed = true; });
+    ContextMenu& menu = editor->selectionMenu();
+    ASSERT_TRUE(menu.isOpen(shell.inputRecord));
+    EXPECT_EQ(editor->cursorRow(), 4);
+    const int y = menu.y() + ContextMenu::kItemHeight * 2 + 12; // "Cut"
+    frame(menu.x() + 10, y, [&](UiInput& in) {
+        in.leftReleased = true;
+        in.mouseMain = sf::Vector2f(float(menu.x() + 10), float(y));
+    });
+    EXPECT_EQ(cellAt(e, 0, 4, 2).note, kEmpty);
+    editor->setCursorRow(20);
+    key(sf::Keyboard::V, false, true);
+    EXPECT_EQ(cellAt(e, 0, 20, 2).note, 48);
+    EXPECT_EQ(cellAt(e, 0, 20, 2).volume, kEmpty) << "only the note column was cut";
+}
+
+} // namespace
+} // namespace quorvel
