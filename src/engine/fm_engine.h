@@ -82,6 +82,11 @@ struct FmEngine {
     std::vector<float> renderScratch; // renderConverted's float buffer, made once by createEngine
 };
 
+// The comb lines average two neighbouring samples, which passes a constant unchanged: at a
+// feedback of 1.0 (room reverberation 40, effect S 40) any offset in the wet signal adds up
+// without end and the output runs into clipping within a minute. The reverb uses at most this
+// feedback; the song keeps the value it stores.
+inline constexpr float kMaxReverbFeedback = 0.99f;
 // The largest room a song can store (byte 255 / 160); effect S stays at or below 1.0.
 inline constexpr float kMaxRoomSize = 255.0f / 160.0f;
 // renderConverted renders in chunks of this many floats: a whole number of 8-frame blocks, so the

@@ -223,7 +223,7 @@ void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out
     uint32_t p3 = engine.combPosition[2], p4 = engine.combPosition[3];
     uint32_t q1 = engine.allpassPosition[0], q2 = engine.allpassPosition[1];
     uint32_t q3 = engine.allpassPosition[2], q4 = engine.allpassPosition[3];
-    const float f = engine.reverbFeedback;
+    const float f = std::min(engine.reverbFeedback, kMaxReverbFeedback);
     const float gain = engine.masterGain;
     float t1 = engine.reverbTap[0], t2 = engine.reverbTap[1];
 

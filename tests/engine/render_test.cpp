@@ -311,6 +311,29 @@ TEST(Render, ReverbTailFollowsTheSend)
     }
 }
 
+// A constant left in the comb lines (the offset a wet signal can carry) dies away even at the
+// longest reverberation, where a feedback of 1.0 would hold it, and add to it, for ever.
+TEST(Render, FullReverberationStillDecays)
+{
+    const auto engine = engineWith(1);
+    ASSERT_TRUE(engine);
+    engine->reverbFeedback = 1.0f;
+    std::fill(engine->reverbBuffer.begin(),
+              engine->reverbBuffer.begin() + engine->combStart[1] + engine->combLength[3], 1000.0f);
+    const auto peakOf = [](const std::vector<float>& v) {
+        float peak = 0;
+        for (float x : v)
+            peak = std::max(peak, std::fabs(x));
+        return peak;
+    };
+    const float start = peakOf(renderFrames(*engine, 4800));
+    for (int second = 0; second < 10; ++second)
+        renderFrames(*engine, 48000);
+    const float late = peakOf(renderFrames(*engine, 4800));
+    EXPECT_GT(start, 100.0f);
+    EXPECT_LT(late, start * 0.1f);
+}
+
 // Smooth transition crossfades from the held old output instead of restarting from silence.
 TEST(Render, SmoothTransitionStartsFromTheOldOutput)
 {
