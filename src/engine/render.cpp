@@ -170,6 +170,13 @@ inline float synthesizeFrame(Channel& channel) noexcept
         ChannelOperator& op = channel.operators[k];
         op.amplitude += op.amplitudeStep;
         op.phase += static_cast<uint32_t>(op.step);
+        // A silent operator (no level and no ramp, as unused and ended ones are) gives +0 without
+        // reading its table or inputs: wave x 0 would only differ in the sign of the zero, which no
+        // sum that reaches the output keeps.
+        if (op.amplitude == 0 && op.amplitudeStep == 0) {
+            signal[k] = 0;
+            continue;
+        }
         // Integer adds wrap; only the low 11 bits of the index matter.
         uint32_t index = (op.phase >> 10) +
                          static_cast<uint32_t>(roundToInt(signal[op.modulatorA])) +

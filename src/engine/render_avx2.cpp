@@ -3,12 +3,20 @@
 //
 // The synthesised channels of a block, ordered so that channels of one routing are neighbours, are
 // taken in groups of eight lanes. A group's operator state is transposed into lane-wise arrays
-// (the block's ramps computed on the way), its eight frames are synthesised with the operators in
-// order, and the state is written back. A channel's signal slots live in a slot-major array
-// (slot x 8 + lane): when every lane of the group has the same routing, an input is one vector
-// load of a slot row; otherwise each lane's input is gathered. Either way the frame loop never
-// branches on the routing. The cross-channel sums then run in channel order, vectorised over the
-// frames of the block, and the reverb runs frame by frame as in the scalar path.
+// (the block's ramps computed on the way), its eight frames are synthesised, and the state is
+// written back. A channel's signal slots live in a slot-major array (slot x 8 + lane): when every
+// lane of the group has the same routing, an input is one vector load of a slot row; otherwise
+// each lane's input is gathered. Either way the synthesis never branches on the routing.
+//
+// Two schedules synthesise a block. When every routing is feed-forward (each modulator earlier in
+// the order, operator 1 feeding back only on itself), the block runs operator by operator over all
+// its frames, keeping every slot's value per frame: an operator's eight table reads are then
+// independent. Otherwise it runs frame by frame with the operators in order, interleaving the
+// groups so that one group's table reads overlap another's. Blocks with three channels or fewer go
+// to the scalar renderer, which costs less than mostly idle lanes and gives the same samples.
+//
+// The cross-channel sums then run in channel order, vectorised over the frames of the block, and
+// the reverb runs frame by frame as in the scalar path.
 //
 // Only this file is compiled for AVX2 (through target attributes, so no AVX2 code leaks into
 // inline functions shared with the rest of the program); render picks it only when the CPU has it.
@@ -56,6 +64,9 @@ struct alignas(32) LaneGroup {
     float fadeDecay[kLanes];
     float signals[kSignalCount][kLanes]; // slot-major
     float samples[kBlockFrames][kLanes]; // the channel sample of each frame
+    // Lanes whose operator is silent for the block (no amplitude, no ramp): they give +0, as in
+    // the scalar path. All bits set in a silent lane.
+    float silent[kOperatorCount][kLanes];
     // Feed-forward groups: every slot's value in every frame of the block (slot, frame, lane).
     float history[kSignalCount][kBlockFrames][kLanes];
 };
@@ -264,6 +275,9 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
         _mm256_store_si256(reinterpret_cast<__m256i*>(g.step[k]), step);
         _mm256_store_ps(g.amplitude[k], rows[2]);
         _mm256_store_ps(g.amplitudeStep[k], amplitudeStep);
+        const __m256 zero = _mm256_setzero_ps();
+        _mm256_store_ps(g.silent[k], _mm256_and_ps(_mm256_cmp_ps(rows[2], zero, _CMP_EQ_OQ),
+                                                   _mm256_cmp_ps(amplitudeStep, zero, _CMP_EQ_OQ)));
     }
     {
         __m256 rows[kLanes];
@@ -393,7 +407,9 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
                 index =
                     _mm256_add_epi32(_mm256_and_si256(index, mask), _mm256_load_si256(waveBase));
                 const __m256 wave = _mm256_i32gather_ps(gWaveTables, index, 4);
-                _mm256_store_ps(signals + k * kLanes, _mm256_mul_ps(wave, amplitude));
+                _mm256_store_ps(
+                    signals + k * kLanes,
+                    _mm256_andnot_ps(_mm256_load_ps(g.silent[k]), _mm256_mul_ps(wave, amplitude)));
             }
         };
         synthesizeOperator(0, std::true_type{});
@@ -538,8 +554,9 @@ QUORVEL_AVX2 void synthesizeFeedForward(LaneGroup* groups, int frames) noexcept
                     index = _mm256_add_epi32(
                         index, _mm256_cvtps_epi32(_mm256_mul_ps(input[i], feedback[i])));
                 index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase[i]);
-                const __m256 out =
-                    _mm256_mul_ps(_mm256_i32gather_ps(gWaveTables, index, 4), amplitude[i]);
+                const __m256 out = _mm256_andnot_ps(
+                    _mm256_load_ps(groups[i].silent[0]),
+                    _mm256_mul_ps(_mm256_i32gather_ps(gWaveTables, index, 4), amplitude[i]));
                 _mm256_store_ps(groups[i].history[0][f], out);
                 if constexpr (Feedback)
                     input[i] = _mm256_and_ps(out, own[i]);
@@ -560,6 +577,18 @@ QUORVEL_AVX2 void synthesizeFeedForward(LaneGroup* groups, int frames) noexcept
             const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step[k]));
             const __m256i waveBase =
                 _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k]));
+            const __m256 silent = _mm256_load_ps(g.silent[k]);
+            if (_mm256_movemask_ps(silent) == 0xFF) {
+                // Silent in every lane: nothing to read, only the phase and amplitude to run on.
+                for (int f = 0; f < frames; ++f) {
+                    amplitude = _mm256_add_ps(amplitude, amplitudeStep);
+                    phase = _mm256_add_epi32(phase, step);
+                    _mm256_store_ps(g.history[k][f], _mm256_setzero_ps());
+                }
+                _mm256_store_ps(g.amplitude[k], amplitude);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(g.phase[k]), phase);
+                continue;
+            }
             HistoryInput a, b;
             historyInput<Shared>(g, g.modulatorA[k], a);
             historyInput<Shared>(g, g.modulatorB[k], b);
@@ -570,9 +599,10 @@ QUORVEL_AVX2 void synthesizeFeedForward(LaneGroup* groups, int frames) noexcept
                                                  _mm256_cvtps_epi32(readHistory<Shared>(b, f)));
                 index = _mm256_add_epi32(index, _mm256_cvtps_epi32(readHistory<Shared>(a, f)));
                 index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase);
-                _mm256_store_ps(
-                    g.history[k][f],
-                    _mm256_mul_ps(_mm256_i32gather_ps(gWaveTables, index, 4), amplitude));
+                _mm256_store_ps(g.history[k][f],
+                                _mm256_andnot_ps(silent, _mm256_mul_ps(_mm256_i32gather_ps(
+                                                                           gWaveTables, index, 4),
+                                                                       amplitude)));
             }
             _mm256_store_ps(g.amplitude[k], amplitude);
             _mm256_store_si256(reinterpret_cast<__m256i*>(g.phase[k]), phase);
