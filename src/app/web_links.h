@@ -1,12 +1,13 @@
 // The product web site's addresses: its host comes from the settings, the pages are fixed.
 #pragma once
 
+#include "config/version.h"
+
 #include <string>
 
 namespace quorvel {
 
 inline constexpr const char* kDefaultWebsite = "https://quorvel.org";
-inline constexpr const char* kProgramVersion = "1.7";
 
 enum class WebPage { Start, CheckUpdates, Tutorial, Download };
 

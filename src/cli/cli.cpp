@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/commands.h"
+#include "config/version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -52,7 +53,7 @@ int runCli(int argc, const char* const* argv, CliContext& context)
     CLI::App app{"Quorvel, a music composer built around a six-operator FM synthesizer.\n"
                  "Without a command it starts the desktop program, opening FILE when given.",
                  "quorvel"};
-    app.set_version_flag("--version", std::string("quorvel ") + QUORVEL_VERSION);
+    app.set_version_flag("--version", std::string("quorvel ") + kProgramVersion);
     app.require_subcommand(0, 1);
     std::string path;
     app.add_option("FILE", path, "Song (.qrvs) or MIDI file to open in the desktop program");

@@ -147,8 +147,9 @@ void writeSongInfoJson(std::ostream& out, FmEngine& engine, bool withCells)
             for (uint32_t row = 0; row < engine.patternRows[p]; ++row) {
                 for (uint32_t c = 0; c < uint32_t(kChannelCount); ++c) {
                     const PatternCell& cell = cellAt(engine, p, row, c);
+                    // A cleared effect keeps its value byte: the cell is still empty.
                     if (cell.note == kEmpty && cell.instrument == kEmpty && cell.volume == kEmpty &&
-                        cell.effect == kEmpty && cell.effectValue == kEmpty)
+                        cell.effect == kEmpty)
                         continue;
                     out << (any ? ",\n      " : "\n      ")
                         << compact(Json{row, c, cell.note, cell.instrument, cell.volume,

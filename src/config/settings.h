@@ -7,6 +7,7 @@
 #include "config/ini_document.h"
 #include "config/key_map.h"
 #include "config/recent_songs.h"
+#include "config/version.h"
 
 #include <iosfwd>
 #include <string>
@@ -15,7 +16,7 @@ namespace quorvel {
 
 // The version this program writes as lastRunVersion; "1.4" marks settings whose device indices
 // still need the DirectSound migration of the audio output.
-inline constexpr const char* kSettingsVersion = "1.7";
+inline constexpr const char* kSettingsVersion = kProgramVersion;
 
 struct SettingsFiles {
     IniDocument settingsIni;        // dataDir + "config.ini", written at shutdown

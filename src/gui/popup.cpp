@@ -1,6 +1,7 @@
 // Sections: kind table and toolkit kinds; show, close and memory; per-frame handling; drawing.
 #include "gui/popup.h"
 
+#include "config/version.h"
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
@@ -158,7 +159,8 @@ void Popup::buildToolkitKind()
     case About:
         addPicture(atlas::kAboutPicture, 10, 10);
         addText(286, 20, kAboutText);
-        addText(100, 276, std::string("Version ") + "1.7" + " (" + "2018-05-11" + ")");
+        addText(100, 276,
+                std::string("Version ") + kProgramVersion + " (" + kProgramReleaseDate + ")");
         addButton(w - 50, h - 50, "OK");
         addButton(20, h - 50, "Go to the website");
         addButton(180, h - 50, "Check for updates");

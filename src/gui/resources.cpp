@@ -22,7 +22,7 @@ bool loadResources(const std::string& themesDir, const std::string& iconset, sf:
                               std::pair{&r.condensedFont, "roboto_condensed.ttf"},
                               std::pair{&r.iconFont, "materialicons.ttf"}}) {
         if (!font->loadFromFile(themesDir + name)) {
-            std::fputs("Can't load font file", stderr);
+            std::fputs("Can't load font file\n", stderr);
             fonts = false;
         }
     }
@@ -31,7 +31,7 @@ bool loadResources(const std::string& themesDir, const std::string& iconset, sf:
     sf::Image image;
     r.atlasLoaded = image.loadFromFile(themesDir + iconset) && r.atlas.loadFromImage(image);
     if (!r.atlasLoaded) {
-        std::fputs("Can't load GUI icons", stderr);
+        std::fputs("Can't load GUI icons\n", stderr);
     } else {
         r.atlas.setSmooth(false);
         if (window) {

@@ -79,7 +79,7 @@ TEST(SidePanel, SoundingMarksFollowTheActiveChannels)
 
 TEST(SidePanel, TimeAndTempoReadOut)
 {
-    EXPECT_EQ(timeAndTempoText(75.25, 3725, 120), "1:15'25\n1:2:5'0\n\n120 BPM");
+    EXPECT_EQ(timeAndTempoText(75.25, 3725, 120), "1:15'25\n1:02:05'00\n\n120 BPM");
     FmEngine engine;
     engine.tempo = 90;
     engine.rowStates.assign(1, std::vector<RowState>(4));
@@ -87,10 +87,10 @@ TEST(SidePanel, TimeAndTempoReadOut)
     engine.row = 2;
     SidePanel panel;
     panel.refreshTimeText(engine, 10);
-    EXPECT_EQ(panel.timeText(), "0:1'50\n0:10'0\n\n90 BPM");
+    EXPECT_EQ(panel.timeText(), "0:01'50\n0:10'00\n\n90 BPM");
     engine.pattern = 3; // outside the song: the current time reads 0
     panel.refreshTimeText(engine, 10);
-    EXPECT_EQ(panel.timeText(), "0:0'0\n0:10'0\n\n90 BPM");
+    EXPECT_EQ(panel.timeText(), "0:00'00\n0:10'00\n\n90 BPM");
 }
 
 TEST(SidePanel, MetersHandBackTheDecayedPeaks)

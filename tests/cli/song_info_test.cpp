@@ -36,7 +36,8 @@ std::unique_ptr<FmEngine> ninetySixSeconds()
     e.instruments[1].volume = 80;
     cellAt(e, 1, 31, 23) = {kNoteOff, kEmpty, kEmpty, kEmpty, kEmpty};
     cellAt(e, 0, 2, 5) = {60, 1, 99, 'M', 40};
-    cellAt(e, 0, 0, 0) = {kEmpty, kEmpty, kEmpty, kEmpty, 0}; // only the value byte is set
+    // A cleared effect keeps its value byte: still an empty cell, left out of the list.
+    cellAt(e, 0, 0, 0) = {kEmpty, kEmpty, kEmpty, kEmpty, 0};
     return engine;
 }
 
@@ -61,7 +62,7 @@ TEST(SongInfoJson, HoldsTheSongSettingsChannelsInstrumentsAndCells)
     ASSERT_EQ(info["patterns"].size(), 2u);
     EXPECT_EQ(info["patterns"][0]["rows"], 64);
     EXPECT_EQ(info["patterns"][0]["cells"],
-              json::parse(R"([[0, 0, 255, 255, 255, null, 0], [2, 5, 60, 1, 99, "M", 40]])"));
+              json::parse(R"([[2, 5, 60, 1, 99, "M", 40]])"));
     EXPECT_EQ(info["patterns"][1]["cells"], json::parse(R"([[31, 23, 128, 255, 255, null, 255]])"));
 
     const json plain = json::parse(formatSongInfoJson(*song, false));
@@ -79,7 +80,7 @@ TEST(SongInfoJson, StaysValidForBytesThatAreNotTextOrLetters)
     const json info = json::parse(formatSongInfoJson(*song, true));
     EXPECT_EQ(info["title"], "Caf\xEF\xBF\xBD");
     EXPECT_EQ(info["instruments"][0]["name"], std::string(24, 'n'));
-    EXPECT_EQ(info["patterns"][0]["cells"][1], json::parse("[1, 1, 1, 2, 3, 7, 4]"));
+    EXPECT_EQ(info["patterns"][0]["cells"][0], json::parse("[1, 1, 1, 2, 3, 7, 4]"));
 }
 
 // The JSON is written piece by piece: empty lists must still close into valid JSON.

@@ -145,7 +145,7 @@ TEST_F(QuorvelProgram, VersionAndHelp)
 {
     Result r = runQuorvel(dir, {"--version"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, std::string("quorvel ") + QUORVEL_VERSION + "\n");
+    EXPECT_EQ(r.out, "quorvel 1.7\n");
     r = runQuorvel(dir, {"--help"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Usage: quorvel"), std::string::npos);
