@@ -190,6 +190,7 @@ bool Commands::saveCommand()
         return false;
     }
     setSongModified(false);
+    showPopup(PopupKind::Saved);
     return true;
 }
 
@@ -217,6 +218,7 @@ bool Commands::saveAsCommand()
     m_savePath = path;
     m_host.addRecentSong(path);
     setSongModified(false);
+    showPopup(PopupKind::Saved);
     return true;
 }
 

@@ -153,8 +153,9 @@ void Popup::buildToolkitKind()
     case Saved:
         addPicture(atlas::kCheckMark, 80, 34);
         addText(110, 40, "Saved !");
-        // Long enough to be read; a click closes it sooner.
-        m_autoClose = 60;
+        // About 1.5 s (frameTime counts 15 ms units): long enough to be read; a click closes it
+        // sooner.
+        m_autoClose = 100;
         break;
     case About:
         addPicture(atlas::kAboutPicture, 10, 10);
@@ -187,9 +188,8 @@ void Popup::buildToolkitKind()
                     ? "The file you opened seems corrupted.\n\nBe careful when editing, it may "
                       "crash the program.\n\nUse a clean backup if you have one."
                     : "Can't open file. Check if the file exists.");
+        // An error stays until it is acknowledged.
         addButton(w - 50, h - 50, "OK");
-        if (m_kind == SaveFailed)
-            m_autoClose = 60;
         break;
     case FirstStart:
         addPicture(atlas::kAboutPicture, 10, 10);

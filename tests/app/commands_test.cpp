@@ -191,10 +191,13 @@ TEST_F(CommandsTest, TitleStarFollowsTheModifiedFlag)
     commands.openFile("/s/a.qrvs", false);
     commands.setSongModified(true);
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
+    host.popups.clear();
     EXPECT_TRUE(commands.saveCommand());
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs");
     EXPECT_TRUE(commands.saveCommand()); // Ctrl+S twice: saved twice, still no "*"
     EXPECT_EQ(host.saved.size(), 2u);
+    EXPECT_EQ(host.popups, (std::vector<PopupKind>{PopupKind::Saved, PopupKind::Saved}))
+        << "the notice after every successful save";
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs");
     commands.setSongModified(true); // an edit after saving brings it back
     commands.setSongModified(true);
@@ -232,8 +235,10 @@ TEST_F(CommandsTest, UnsavedChangesAskBeforeQuitNewAndOpen)
     EXPECT_EQ(lastPopup(), PopupKind::UnsavedOpen);
     EXPECT_EQ(commands.pendingOpenPath(), "/s/b.qrvs");
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
-    // "Save": the song is written, then the pending file opens.
-    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedOpen, 2));
+    // "Save": the song is written, then the pending file opens; the saved notice takes the
+    // confirmation's place.
+    EXPECT_FALSE(commands.unsavedChangesAction(PopupKind::UnsavedOpen, 2));
+    EXPECT_EQ(lastPopup(), PopupKind::Saved);
     EXPECT_EQ(host.saved.back(), "/s/a.qrvs");
     EXPECT_EQ(host.title, "Quorvel - /s/b.qrvs");
     EXPECT_FALSE(commands.songModified());
@@ -283,7 +288,8 @@ TEST_F(CommandsTest, SaveAndQuitThatFailsDoesNotQuit)
     EXPECT_EQ(lastPopup(), PopupKind::SaveFailed);
     EXPECT_FALSE(host.closed);
     host.unwritable.clear();
-    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedQuit, 2));
+    commands.unsavedChangesAction(PopupKind::UnsavedQuit, 2);
+    EXPECT_EQ(lastPopup(), PopupKind::Saved);
     EXPECT_TRUE(host.closed);
 }
 

@@ -49,7 +49,7 @@ TEST_F(PopupTest, MessageKindsTheirTitleSizeTextAndButton)
         float autoClose;
     };
     for (const Case& c : {Case{PopupKind::SaveFailed, "Save action failed", 460, 150,
-                               "Can't write data. Check if this file is writable.", 60},
+                               "Can't write data. Check if this file is writable.", -1},
                           Case{PopupKind::OpenFailed, "Open action failed", 460, 150,
                                "Can't open file. Check if the file exists.", -1},
                           Case{PopupKind::Damaged, ":(", 460, 150,
@@ -116,23 +116,36 @@ TEST_F(PopupTest, PressOnlyOnOneButtonReleaseOnAnotherIsNoClick)
     EXPECT_TRUE(frameAt(b.left + 3, b.top + 3, false, true, false).empty());
 }
 
-TEST_F(PopupTest, AutoCloseAfterItsTimeOrAtAClick)
+// The saved notice closes by itself after about 1.5 s, or at a click; an error message waits
+// for its OK whatever time passes and wherever the user clicks.
+TEST_F(PopupTest, TheSavedNoticeClosesByItselfAndErrorsWaitForOK)
 {
     popup.show(PopupKind::Saved);
-    EXPECT_EQ(popup.autoClose(), 60) << "the saved notice stays long enough to be read";
     ASSERT_EQ(popup.pictures().size(), 1u);
     EXPECT_EQ(popup.pictures()[0].region, atlas::kCheckMark);
-    in.frameTime = 25;
+    in.frameTime = 1400.f / 15 / 2; // two frames of 0.7 s
     frameAt(0, 0, false, false, false);
     frameAt(0, 0, false, false, false);
-    EXPECT_TRUE(popup.isOpen());
+    EXPECT_TRUE(popup.isOpen()) << "still there after 1.4 s";
+    in.frameTime = 200.f / 15;
     frameAt(0, 0, false, false, false);
-    EXPECT_FALSE(popup.isOpen());
+    EXPECT_FALSE(popup.isOpen()) << "gone after 1.6 s";
 
     in.frameTime = 1;
-    popup.show(PopupKind::SaveFailed);
+    popup.show(PopupKind::Saved);
     frameAt(-300, -200, true, false, true);
-    EXPECT_FALSE(popup.isOpen()) << "a press anywhere closes a notice before its time";
+    EXPECT_FALSE(popup.isOpen()) << "a press anywhere closes the notice before its time";
+
+    for (PopupKind error : {PopupKind::SaveFailed, PopupKind::OpenFailed, PopupKind::Damaged}) {
+        popup.show(error);
+        in.frameTime = 1000;
+        frameAt(-300, -200, true, false, true);
+        frameAt(0, 0, false, true, false);
+        EXPECT_TRUE(popup.isOpen()) << int(error);
+        in.frameTime = 1;
+        popup.endAction(in, clickButton(0).at(0));
+        EXPECT_FALSE(popup.isOpen()) << int(error);
+    }
 }
 
 TEST_F(PopupTest, DraggingTheTitleBarMovesTheBody)
