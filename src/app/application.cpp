@@ -253,6 +253,12 @@ void Application::draw()
     }
     batch.flush(window);
     batch.reset();
+    if (const Rect lit = app.topBar->hoverHighlight(); lit.w > 0) {
+        sf::Color wash = hover;
+        wash.a = 80;
+        batch.addQuad(lit.x, lit.y, lit.w, lit.h, wash);
+        batch.addQuad(lit.x, lit.y + lit.h - 3, lit.w, 3, hover);
+    }
     const Rect line = app.topBar->underline();
     batch.addQuad(line.x, line.y, line.w, line.h, theme()[Colour::menuitemselect]);
     batch.flush(window);

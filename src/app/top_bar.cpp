@@ -88,6 +88,15 @@ int TopBar::clickedButton(int mouseX, int mouseY, bool leftPressed)
     return leftPressed ? hovered : -1;
 }
 
+Rect TopBar::hoverHighlight() const
+{
+    for (int q = 1; q < kTopBarQuadCount; ++q)
+        if (m_tinted[q])
+            return {float(kTopBarQuads[q].x), 0, float(kTopBarQuads[q].width),
+                    float(kTopBarHeight)};
+    return {};
+}
+
 void TopBar::selectTab(int tab)
 {
     if (!isScreenTab(tab))

@@ -100,6 +100,9 @@ class TopBar {
     int atlasX(int quad) const { return m_atlasX[quad]; }
     int atlasY(int quad) const { return m_atlasY[quad]; }
     bool tinted(int quad) const { return m_tinted[quad]; }
+    // The hovered button's area, drawn over its icon with the hover colour so that the button
+    // under the mouse is plain to see (a tint of the icon alone hardly shows); empty when none.
+    Rect hoverHighlight() const;
 
     // The hover menus, each frame while no popup is open and before the click handling. Timers
     // count frameTime units: the recent songs open after 10 over the Open button, and a hover

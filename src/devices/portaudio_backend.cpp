@@ -1,5 +1,6 @@
 // PortAudio behind AudioBackend.
 #include "devices/audio_backend.h"
+#include "devices/library_messages.h"
 
 #include <portaudio.h>
 
@@ -28,7 +29,11 @@ class PortAudioBackend final : public AudioBackend {
             Pa_CloseStream(m_stream);
     }
 
-    int initialize() override { return Pa_Initialize(); }
+    int initialize() override
+    {
+        silenceSoundLibraryMessages();
+        return Pa_Initialize();
+    }
     void terminate() override { Pa_Terminate(); }
     std::string errorText(int code) const override { return Pa_GetErrorText(code); }
 

@@ -1,4 +1,5 @@
 // PortMidi behind MidiBackend.
+#include "devices/library_messages.h"
 #include "devices/midi_backend.h"
 
 #include <portmidi.h>
@@ -13,8 +14,10 @@ class PortMidiBackend final : public MidiBackend {
 
     void initialize() override
     {
-        if (!m_running)
-            m_running = Pm_Initialize() == pmNoError;
+        if (m_running)
+            return;
+        silenceSoundLibraryMessages();
+        m_running = Pm_Initialize() == pmNoError;
     }
     void terminate() override
     {

@@ -49,9 +49,17 @@ TEST(TopBar, ClickNeedsAPressAndTintsOnlyTheHoveredQuad)
     EXPECT_TRUE(bar.tinted(kButtonPlay + 1));
     EXPECT_FALSE(bar.tinted(0));
     EXPECT_EQ(bar.clickedButton(260, 5, true), kButtonPlay);
+    // The highlight covers the hovered button's whole height and holds the mouse.
+    const Rect lit = bar.hoverHighlight();
+    EXPECT_TRUE(lit.contains({260, 5}));
+    EXPECT_EQ(lit.y, 0);
+    EXPECT_EQ(lit.h, kTopBarHeight);
+    EXPECT_EQ(bar.buttonAt(int(lit.x), 5), kButtonPlay);
+    EXPECT_EQ(bar.buttonAt(int(lit.x + lit.w - 1), 5), kButtonPlay);
     EXPECT_EQ(bar.clickedButton(150, 5, true), -1);
     for (int q = 0; q < kTopBarQuadCount; ++q)
         EXPECT_FALSE(bar.tinted(q)) << q;
+    EXPECT_EQ(bar.hoverHighlight().w, 0) << "nothing lit away from the buttons";
 }
 
 TEST(TopBar, TabUnderlineFollowsTheTabWidth)

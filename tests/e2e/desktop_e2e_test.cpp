@@ -389,6 +389,9 @@ TEST_F(DesktopProgram, FirstStartOpensTheDemoSongPlaysItAndWritesTheSettings)
         << run.err();
     EXPECT_EQ(run.out().rfind("dpi ", 0), 0u);
     EXPECT_EQ(run.titleLine(), "Quorvel - " + demo);
+    // The sound libraries' probing stays quiet; the program's own lines remain.
+    EXPECT_EQ(run.err().find("ALSA lib"), std::string::npos) << run.err();
+    EXPECT_EQ(run.err().find("jack server"), std::string::npos) << run.err();
 
     // The screen area below the top bar in the theme's colour, and the first-start popup
     // (800 x 300, centred) with its title bar.
