@@ -156,6 +156,7 @@ void Pianoroll::update()
     UiInput& input = m_shell.input();
     FmEngine& engine = m_shell.engine();
     refreshView();
+    m_viewFresh = true;
     if (m_clickTimer > 0)
         m_clickTimer -= input.frameTime;
 
@@ -364,7 +365,11 @@ void Pianoroll::preview(int instrument, int note, int volume)
 
 void Pianoroll::draw()
 {
-    refreshView();
+    // The view update made this frame still stands; only a frame without update (a popup open)
+    // makes its own.
+    if (!m_viewFresh)
+        refreshView();
+    m_viewFresh = false;
     DrawBatch& batch = m_shell.batch();
     batch.reset();
     addBackground(batch);

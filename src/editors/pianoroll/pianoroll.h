@@ -82,6 +82,7 @@ class Pianoroll : public ScreenBase {
     double m_rowFraction = 0; // elapsed part of that row while playing
     int m_firstRow = 0;       // visible rows, end exclusive
     int m_lastRow = 0;
+    bool m_viewFresh = false; // update has refreshed the view for this frame's draw
 
     Drag m_drag = Drag::None;
     NoteBar m_dragBar;

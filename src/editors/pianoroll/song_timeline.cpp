@@ -5,8 +5,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace quorvel {
+
+namespace {
+
+// The note byte alone, read as the audio thread's writers expect (relaxed, atomically): the scan
+// looks at every cell of a few hundred rows, the other bytes only where a note starts.
+uint8_t noteByte(const PatternCell& cell)
+{
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(cell.note))
+        .load(std::memory_order_relaxed);
+}
+
+} // namespace
 
 void SongTimeline::rebuild(const FmEngine& engine)
 {
@@ -67,15 +80,16 @@ void collectNoteBars(const FmEngine& engine, const SongTimeline& timeline, int f
             Open& o = open[size_t(c)];
             if (o.open && abs - o.bar.startRow >= kMaxBarRows)
                 close(o, abs, false);
-            const PatternCell cell = loadCell(cells[c]);
-            if (cell.note == kEmpty)
+            const uint8_t note = noteByte(cells[c]);
+            if (note == kEmpty)
                 continue;
             if (o.open)
-                close(o, abs, cell.note == kNoteOff);
-            if (cell.note < kNoteOff && abs < lastRow) {
+                close(o, abs, note == kNoteOff);
+            if (note < kNoteOff && abs < lastRow) {
+                const PatternCell cell = loadCell(cells[c]);
                 o.open = true;
                 ++openCount;
-                o.bar = NoteBar{abs, 0, c, cell.note, cell.instrument, cell.volume, false};
+                o.bar = NoteBar{abs, 0, c, note, cell.instrument, cell.volume, false};
             }
         }
         ++row;

@@ -1,0 +1,215 @@
+// CPU time of a screen's share of one frame, update plus batching of draw (the GPU's part, the
+// flush, is not measured): the piano roll following the demo song as it plays, and the settings
+// screen with both device lists filled.
+#include "config/ini_document.h"
+#include "config/settings.h"
+#include "devices/audio_output.h"
+#include "devices/midi_input.h"
+#include "editors/pianoroll/pianoroll.h"
+#include "editors/settings/config_editor.h"
+#include "editors/state.h"
+#include "engine/conversions.h"
+#include "engine/fm_engine.h"
+#include "engine/render.h"
+#include "engine/sequencer.h"
+#include "files/song_file.h"
+#include "gui/draw_batch.h"
+#include "gui/list_box.h"
+#include "gui/popup.h"
+#include "gui/resources.h"
+#include "gui/theme.h"
+#include "gui/ui_input.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorvel;
+
+// The bench program is <build>/bench/bench_screens; fonts, theme and songs lie beside bench/.
+std::string buildDir()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() +
+           "/";
+}
+
+bool loadToolkit()
+{
+    static const bool loaded = [] {
+        UiResources& r = uiResources();
+        const std::string themes = buildDir() + "themes/";
+        r.fontsLoaded = r.interfaceFont.loadFromFile(themes + "roboto.ttf") &&
+                        r.iconFont.loadFromFile(themes + "materialicons.ttf");
+        IniDocument ini;
+        if (!ini.loadFile(themes + "dark.ini").ok)
+            return false;
+        theme().load([&](std::string_view section, std::string_view key,
+                         std::string_view fallback) { return ini.value(section, key, fallback); });
+        return r.fontsLoaded;
+    }();
+    return loaded;
+}
+
+// The shell without a window: the batch is filled and emptied, nothing reaches a GPU.
+struct BenchShell final : ScreenShell {
+    std::unique_ptr<FmEngine> engineRecord = createEngine();
+    UiInput inputRecord;
+    DrawBatch batchRecord;
+    ListBox list{0, 375, 14, 200, 0, false};
+    std::unique_ptr<Popup> popupRecord = std::make_unique<Popup>();
+
+    FmEngine& engine() override { return *engineRecord; }
+    UiInput& input() override { return inputRecord; }
+    DrawBatch& batch() override { return batchRecord; }
+    void flushBatch() override { batchRecord.reset(); }
+    void flushBatchIn(const sf::View&) override { batchRecord.reset(); }
+    void handleNoteKeys(const ScreenEvent&, bool) override {}
+    void setSongModified(bool) override {}
+    ListBox& instrumentList() override { return list; }
+    void rebuildInstrumentList() override {}
+    std::string runFileDialog(const FileDialogRequest&) override { return {}; }
+    Popup& popup() override { return *popupRecord; }
+    void addPopupOwner(PopupOwner&) override {}
+    void previewNote(int, int, int) override {}
+    void releasePreview(int) override {}
+    void stopPlayback() override {}
+    void openPatternEditorAt(int, int, int) override {}
+};
+
+void nextFrame(UiInput& in, int x, int y)
+{
+    in.beginFrame();
+    in.mouseX = x;
+    in.mouseY = y;
+    in.mousePixel = {x, y};
+}
+
+// The demo song playing at 48 kHz: between frames the audio renders a 60th of a second (not
+// timed), so the roll scrolls, bars come and go and keys light up as in the program.
+void BM_PianorollFrameWhilePlaying(benchmark::State& state)
+{
+    if (!loadToolkit()) {
+        state.SkipWithError("fonts or theme missing");
+        return;
+    }
+    BenchShell shell;
+    FmEngine& engine = shell.engine();
+    setSampleRate(engine, 48000);
+    if (loadSong(engine, buildDir() + "songs/ZavavuzEzava.qrvs") < 0) {
+        state.SkipWithError("demo song missing");
+        return;
+    }
+    for (int i = 0; i < engine.instrumentCount; ++i)
+        shell.list.addItem(std::to_string(i));
+    {
+        EngineLock guard(engine.lock);
+        startPlayback(engine);
+    }
+    Pianoroll roll(shell);
+    roll.setRowHighlight(4);
+    std::vector<float> audio(800 * 2);
+    ScopedDenormalFlush flush;
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            EngineLock guard(engine.lock);
+            render(engine, audio.data(), audio.size());
+        }
+        state.ResumeTiming();
+        // The mouse wanders over the grid, so the hover search and the tooltip run too.
+        nextFrame(shell.inputRecord, 200 + (frame * 7) % 800, 150 + (frame * 3) % 500);
+        roll.update();
+        roll.draw();
+        ++frame;
+    }
+}
+BENCHMARK(BM_PianorollFrameWhilePlaying)->Unit(benchmark::kMicrosecond);
+
+struct ManyDevices final : AudioBackend {
+    int initialize() override { return 0; }
+    void terminate() override {}
+    std::string errorText(int) const override { return {}; }
+    int deviceCount() const override { return 40; }
+    std::optional<AudioDeviceInfo> deviceInfo(int i) const override
+    {
+        if (i < 0 || i >= 40)
+            return std::nullopt;
+        return AudioDeviceInfo{
+            "Output device " + std::to_string(i), i % 2 ? kHostAlsa : 12, 2, 48000, 0.05, "JACK"};
+    }
+    int defaultOutputDevice() const override { return 0; }
+    int isFormatSupported(const AudioStreamParameters&, double) const override { return 0; }
+    int openStream(const AudioStreamParameters&, double, AudioRenderFunction, void*) override
+    {
+        open = true;
+        return 0;
+    }
+    int startStream() override { return 0; }
+    int stopStream() override { return 0; }
+    int abortStream() override { return 0; }
+    int closeStream() override
+    {
+        open = false;
+        return 0;
+    }
+    bool hasStream() const override { return open; }
+    bool open = false;
+};
+
+struct ManyInputs final : MidiBackend {
+    void initialize() override {}
+    void terminate() override {}
+    int countDevices() const override { return 12; }
+    std::optional<MidiDeviceInfo> deviceInfo(int id) const override
+    {
+        return MidiDeviceInfo{"MIDI keyboard " + std::to_string(id), true};
+    }
+    bool openInput(int) override { return true; }
+    void close() override {}
+    int poll() override { return 0; }
+    int read(MidiEvent*, int) override { return 0; }
+};
+
+struct NoHost final : SettingsScreenHost {
+    void rowHighlightChanged(int) override {}
+};
+
+void BM_SettingsScreenFrame(benchmark::State& state)
+{
+    if (!loadToolkit()) {
+        state.SkipWithError("fonts or theme missing");
+        return;
+    }
+    BenchShell shell;
+    Settings settings;
+    ManyDevices devices;
+    std::ostringstream err;
+    AudioOutput audio(shell.engine(), devices, settings, err);
+    audio.start();
+    audio.buildOutputDeviceList(AudioStartSettings{});
+    audio.openAudioDevice(0, 48000, 70, false);
+    ManyInputs inputs;
+    MidiInput midi(inputs);
+    midi.buildMidiInputList();
+    IniDocument presets;
+    NoHost host;
+    ConfigEditor editor(shell, ConfigEditorParts{settings, presets, &audio, &midi, host});
+    editor.activate();
+    int frame = 0;
+    for (auto _ : state) {
+        // Over the device list and the key lists in turn: hover states and scroll bars update.
+        nextFrame(shell.inputRecord, 300 + (frame * 11) % 700, 100 + (frame * 5) % 300);
+        editor.update();
+        editor.draw();
+        ++frame;
+    }
+}
+BENCHMARK(BM_SettingsScreenFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
