@@ -1,3 +1,11 @@
 # Sources of the editors' instrument folder, relative to it.
 set(QUORVEL_EDITORS_instrument
+    envelope_view.cpp
+    global_controls.cpp
+    instr_editor.cpp
+    instrument_clipboard.cpp
+    instrument_history.cpp
+    instrument_list_ops.cpp
+    operator_controls.cpp
+    operator_panel.cpp
 )

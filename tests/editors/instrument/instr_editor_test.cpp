@@ -1,6 +1,6 @@
-#include "fake_shell.h"
+#include "../fake_shell.h"
 
-#include "editors/instr_editor.h"
+#include "editors/instrument/instr_editor.h"
 #include "engine/voice.h"
 
 #include <gtest/gtest.h>

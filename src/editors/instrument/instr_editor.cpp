@@ -1,0 +1,727 @@
+// Sections: construction and layout; activate and writing back; the frame; keys; the instrument
+// list and clipboard commands; files; undo; the popups; drawing.
+#include "editors/instrument/instr_editor.h"
+
+#include "editors/algorithm/algorithm_presets.h"
+#include "editors/instrument/instrument_list_ops.h"
+#include "editors/instrument/operator_controls.h"
+#include "engine/fm_engine.h"
+#include "engine/voice.h"
+#include "files/file_io.h"
+#include "files/instrument_file.h"
+#include "gui/draw_batch.h"
+#include "gui/list_box.h"
+#include "gui/popup.h"
+#include "gui/theme.h"
+#include "gui/ui_input.h"
+
+#include <SFML/Window/Keyboard.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+constexpr int kSidePanelWidth = 215;
+constexpr int kPanelLeft = 10;
+constexpr int kPanelTop = 56;
+constexpr int kPanelGap = 6;
+constexpr int kColumnWidth = 262;  // the global controls and the diagram
+constexpr int kListButtonX = 1077; // in the side panel's view, below the instrument list
+
+const char* const kTemperamentNames[12] = {"C",  "C#", "D",       "D# / Eb", "E",       "F",
+                                           "F#", "G",  "G# / Ab", "A",       "A# / Bb", "B"};
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void copyRouting(const Instrument& from, Instrument& to)
+{
+    for (int k = 0; k < kOperatorCount; ++k) {
+        to.operators[k].mixSource = from.operators[k].mixSource;
+        to.operators[k].modulatorA = from.operators[k].modulatorA;
+        to.operators[k].modulatorB = from.operators[k].modulatorB;
+    }
+    std::memcpy(to.busSources, from.busSources, sizeof to.busSources);
+}
+
+} // namespace
+
+// --- Construction and layout ----------------------------------------------------------------
+
+InstrEditor::InstrEditor(ScreenShell& shell)
+    : ScreenBase(shell, Colour::blockbg), m_buttons{Button(0, 0, -1, 4, "Save"),
+                                                    Button(0, 0, -1, 4, "Load"),
+                                                    Button(0, 0, -1, 4, "Temperament"),
+                                                    Button(0, 0, -1, 4, "Add"),
+                                                    Button(0, 0, -1, 4, "Remove unused")}
+{
+    for (int k = 0; k < kOperatorCount; ++k)
+        m_panels[static_cast<size_t>(k)].setIndex(k);
+    m_instrumentMenu.addItem("Copy");
+    m_instrumentMenu.addItem("Paste");
+    m_instrumentMenu.addItem("Remove");
+    m_operatorMenu.addItem("Copy operator");
+    m_operatorMenu.addItem("Paste operator");
+    m_operatorMenu.addItem("Copy envelope");
+    m_operatorMenu.addItem("Paste envelope");
+    m_editMenu.addItem("Undo");
+    m_editMenu.addItem("Redo");
+    layout();
+}
+
+void InstrEditor::resize(int width, int height)
+{
+    ScreenBase::resize(width, height);
+    layout();
+}
+
+void InstrEditor::layout()
+{
+    const int w = width();
+    const int h = height();
+    // Narrow windows stretch the panels less; the zoom widens them where there is room. Heights
+    // stay, so every text keeps its size and sharpness.
+    const float narrow = w < 1600 ? std::clamp(1 - (1600 - w) * 0.0005f, 0.8f, 1.0f) : 1.0f;
+    const int room = w - kSidePanelWidth - kColumnWidth - kPanelLeft - 2 * kPanelGap - 8;
+    const float widest = static_cast<float>(room) / (2 * OperatorPanel::kWidth);
+    const float factor = std::max(0.5f, std::min(m_zoom * narrow, widest));
+    const int panelWidth = static_cast<int>(std::lround(OperatorPanel::kWidth * factor));
+    const int rowSpacing =
+        std::max(OperatorPanel::kHeight + 2, static_cast<int>(std::min(h, 800) * 0.3125f));
+    for (int k = 0; k < kOperatorCount; ++k)
+        m_panels[static_cast<size_t>(k)].layout(kPanelLeft + (k / 3) * (panelWidth + kPanelGap),
+                                                kPanelTop + (k % 3) * rowSpacing, factor);
+
+    const int column = kPanelLeft + 2 * (panelWidth + kPanelGap) + 4;
+    // Feedback goes into operator 1: its sliders stand above that operator's panel.
+    const int feedbackX = kPanelLeft + static_cast<int>(std::lround(300 * factor));
+    const int sourceX = kPanelLeft + static_cast<int>(std::lround(407 * factor));
+    m_globals.layout(column, 40, h - 8, feedbackX, sourceX, 34, factor);
+    m_diagram.place(column, m_globals.diagramTop(), m_globals.diagramBottom());
+
+    int x = column + 4;
+    for (int i : {kSave, kLoad, kTemperament}) {
+        m_buttons[i].place(x, 44, -1, 4);
+        x += m_buttons[i].width() + 6;
+    }
+    const ListBox& list = m_shell.instrumentList();
+    const int listBottom = list.y() + list.height();
+    m_buttons[kRemoveUnused].place(kListButtonX, listBottom + 20, -1, 4);
+    m_buttons[kAdd].place(kListButtonX + m_buttons[kRemoveUnused].width() + 8, listBottom + 20, -1,
+                          4);
+}
+
+int InstrEditor::selected() const
+{
+    const FmEngine& engine = const_cast<InstrEditor*>(this)->m_shell.engine();
+    const int count = engine.instrumentCount;
+    if (count == 0)
+        return -1;
+    return std::clamp(const_cast<InstrEditor*>(this)->m_shell.instrumentList().current(), 0,
+                      count - 1);
+}
+
+// --- Activate and writing back --------------------------------------------------------------
+
+void InstrEditor::activate()
+{
+    FmEngine& engine = m_shell.engine();
+    // A change still waiting for the button's release belongs to the instrument it was made on.
+    recordInstrument();
+    m_histories.resize(engine.instrumentCount);
+    const int index = selected();
+    m_shown = index;
+    if (index < 0)
+        return;
+    Instrument record;
+    {
+        EngineLock guard(engine.lock);
+        record = engine.instruments[static_cast<size_t>(index)];
+    }
+    for (int k = 0; k < kOperatorCount; ++k)
+        m_panels[static_cast<size_t>(k)].load(record.operators[k]);
+    m_globals.load(record);
+    rebuildFromRouting(m_diagram.graph(), record);
+    m_diagram.relayout();
+    m_globals.setAlgorithm(kCustomAlgorithm);
+    m_ownRouting = record;
+    m_baseline = record;
+    m_changed = false;
+    refreshDiagramLooks();
+}
+
+void InstrEditor::writeBack()
+{
+    const int index = m_shown;
+    FmEngine& engine = m_shell.engine();
+    if (index < 0 || index >= engine.instrumentCount)
+        return;
+    {
+        EngineLock guard(engine.lock);
+        Instrument& record = engine.instruments[static_cast<size_t>(index)];
+        for (int k = 0; k < kOperatorCount; ++k)
+            m_panels[static_cast<size_t>(k)].store(record.operators[k]);
+        m_globals.store(record);
+        writeRouting(m_diagram.graph(), record);
+        instrumentChanged(engine, index);
+    }
+    m_changed = true;
+    refreshDiagramLooks();
+    m_shell.setSongModified(true);
+}
+
+void InstrEditor::applyRecord(const Instrument& record)
+{
+    FmEngine& engine = m_shell.engine();
+    const int index = m_shown;
+    if (index < 0 || index >= engine.instrumentCount)
+        return;
+    {
+        EngineLock guard(engine.lock);
+        engine.instruments[static_cast<size_t>(index)] = record;
+        validateInstrument(engine.instruments[static_cast<size_t>(index)]);
+        instrumentChanged(engine, index);
+    }
+    m_changed = false;
+    activate();
+    m_shell.rebuildInstrumentList();
+    m_shell.setSongModified(true);
+}
+
+Instrument InstrEditor::current()
+{
+    FmEngine& engine = m_shell.engine();
+    EngineLock guard(engine.lock);
+    if (m_shown < 0 || m_shown >= engine.instrumentCount)
+        return m_baseline;
+    return engine.instruments[static_cast<size_t>(m_shown)];
+}
+
+void InstrEditor::replaceRecord(const Instrument& record, const Instrument& before)
+{
+    applyRecord(record);
+    // One change from what the instrument was before, so one undo brings it back.
+    m_baseline = before;
+    m_changed = true;
+    recordInstrument();
+}
+
+void InstrEditor::chooseAlgorithm(int value)
+{
+    if (value < kPresetCount) {
+        applyPreset(m_diagram.graph(), value);
+    } else {
+        // "Custom": the routing the instrument had when it was shown (or last drawn by hand).
+        rebuildFromRouting(m_diagram.graph(), m_ownRouting);
+    }
+    m_diagram.relayout();
+    writeBack();
+}
+
+void InstrEditor::refreshDiagramLooks()
+{
+    for (int k = 0; k < kOperatorCount; ++k)
+        m_diagram.setMuted(k, m_panels[static_cast<size_t>(k)].muted());
+    m_diagram.setFeedback(m_globals.feedbackSource().value() - 1, m_globals.feedback().value() > 0);
+}
+
+void InstrEditor::readLevels()
+{
+    // The highest envelope of each operator over the channels sounding this instrument. The audio
+    // thread writes them under the lock, so they are read under it too (once per frame).
+    std::array<float, kOperatorCount> levels{};
+    FmEngine& engine = m_shell.engine();
+    {
+        EngineLock guard(engine.lock);
+        for (const Channel& channel : engine.channels) {
+            if (!channel.active || channel.instrumentIndex != m_shown)
+                continue;
+            for (int k = 0; k < kOperatorCount; ++k)
+                levels[static_cast<size_t>(k)] =
+                    std::max(levels[static_cast<size_t>(k)], channel.operators[k].envelope);
+        }
+    }
+    m_diagram.setLevels(levels);
+}
+
+// --- The frame ------------------------------------------------------------------------------
+
+void InstrEditor::update()
+{
+    UiInput& input = m_shell.input();
+    if (selected() != m_shown)
+        activate();
+    if (m_shown < 0)
+        return;
+    handleMenus(input);
+    const bool zoomed = updateZoom(input);
+
+    bool changed = false;
+    for (OperatorPanel& panel : m_panels)
+        changed = panel.update(input) || changed;
+    // A right press left over by the sliders (their value menu takes its own) opens the
+    // operator menu of the panel under the mouse.
+    if (input.rightPressed && !input.menuOpen()) {
+        for (int k = 0; k < kOperatorCount; ++k) {
+            if (m_panels[static_cast<size_t>(k)].contains(input.mouseX, input.mouseY)) {
+                m_menuOperator = k;
+                m_operatorMenu.openAt(input, input.mouseX, input.mouseY);
+                break;
+            }
+        }
+    }
+    const GlobalControls::Changes global = m_globals.update(input);
+    changed = changed || global.value;
+    if (global.name)
+        m_shell.rebuildInstrumentList();
+    const bool relinked = m_diagram.update(input);
+    if (relinked) {
+        m_globals.setAlgorithm(kCustomAlgorithm);
+        Instrument routing{};
+        writeRouting(m_diagram.graph(), routing);
+        copyRouting(routing, m_ownRouting);
+    }
+    if (global.algorithm)
+        chooseAlgorithm(m_globals.algorithm());
+    else if (changed || relinked)
+        writeBack();
+    if (zoomed)
+        layout();
+
+    handleButtons(input);
+    if (m_changed && input.leftReleased)
+        recordInstrument();
+    readLevels();
+}
+
+bool InstrEditor::updateZoom(UiInput& input)
+{
+    if (input.wheelY == 0 || !input.key(UiKey::Ctrl) || input.mouseY <= 167 ||
+        input.mouseX >= width() - kSidePanelWidth)
+        return false;
+    const float zoom =
+        std::clamp(std::round((m_zoom + 0.1f * input.wheelY) * 10) / 10, kMinZoom, kMaxZoom);
+    input.wheelY = 0; // the zoom takes the notch, not the slider under the mouse
+    if (zoom == m_zoom)
+        return false;
+    m_zoom = zoom;
+    return true;
+}
+
+void InstrEditor::handleMenus(UiInput& input)
+{
+    if (input.openMenu == &m_editMenu) {
+        const int item = m_editMenu.chosenItem(input);
+        if (item == kEditUndo)
+            undo();
+        else if (item == kEditRedo)
+            redo();
+    } else if (input.openMenu == &m_operatorMenu) {
+        m_operatorMenu.update(input);
+        const int item = m_operatorMenu.chosenItem(input);
+        if (item == kCopyOperator || item == kCopyEnvelope)
+            copyOperator(m_menuOperator);
+        else if (item == kPasteOperator)
+            pasteOperator(m_menuOperator);
+        else if (item == kPasteEnvelope)
+            pasteEnvelope(m_menuOperator);
+    }
+}
+
+void InstrEditor::handleButtons(UiInput& input)
+{
+    for (int i : {kSave, kLoad, kTemperament}) {
+        m_buttons[static_cast<size_t>(i)].update(input);
+        if (!m_buttons[static_cast<size_t>(i)].clicked(input))
+            continue;
+        if (i == kSave)
+            saveCommand();
+        else if (i == kLoad)
+            loadCommand();
+        else if (m_host)
+            m_host->showPopup(PopupKind::Temperament);
+    }
+    // The list buttons stand in the side panel's view.
+    const int mouseX = input.mouseX;
+    const int mouseY = input.mouseY;
+    input.setMouse(input.mouseRight);
+    for (int i : {kAdd, kRemoveUnused}) {
+        Button& b = m_buttons[static_cast<size_t>(i)];
+        b.update(input);
+        if (!b.clicked(input))
+            continue;
+        if (i == kAdd)
+            addInstrument();
+        else
+            removeUnused();
+    }
+    input.mouseX = mouseX;
+    input.mouseY = mouseY;
+}
+
+// --- Keys -----------------------------------------------------------------------------------
+
+void InstrEditor::handleEvent(const ScreenEvent& event)
+{
+    m_shell.handleNoteKeys(event, allowNotes());
+    if (event.type != ScreenEvent::Type::KeyPressed || !event.control || m_globals.nameFocused())
+        return;
+    const bool listActive = m_shell.instrumentList().focused;
+    const int index = selected();
+    switch (event.key) {
+    case sf::Keyboard::C:
+        if (listActive)
+            copyInstrument(index);
+        else
+            copyOperator(m_menuOperator);
+        break;
+    case sf::Keyboard::V:
+        if (listActive && m_clipboard.filled)
+            pasteInstrument(index);
+        else
+            pasteOperator(m_menuOperator);
+        break;
+    case sf::Keyboard::Z:
+        undo();
+        break;
+    case sf::Keyboard::Y:
+        redo();
+        break;
+    case sf::Keyboard::Delete:
+        if (listActive)
+            removeInstrumentAt(index);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- The instrument list and clipboard commands ---------------------------------------------
+
+bool InstrEditor::copyInstrument(int index)
+{
+    FmEngine& engine = m_shell.engine();
+    EngineLock guard(engine.lock);
+    if (index < 0 || index >= engine.instrumentCount || index >= int(engine.instruments.size()))
+        return false;
+    m_clipboard.copy(engine.instruments[static_cast<size_t>(index)], m_menuOperator);
+    return true;
+}
+
+bool InstrEditor::pasteInstrument(int index)
+{
+    if (!m_clipboard.filled)
+        return false;
+    FmEngine& engine = m_shell.engine();
+    if (index < 0 || index >= engine.instrumentCount)
+        return false;
+    recordInstrument();
+    if (index != m_shown) {
+        m_shell.instrumentList().select(index);
+        activate();
+    }
+    Instrument record = m_clipboard.record;
+    validateInstrument(record);
+    replaceRecord(record, current());
+    return true;
+}
+
+bool InstrEditor::removeInstrumentAt(int index)
+{
+    FmEngine& engine = m_shell.engine();
+    if (index < 0 || index >= engine.instrumentCount)
+        return false;
+    recordInstrument();
+    removeInstrumentWithHistory(engine, m_histories, index);
+    m_shown = -1;
+    m_shell.setSongModified(true);
+    m_shell.rebuildInstrumentList();
+    activate();
+    return true;
+}
+
+bool InstrEditor::addInstrument()
+{
+    recordInstrument();
+    FmEngine& engine = m_shell.engine();
+    const std::string path = m_host ? m_host->defaultLibraryInstrument() : std::string();
+    const int index = quorvel::addInstrument(engine, m_histories, path);
+    if (index < 0)
+        return false;
+    m_shell.rebuildInstrumentList();
+    ListBox& list = m_shell.instrumentList();
+    list.select(index, true);
+    list.focused = true;
+    activate();
+    // Its history starts empty: the first change made to it keeps the added sound to go back to.
+    m_shell.setSongModified(true);
+    return true;
+}
+
+int InstrEditor::removeUnused()
+{
+    recordInstrument();
+    const int removed = removeUnusedInstruments(m_shell.engine(), m_histories);
+    if (removed > 0) {
+        m_shown = -1;
+        m_shell.setSongModified(true);
+        m_shell.rebuildInstrumentList();
+        activate();
+    }
+    return removed;
+}
+
+bool InstrEditor::moveInstrument(int from, int to)
+{
+    recordInstrument();
+    if (!reorderInstrument(m_shell.engine(), m_histories, from, to))
+        return false;
+    m_shell.setSongModified(true);
+    m_shell.rebuildInstrumentList();
+    m_shell.instrumentList().select(to, true);
+    m_shown = -1;
+    activate();
+    return true;
+}
+
+void InstrEditor::copyOperator(int op)
+{
+    if (m_shown < 0)
+        return;
+    FmEngine& engine = m_shell.engine();
+    EngineLock guard(engine.lock);
+    m_operatorClipboard.copy(engine.instruments[static_cast<size_t>(m_shown)], op);
+}
+
+void InstrEditor::pasteOperator(int op)
+{
+    if (!m_operatorClipboard.filled || m_shown < 0)
+        return;
+    recordInstrument();
+    const Instrument before = current();
+    Instrument record = before;
+    quorvel::pasteOperator(m_operatorClipboard.record, m_operatorClipboard.op, record, op);
+    replaceRecord(record, before);
+}
+
+void InstrEditor::pasteEnvelope(int op)
+{
+    if (!m_operatorClipboard.filled || m_shown < 0)
+        return;
+    recordInstrument();
+    const Instrument before = current();
+    Instrument record = before;
+    quorvel::pasteEnvelope(m_operatorClipboard.record, m_operatorClipboard.op, record, op);
+    replaceRecord(record, before);
+}
+
+// --- Files ----------------------------------------------------------------------------------
+
+void InstrEditor::saveCommand()
+{
+    if (!m_host || m_shown < 0)
+        return;
+    std::string path =
+        m_host->instrumentDialog(true, "Save an instrument", m_host->lastInstrumentFolder());
+    if (path.empty())
+        return;
+    if (!endsWith(path, ".qrvi"))
+        path += ".qrvi";
+    m_host->setLastInstrumentFolder(folderOf(path));
+    if (!saveToFile(path))
+        m_host->showPopup(PopupKind::SaveFailed);
+}
+
+void InstrEditor::loadCommand()
+{
+    if (!m_host || m_shown < 0)
+        return;
+    const std::string path =
+        m_host->instrumentDialog(false, "Load an instrument", m_host->lastInstrumentFolder());
+    if (path.empty())
+        return;
+    m_host->setLastInstrumentFolder(folderOf(path));
+    loadFromFile(path);
+}
+
+bool InstrEditor::saveToFile(const std::string& path)
+{
+    recordInstrument();
+    return m_shown >= 0 && saveInstrument(m_shell.engine(), path, m_shown) == 1;
+}
+
+bool InstrEditor::loadFromFile(const std::string& path)
+{
+    if (m_shown < 0)
+        return false;
+    recordInstrument();
+    auto fail = [&](PopupKind kind) {
+        if (m_host)
+            m_host->showPopup(kind);
+        return false;
+    };
+    const auto bytes = readWholeFile(path);
+    if (!bytes || !looksLikeInstrumentFile(*bytes))
+        return fail(PopupKind::OpenFailed);
+    const Instrument before = current();
+    const int code = loadInstrument(m_shell.engine(), *bytes, m_shown);
+    if (code == kLoadNewerVersion)
+        return fail(PopupKind::NewerVersion);
+    if (code != kLoadOk)
+        return fail(code == kLoadDamaged ? PopupKind::Damaged : PopupKind::OpenFailed);
+    replaceRecord(current(), before);
+    return true;
+}
+
+// --- Undo -----------------------------------------------------------------------------------
+
+void InstrEditor::recordInstrument()
+{
+    if (!m_changed)
+        return;
+    m_changed = false;
+    FmEngine& engine = m_shell.engine();
+    if (m_shown < 0 || m_shown >= engine.instrumentCount)
+        return;
+    Instrument now;
+    {
+        EngineLock guard(engine.lock);
+        now = engine.instruments[static_cast<size_t>(m_shown)];
+    }
+    m_histories.at(m_shown).record(m_baseline, now);
+    m_baseline = now;
+    m_shell.setSongModified(true);
+}
+
+bool InstrEditor::undo()
+{
+    recordInstrument();
+    if (m_shown < 0)
+        return false;
+    const std::optional<Instrument> state = m_histories.at(m_shown).undo();
+    if (!state)
+        return false;
+    applyRecord(*state);
+    return true;
+}
+
+bool InstrEditor::redo()
+{
+    recordInstrument();
+    if (m_shown < 0)
+        return false;
+    const std::optional<Instrument> state = m_histories.at(m_shown).redo();
+    if (!state)
+        return false;
+    applyRecord(*state);
+    return true;
+}
+
+// --- The popups -----------------------------------------------------------------------------
+
+void InstrEditor::registerPopups(Popup& popup)
+{
+    popup.setBuilder(PopupKind::RemoveInstrument, [](Popup& p) {
+        p.addText(10, 10, "Notes using this instrument will be removed from the song. Proceed ?");
+        p.addButton(p.width() - 80, p.height() - 50, "Yes");
+        p.addButton(30, p.height() - 50, "No");
+    });
+    popup.setBuilder(
+        PopupKind::Temperament,
+        [](Popup& p) {
+            p.addText(20, 40, "Tuning in cents for each note");
+            for (int i = 0; i < 12; ++i)
+                p.addSlider(20, 80 + 20 * i, -100, 100, 0, 200, 1, kTemperamentNames[i]);
+            p.addButton(p.width() - 65, p.height() - 50, "Close");
+            p.addButton(250, 88, "Reset");
+        },
+        [this](Popup& p) {
+            // The sliders show the instrument's tuning, not what they held when last closed.
+            FmEngine& engine = m_shell.engine();
+            const int index = selected();
+            if (index < 0)
+                return;
+            EngineLock guard(engine.lock);
+            const Instrument& record = engine.instruments[static_cast<size_t>(index)];
+            for (int i = 0; i < 12 && i < p.sliderCount(); ++i)
+                p.slider(i).setValue(record.temperament[i]);
+        });
+}
+
+void InstrEditor::setTemperament(int pitchClass, int cents)
+{
+    FmEngine& engine = m_shell.engine();
+    if (m_shown < 0 || pitchClass < 0 || pitchClass >= 12)
+        return;
+    {
+        EngineLock guard(engine.lock);
+        Instrument& record = engine.instruments[static_cast<size_t>(m_shown)];
+        record.temperament[pitchClass] = static_cast<int8_t>(std::clamp(cents, -100, 100));
+        instrumentChanged(engine, m_shown);
+    }
+    m_changed = true;
+    m_shell.setSongModified(true);
+}
+
+bool InstrEditor::popupEvent(Popup& popup, const PopupEvent& event)
+{
+    if (event.kind == PopupKind::RemoveInstrument) {
+        if (event.type == PopupEvent::Type::Button && event.index == 0)
+            removeInstrumentAt(selected());
+        return false;
+    }
+    if (event.kind != PopupKind::Temperament)
+        return false;
+    if (event.type == PopupEvent::Type::Slider) {
+        setTemperament(event.index, popup.slider(event.index).value());
+        return true;
+    }
+    if (event.type != PopupEvent::Type::Button)
+        return true;
+    if (event.index == 1) {
+        for (int i = 0; i < 12 && i < popup.sliderCount(); ++i) {
+            popup.slider(i).setValue(0);
+            setTemperament(i, 0);
+        }
+        return true;
+    }
+    recordInstrument();
+    return false;
+}
+
+// --- Drawing --------------------------------------------------------------------------------
+
+void InstrEditor::draw()
+{
+    DrawBatch& batch = m_shell.batch();
+    batch.reset();
+    // One batch for the whole screen: the background, then every part.
+    batch.addQuad(0, 32, static_cast<float>(width()), static_cast<float>(height() - 32),
+                  theme()[backgroundColour()]);
+    for (const OperatorPanel& panel : m_panels)
+        panel.draw(batch);
+    m_globals.draw(batch);
+    m_diagram.draw(batch);
+    for (int i : {kSave, kLoad, kTemperament})
+        batch.addButton(m_buttons[static_cast<size_t>(i)]);
+    m_shell.flushBatch();
+}
+
+void InstrEditor::drawListButtons(DrawBatch& batch) const
+{
+    batch.addButton(m_buttons[kAdd]);
+    batch.addButton(m_buttons[kRemoveUnused]);
+}
+
+} // namespace quorvel

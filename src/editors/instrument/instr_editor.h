@@ -1,0 +1,168 @@
+// The instrument editor screen: the six operator panels, the instrument-wide controls, the
+// algorithm diagram, and the operations on the song's instrument list (add, load, save, copy,
+// paste, remove, remove unused, reorder), each finished change recorded in the instrument's undo
+// history. Every control writes the record at once, through the engine's "instrument changed"
+// call, so the next note sounds with the new values.
+#pragma once
+
+#include "editors/algorithm/algorithm_diagram.h"
+#include "editors/instrument/global_controls.h"
+#include "editors/instrument/instrument_clipboard.h"
+#include "editors/instrument/instrument_history.h"
+#include "editors/instrument/operator_panel.h"
+#include "editors/screen_base.h"
+#include "engine/instrument.h"
+#include "gui/button.h"
+#include "gui/context_menu.h"
+#include "gui/popup_kind.h"
+
+#include <array>
+#include <string>
+
+namespace quorvel {
+
+class Popup;
+struct PopupEvent;
+
+// What the instrument editor needs of the program beyond the screens' shell: the file dialogs, the
+// message popups and where the instrument library lies.
+class InstrEditorHost {
+  public:
+    // The native dialog for an instrument file; the chosen path, or empty when cancelled.
+    virtual std::string instrumentDialog(bool save, const std::string& title,
+                                         const std::string& startFolder) = 0;
+    virtual void showPopup(PopupKind kind) = 0;
+    // The library file "Add" loads: the program's own instruments folder and the General MIDI
+    // table's default melodic instrument, wherever the program was started from.
+    virtual std::string defaultLibraryInstrument() = 0;
+    // The folder the instrument dialogs start in, and its update after a choice.
+    virtual std::string lastInstrumentFolder() = 0;
+    virtual void setLastInstrumentFolder(const std::string& folder) = 0;
+
+  protected:
+    ~InstrEditorHost() = default;
+};
+
+class InstrEditor : public ScreenBase {
+  public:
+    enum MenuItem : int { kMenuCopy = 0, kMenuPaste = 1, kMenuRemove = 2 };
+    enum OperatorMenuItem : int {
+        kCopyOperator = 0,
+        kPasteOperator = 1,
+        kCopyEnvelope = 2,
+        kPasteEnvelope = 3
+    };
+    enum EditMenuItem : int { kEditUndo = 0, kEditRedo = 1 };
+    static constexpr float kMinZoom = 0.7f;
+    static constexpr float kMaxZoom = 1.5f;
+
+    explicit InstrEditor(ScreenShell& shell);
+    void setHost(InstrEditorHost* host) { m_host = host; }
+
+    void draw() override;
+    void update() override;
+    void activate() override;
+    void handleEvent(const ScreenEvent& event) override;
+    // The logical size changed: panels, columns and the list buttons are laid out again.
+    void resize(int width, int height);
+    // The "Add" and "Remove unused" buttons below the side panel's instrument list, added to the
+    // side panel's batch (right view) by the shell.
+    void drawListButtons(DrawBatch& batch) const;
+
+    // The instrument list's right-click menu, and this screen's Edit menu ("Undo", "Redo").
+    ContextMenu& instrumentMenu() { return m_instrumentMenu; }
+    ContextMenu* editMenu() { return &m_editMenu; }
+    ContextMenu& operatorMenu() { return m_operatorMenu; }
+
+    // The instrument list's Copy / Paste: the clipboard holds a whole instrument. Paste replaces
+    // instrument `index` and records undo; false when the clipboard is empty or no such index.
+    bool copyInstrument(int index);
+    bool pasteInstrument(int index);
+    bool clipboardFilled() const { return m_clipboard.filled; }
+    // Removes instrument `index`, its notes and its history (the removal popup's "Yes").
+    bool removeInstrumentAt(int index);
+    // "Add": a library instrument (or the default one) in a new last slot, selected.
+    bool addInstrument();
+    // "Remove unused": every instrument no cell uses, never the last one.
+    int removeUnused();
+    // Dragging in the instrument list: the instrument, its cells and its history move.
+    bool moveInstrument(int from, int to);
+
+    // The operator menu's commands, on the selected instrument's operators 0..5.
+    void copyOperator(int op);
+    void pasteOperator(int op);
+    void pasteEnvelope(int op);
+
+    // The file commands. Load and save with a path are what the dialogs lead to.
+    void saveCommand();
+    void loadCommand();
+    bool saveToFile(const std::string& path);
+    // False, with the popup telling why, when the file cannot be read, is no instrument file, is
+    // of a newer version or is damaged; the instrument is then unchanged.
+    bool loadFromFile(const std::string& path);
+
+    // Undo history: recordInstrument makes a snapshot when a change is pending; undo and redo
+    // restore one.
+    void recordInstrument();
+    bool undo();
+    bool redo();
+    bool changePending() const { return m_changed; }
+    InstrumentHistories& histories() { return m_histories; }
+
+    // The popups this screen owns: the removal confirmation and the temperament.
+    void registerPopups(Popup& popup);
+    // A popup event of a kind this screen owns; true when the popup stays open.
+    bool popupEvent(Popup& popup, const PopupEvent& event);
+
+    // The parts, for the shell's tests and the benchmark.
+    OperatorPanel& panel(int op) { return m_panels[static_cast<size_t>(op)]; }
+    GlobalControls& globals() { return m_globals; }
+    AlgorithmDiagram& diagram() { return m_diagram; }
+    Button& button(int i) { return m_buttons[static_cast<size_t>(i)]; }
+    float zoom() const { return m_zoom; }
+    int selected() const;
+
+    enum ButtonIndex : int { kSave = 0, kLoad, kTemperament, kAdd, kRemoveUnused, kButtonCount };
+
+  protected:
+    bool allowNotes() const override { return !m_globals.nameFocused(); }
+
+  private:
+    void layout();
+    // Writes every control and the routing into the selected record.
+    void writeBack();
+    // The shown instrument's record as it is now.
+    Instrument current();
+    // Restores a snapshot (undo, redo): no new history entry.
+    void applyRecord(const Instrument& record);
+    // A command replaced the whole record (paste, operator paste, load): one history entry from
+    // `before`.
+    void replaceRecord(const Instrument& record, const Instrument& before);
+    void chooseAlgorithm(int value);
+    void refreshDiagramLooks();
+    void readLevels();
+    void handleMenus(UiInput& input);
+    void handleButtons(UiInput& input);
+    bool updateZoom(UiInput& input);
+    void setTemperament(int pitchClass, int cents);
+
+    InstrEditorHost* m_host = nullptr;
+    std::array<OperatorPanel, kOperatorCount> m_panels;
+    GlobalControls m_globals;
+    AlgorithmDiagram m_diagram;
+    std::array<Button, kButtonCount> m_buttons;
+    ContextMenu m_instrumentMenu;
+    ContextMenu m_operatorMenu;
+    ContextMenu m_editMenu;
+    InstrumentClipboard m_clipboard;
+    InstrumentClipboard m_operatorClipboard;
+    InstrumentHistories m_histories;
+    Instrument m_baseline{};   // the shown instrument as last recorded (or as first shown)
+    Instrument m_ownRouting{}; // the routing "Custom" brings back
+    int m_shown = -1;          // the instrument the controls show
+    int m_menuOperator = 0;    // the operator last right-clicked
+    bool m_changed = false;
+    float m_zoom = 1;
+};
+
+} // namespace quorvel

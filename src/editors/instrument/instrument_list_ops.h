@@ -1,0 +1,31 @@
+// Operations on the song's instrument list that the instrument editor offers: add from the
+// library, remove unused, reorder. Each keeps the undo histories beside their instruments.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace quorvel {
+
+struct FmEngine;
+class InstrumentHistories;
+
+// Whether a file image starts like an instrument file (the loader itself does not look).
+bool looksLikeInstrumentFile(std::span<const unsigned char> bytes);
+
+// Appends an instrument: the library file at `path` when it loads, else the engine's default
+// instrument. Returns the new instrument's index, or -1 when the song already holds the most
+// instruments it can. Call without the engine lock.
+int addInstrument(FmEngine& engine, InstrumentHistories& histories, const std::string& path);
+
+// Removes every instrument no pattern cell uses, never the last one left. Returns how many went.
+int removeUnusedInstruments(FmEngine& engine, InstrumentHistories& histories);
+
+// Removes instrument `index` and its notes, with its history. False for an index outside the song.
+bool removeInstrumentWithHistory(FmEngine& engine, InstrumentHistories& histories, int index);
+
+// Moves instrument `from` to `to`, every pattern cell and history following. False (nothing
+// changed) for equal or out-of-range indices.
+bool reorderInstrument(FmEngine& engine, InstrumentHistories& histories, int from, int to);
+
+} // namespace quorvel
