@@ -139,7 +139,7 @@ void InstrEditor::activate()
     FmEngine& engine = m_shell.engine();
     // A change still waiting for the button's release belongs to the instrument it was made on.
     recordInstrument();
-    m_histories.resize(engine.instrumentCount);
+    m_histories.at(std::max(0, engine.instrumentCount - 1)); // one history per instrument
     const int index = selected();
     m_shown = index;
     if (index < 0)
@@ -159,6 +159,14 @@ void InstrEditor::activate()
     m_baseline = record;
     m_changed = false;
     refreshDiagramLooks();
+}
+
+void InstrEditor::songReplaced()
+{
+    m_changed = false;
+    m_shown = -1;
+    m_histories.reset(m_shell.engine().instrumentCount);
+    activate();
 }
 
 void InstrEditor::writeBack()
@@ -599,7 +607,7 @@ void InstrEditor::recordInstrument()
         EngineLock guard(engine.lock);
         now = engine.instruments[static_cast<size_t>(m_shown)];
     }
-    m_histories.at(m_shown).record(m_baseline, now);
+    recordChange(m_histories.at(m_shown), m_baseline, now);
     m_baseline = now;
     m_shell.setSongModified(true);
 }
@@ -609,7 +617,7 @@ bool InstrEditor::undo()
     recordInstrument();
     if (m_shown < 0)
         return false;
-    const std::optional<Instrument> state = m_histories.at(m_shown).undo();
+    const std::optional<Instrument> state = undoChange(m_histories.at(m_shown));
     if (!state)
         return false;
     applyRecord(*state);
@@ -621,7 +629,7 @@ bool InstrEditor::redo()
     recordInstrument();
     if (m_shown < 0)
         return false;
-    const std::optional<Instrument> state = m_histories.at(m_shown).redo();
+    const std::optional<Instrument> state = redoChange(m_histories.at(m_shown));
     if (!state)
         return false;
     applyRecord(*state);

@@ -62,6 +62,9 @@ class InstrEditor : public ScreenBase {
     void draw() override;
     void update() override;
     void activate() override;
+    // A song was loaded or created: the histories start empty (the clipboards stay, so an
+    // instrument can be copied from one song into another).
+    void songReplaced();
     void handleEvent(const ScreenEvent& event) override;
     // The logical size changed: panels, columns and the list buttons are laid out again.
     void resize(int width, int height);

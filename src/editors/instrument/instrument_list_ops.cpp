@@ -29,8 +29,7 @@ int addInstrument(FmEngine& engine, InstrumentHistories& histories, const std::s
     }
     if (!loaded && !setInstrumentCount(engine, index + 1))
         return -1;
-    histories.resize(engine.instrumentCount);
-    histories.at(index).clear();
+    histories.insert(index);
     return index;
 }
 
@@ -63,7 +62,6 @@ bool removeInstrumentWithHistory(FmEngine& engine, InstrumentHistories& historie
 
 bool reorderInstrument(FmEngine& engine, InstrumentHistories& histories, int from, int to)
 {
-    histories.resize(engine.instrumentCount);
     if (!moveInstrument(engine, from, to))
         return false;
     histories.move(from, to);

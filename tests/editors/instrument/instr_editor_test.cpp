@@ -1,63 +1,480 @@
 #include "../fake_shell.h"
 
+#include "editors/algorithm/algorithm_presets.h"
 #include "editors/instrument/instr_editor.h"
+#include "editors/instrument/operator_controls.h"
+#include "engine/song.h"
 #include "engine/voice.h"
+#include "files/instrument_file.h"
+#include "gui/popup.h"
 
+#include <SFML/Window/Keyboard.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
 
-TEST(InstrEditor, InstrumentMenuOffersCopyPasteRemove)
+// The shell's instrument list holds the song's instruments, as the side panel's does.
+struct EditorShell : test::FakeShell {
+    void rebuildInstrumentList() override
+    {
+        ++rebuilds;
+        const int current = list.current();
+        list.clear();
+        for (int i = 0; i < engineRecord->instrumentCount; ++i)
+            list.addItem(std::to_string(i));
+        list.select(std::max(current, 0));
+    }
+};
+
+struct FakeHost : InstrEditorHost {
+    std::vector<PopupKind> popups;
+    std::string chosen;
+    std::string library;
+    std::string folder;
+    std::string instrumentDialog(bool, const std::string&, const std::string&) override
+    {
+        return chosen;
+    }
+    void showPopup(PopupKind kind) override { popups.push_back(kind); }
+    std::string defaultLibraryInstrument() override { return library; }
+    std::string lastInstrumentFolder() override { return folder; }
+    void setLastInstrumentFolder(const std::string& f) override { folder = f; }
+};
+
+bool sameBytes(const Instrument& a, const Instrument& b)
 {
-    test::FakeShell shell;
-    InstrEditor editor(shell);
-    ContextMenu& menu = editor.instrumentMenu();
-    ASSERT_EQ(menu.itemCount(), 3);
-    EXPECT_EQ(menu.itemText(InstrEditor::kMenuCopy), "Copy");
-    EXPECT_EQ(menu.itemText(InstrEditor::kMenuPaste), "Paste");
-    EXPECT_EQ(menu.itemText(InstrEditor::kMenuRemove), "Remove");
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(InstrEditor, PasteCopiesTheWholeRecordAndMarksTheSong)
+std::string tempPath(const char* name)
 {
-    test::FakeShell shell;
-    FmEngine& engine = shell.engine();
-    ASSERT_TRUE(setInstrumentCount(engine, 2));
-    setDefaultInstrument(engine, 0);
-    setDefaultInstrument(engine, 1);
-    std::strcpy(engine.instruments[1].name, "Bell");
-    engine.instruments[1].operators[2].volume = 42;
-    InstrEditor editor(shell);
+    return std::string(::testing::TempDir()) + name;
+}
 
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class InstrEditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        FmEngine& e = engine();
+        ASSERT_TRUE(setInstrumentCount(e, 3));
+        for (int i = 0; i < 3; ++i)
+            setDefaultInstrument(e, i);
+        std::strcpy(e.instruments[1].name, "Bell");
+        e.instruments[1].operators[2].volume = 42;
+        shell.rebuildInstrumentList();
+        editor.setHost(&host);
+        editor.activate();
+    }
+
+    FmEngine& engine() { return shell.engine(); }
+    Instrument& record(int i) { return engine().instruments[static_cast<size_t>(i)]; }
+
+    // One frame of the screen with the mouse at (x, y).
+    void frame(int x, int y, bool press, bool release)
+    {
+        UiInput& in = shell.input();
+        in.beginFrame();
+        in.mouseX = x;
+        in.mouseY = y;
+        in.leftPressed = press;
+        in.leftReleased = release;
+        in.leftHeld = press;
+        editor.update();
+    }
+    // Presses a slider at a fraction of its width and lets go: one finished change.
+    void drag(const Slider& slider, float fraction)
+    {
+        const int x = slider.x() + static_cast<int>(fraction * (slider.width() - 1));
+        frame(x, slider.y() + 5, true, false);
+        frame(x, slider.y() + 5, false, true);
+    }
+    void click(const Button& button)
+    {
+        frame(button.x() + 2, button.y() + 2, true, false);
+        frame(button.x() + 2, button.y() + 2, false, true);
+    }
+    void selectInstrument(int i)
+    {
+        shell.list.select(i);
+        editor.activate();
+    }
+
+    EditorShell shell;
+    FakeHost host;
+    InstrEditor editor{shell};
+};
+
+TEST_F(InstrEditorTest, MenusOfferTheirCommands)
+{
+    const std::vector<std::string> list = {"Copy", "Paste", "Remove"};
+    const std::vector<std::string> op = {"Copy operator", "Paste operator", "Copy envelope",
+                                         "Paste envelope"};
+    const std::vector<std::string> edit = {"Undo", "Redo"};
+    auto items = [](const ContextMenu& m) {
+        std::vector<std::string> out;
+        for (int i = 0; i < m.itemCount(); ++i)
+            out.push_back(m.itemText(i));
+        return out;
+    };
+    EXPECT_EQ(items(editor.instrumentMenu()), list);
+    EXPECT_EQ(items(editor.operatorMenu()), op);
+    ASSERT_NE(editor.editMenu(), nullptr);
+    EXPECT_EQ(items(*editor.editMenu()), edit);
+}
+
+TEST_F(InstrEditorTest, ASliderDragIsHeardOnTheNextNote)
+{
+    {
+        EngineLock guard(engine().lock);
+        playNote(engine(), 0, 60, 0, 99);
+    }
+    ASSERT_EQ(engine().channels[0].operators[0].volume, 99);
+
+    drag(editor.panel(0).slider(kControlVolume), 0.0f);
+    EXPECT_EQ(record(0).operators[0].volume, 0);
+    EXPECT_FALSE(shell.modified.empty());
+    {
+        EngineLock guard(engine().lock);
+        playNote(engine(), 255, 62, 0, 99); // no instrument number: the channel's own
+    }
+    EXPECT_EQ(engine().channels[0].operators[0].volume, 0);
+}
+
+TEST_F(InstrEditorTest, TheFirstChangeCanBeUndoneAndRedone)
+{
+    const Instrument original = record(0);
+    EXPECT_FALSE(editor.undo()); // nothing recorded yet
+    drag(editor.panel(2).slider(kControlVolume), 0.5f);
+    const Instrument changed = record(0);
+    ASSERT_FALSE(sameBytes(changed, original));
+    EXPECT_FALSE(editor.changePending());
+
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(sameBytes(record(0), original));
+    EXPECT_EQ(editor.panel(2).slider(kControlVolume).value(), original.operators[2].volume);
+    EXPECT_FALSE(editor.undo());
+    ASSERT_TRUE(editor.redo());
+    EXPECT_TRUE(sameBytes(record(0), changed));
+    EXPECT_FALSE(editor.redo());
+
+    // Ctrl+Z goes through the same path; a pending change is recorded first.
+    editor.panel(2).slider(kControlVolume).pasteValue(7);
+    frame(0, 0, false, false);
+    ASSERT_TRUE(editor.changePending());
+    ScreenEvent z;
+    z.type = ScreenEvent::Type::KeyPressed;
+    z.key = sf::Keyboard::Z;
+    z.control = true;
+    editor.handleEvent(z);
+    EXPECT_TRUE(sameBytes(record(0), changed));
+}
+
+TEST_F(InstrEditorTest, HistoriesAreKeptPerInstrument)
+{
+    drag(editor.panel(0).slider(kControlVolume), 0.0f);
+    selectInstrument(1);
+    const Instrument bell = record(1);
+    drag(editor.panel(0).slider(kControlVolume), 1.0f);
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(sameBytes(record(1), bell));
+    EXPECT_EQ(record(0).operators[0].volume, 0); // instrument 0 keeps its own change
+}
+
+TEST_F(InstrEditorTest, FixedSwitchesTheMultRangeAndLabel)
+{
+    OperatorPanel& panel = editor.panel(1);
+    click(panel.ratioButton());
+    EXPECT_TRUE(panel.fixedFrequency());
+    EXPECT_EQ(panel.slider(kControlMult).max(), 255);
+    EXPECT_EQ(panel.slider(kControlMult).label().getString(), "Frequency");
+    EXPECT_EQ(record(0).operators[1].fixedFrequency, 1);
+    panel.slider(kControlMult).pasteValue(255);
+    frame(0, 0, false, false);
+    EXPECT_EQ(record(0).operators[1].multiplier, 255);
+
+    click(panel.ratioButton());
+    EXPECT_FALSE(panel.fixedFrequency());
+    EXPECT_EQ(panel.slider(kControlMult).max(), 40);
+    EXPECT_EQ(panel.slider(kControlMult).label().getString(), "Mult");
+    EXPECT_EQ(record(0).operators[1].multiplier, 40);
+}
+
+TEST_F(InstrEditorTest, GlobalSlidersStoreTheirFields)
+{
+    struct Case {
+        int src;
+        int stored;
+    };
+    for (const Case c : {Case{3, 2}, Case{6, 5}, Case{1, 0}}) {
+        editor.globals().feedbackSource().pasteValue(c.src);
+        frame(0, 0, false, false);
+        EXPECT_EQ(record(0).feedbackSource, c.stored) << "src " << c.src;
+    }
+    editor.globals().kTarget().pasteValue(3);
+    frame(0, 0, false, false);
+    editor.globals().kParameter().pasteValue(16);
+    frame(0, 0, false, false);
+    EXPECT_EQ(record(0).controlTarget, 3 * 32 + 16);
+    EXPECT_EQ(editor.globals().kTarget().valueText().getString(), "Op 3");
+    EXPECT_EQ(editor.globals().kParameter().label().getString(), "LFO AM");
+    // Back to the instrument-wide target: its eight parameters only.
+    editor.globals().kTarget().pasteValue(0);
+    frame(0, 0, false, false);
+    EXPECT_EQ(record(0).controlTarget, 7);
+    EXPECT_EQ(editor.globals().kTarget().valueText().getString(), "Global");
+}
+
+TEST_F(InstrEditorTest, PresetsWriteTheRoutingAndCustomBringsTheOwnBack)
+{
+    Instrument own = record(0);
+    Slider& algorithm = editor.globals().algorithmSlider();
+    EXPECT_EQ(algorithm.value(), kCustomAlgorithm);
+    EXPECT_EQ(algorithm.valueText().getString(), "Custom");
+
+    algorithm.pasteValue(0);
+    frame(0, 0, false, false);
+    EXPECT_EQ(record(0).operators[2].mixSource, 5);
+    EXPECT_EQ(record(0).operators[5].modulatorA, 4);
+    // A change of another control while browsing is kept when "Custom" comes back.
+    editor.panel(3).slider(kControlVolume).pasteValue(12);
+    frame(0, 0, false, false);
+
+    algorithm.pasteValue(kCustomAlgorithm);
+    frame(0, 0, false, false);
+    for (int k = 0; k < kOperatorCount; ++k) {
+        EXPECT_EQ(record(0).operators[k].mixSource, own.operators[k].mixSource) << k;
+        EXPECT_EQ(record(0).operators[k].modulatorA, own.operators[k].modulatorA) << k;
+        EXPECT_EQ(record(0).operators[k].modulatorB, own.operators[k].modulatorB) << k;
+    }
+    EXPECT_EQ(record(0).operators[3].volume, 12);
+}
+
+TEST_F(InstrEditorTest, PasteOperatorKeepsTheTargetsRouting)
+{
+    editor.globals().algorithmSlider().pasteValue(0); // one chain: 1 -> 2 -> ... -> 6 -> out 3
+    frame(0, 0, false, false);
+    const Instrument before = record(0);
+    editor.copyOperator(0);
+    editor.pasteOperator(3);
+    const InstrumentOperator& pasted = record(0).operators[3];
+    EXPECT_EQ(pasted.volume, before.operators[0].volume);
+    EXPECT_EQ(pasted.multiplier, before.operators[0].multiplier);
+    EXPECT_EQ(pasted.envAttack, before.operators[0].envAttack);
+    EXPECT_EQ(pasted.modulatorA, 2);
+    EXPECT_EQ(pasted.modulatorB, before.operators[3].modulatorB);
+    EXPECT_EQ(pasted.mixSource, before.operators[3].mixSource);
+
+    // The envelope alone, from another instrument, into operator 6.
+    selectInstrument(1);
+    record(1).operators[0].envHold = 33;
+    editor.activate();
+    editor.copyOperator(0);
+    selectInstrument(0);
+    editor.pasteEnvelope(5);
+    EXPECT_EQ(record(0).operators[5].envHold, 33);
+    EXPECT_EQ(record(0).operators[5].volume, before.operators[5].volume);
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(record(0).operators[5].envHold, before.operators[5].envHold);
+}
+
+TEST_F(InstrEditorTest, ListPasteReplacesTheWholeRecordAndCanBeUndone)
+{
+    const Instrument original = record(0);
     EXPECT_FALSE(editor.pasteInstrument(0)); // nothing copied yet
-    EXPECT_TRUE(shell.modified.empty());
     ASSERT_TRUE(editor.copyInstrument(1));
-    EXPECT_FALSE(editor.copyInstrument(2)); // no such instrument
-    playNote(engine, 0, 60, 3, 99);         // a channel holding the slot pasted over
+    EXPECT_FALSE(editor.copyInstrument(3));
     ASSERT_TRUE(editor.pasteInstrument(0));
-    // Its next note, even one without an instrument number, plays the pasted record.
-    playNote(engine, 255, 62, 3, 99);
-    EXPECT_EQ(engine.channels[3].operators[2].volume, 42);
-    EXPECT_STREQ(engine.instruments[0].name, "Bell");
-    EXPECT_EQ(engine.instruments[0].operators[2].volume, 42);
-    EXPECT_EQ(std::memcmp(&engine.instruments[0], &engine.instruments[1], sizeof(Instrument)), 0);
-    EXPECT_EQ(shell.modified, std::vector<bool>{true});
+    EXPECT_TRUE(sameBytes(record(0), record(1)));
     EXPECT_FALSE(editor.pasteInstrument(5));
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(sameBytes(record(0), original));
 }
 
-TEST(InstrEditor, RemoveTakesTheInstrumentOut)
+TEST_F(InstrEditorTest, ReorderingRewritesCellsAndMovesHistories)
 {
-    test::FakeShell shell;
-    FmEngine& engine = shell.engine();
-    ASSERT_TRUE(setInstrumentCount(engine, 3));
-    InstrEditor editor(shell);
+    ASSERT_TRUE(setPatternCount(engine(), 1));
+    ASSERT_TRUE(resizePattern(engine(), 0, 4, false));
+    const uint8_t used[4] = {0, 2, 255, 1};
+    for (uint32_t r = 0; r < 4; ++r)
+        ASSERT_TRUE(setCell(engine(), 0, r, 0, packCell(60, used[r], 255, 255), 255));
+    drag(editor.panel(0).slider(kControlVolume), 0.0f); // instrument 0 gets a history
+
+    ASSERT_TRUE(editor.moveInstrument(0, 2));
+    const uint8_t expected[4] = {2, 1, 255, 0};
+    for (uint32_t r = 0; r < 4; ++r)
+        EXPECT_EQ(cellAt(engine(), 0, r, 0).instrument, expected[r]) << "row " << r;
+    EXPECT_EQ(editor.histories().at(2).size(), 2u);
+    EXPECT_TRUE(editor.histories().at(0).empty());
+    EXPECT_EQ(editor.selected(), 2);
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(record(2).operators[0].volume, 99);
+}
+
+TEST_F(InstrEditorTest, RemoveUnusedKeepsUsedInstrumentsAndTheLastOne)
+{
+    ASSERT_TRUE(setPatternCount(engine(), 1));
+    ASSERT_TRUE(setCell(engine(), 0, 0, 0, packCell(60, 1, 255, 255), 255));
+    selectInstrument(1);
+    drag(editor.panel(0).slider(kControlVolume), 0.0f);
+    EXPECT_EQ(editor.removeUnused(), 2);
+    ASSERT_EQ(engine().instrumentCount, 1);
+    EXPECT_STREQ(record(0).name, "Bell");
+    EXPECT_EQ(cellAt(engine(), 0, 0, 0).instrument, 0);
+    ASSERT_TRUE(editor.undo()); // its history came along
+    EXPECT_EQ(record(0).operators[0].volume, 99);
+
+    // The only instrument stays even when nothing uses it.
+    ASSERT_TRUE(setCell(engine(), 0, 0, 0, packCell(60, 255, 255, 255), 255));
+    writeCell(engine(), 0, 0, 0, PatternCell{});
+    EXPECT_EQ(editor.removeUnused(), 0);
+    EXPECT_EQ(engine().instrumentCount, 1);
+}
+
+TEST_F(InstrEditorTest, AddLoadsFromTheLibraryNotTheWorkingFolder)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(saveInstrumentToBytes(engine(), 1, bytes));
+    host.library = tempPath("library_bell.qrvi");
+    writeFile(host.library, bytes);
+    ASSERT_TRUE(editor.addInstrument());
+    ASSERT_EQ(engine().instrumentCount, 4);
+    EXPECT_TRUE(sameBytes(record(3), record(1)));
+    EXPECT_EQ(editor.selected(), 3);
+    EXPECT_TRUE(shell.list.focused);
+
+    host.library = tempPath("no_such_library_file.qrvi");
+    ASSERT_TRUE(editor.addInstrument());
+    EXPECT_STREQ(record(4).name, "Default");
+    std::remove(tempPath("library_bell.qrvi").c_str());
+}
+
+TEST_F(InstrEditorTest, SaveAndLoadGiveTheSameBytesInAnotherSlot)
+{
+    host.chosen = tempPath("saved_bell"); // the extension is added
+    selectInstrument(1);
+    editor.saveCommand();
+    EXPECT_TRUE(host.popups.empty());
+    EXPECT_EQ(host.folder, std::string(::testing::TempDir()));
+    host.chosen += ".qrvi";
+    selectInstrument(2);
+    editor.loadCommand();
+    EXPECT_TRUE(host.popups.empty());
+    EXPECT_TRUE(sameBytes(record(2), record(1)));
+    EXPECT_STREQ(record(2).name, "Bell");
+    EXPECT_EQ(editor.panel(2).slider(kControlVolume).value(), 42);
+    std::remove(host.chosen.c_str());
+}
+
+TEST_F(InstrEditorTest, FailedLoadsLeaveTheInstrumentAndSayWhy)
+{
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(saveInstrumentToBytes(engine(), 1, good));
+    std::vector<uint8_t> newer = good;
+    newer[5] = 2;
+    std::vector<uint8_t> damaged(good.begin(), good.begin() + 12);
+    const std::vector<uint8_t> song = {'Q', 'R', 'V', 'S', 0, 1, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        PopupKind popup;
+    };
+    const Case cases[] = {{"newer.qrvi", newer, PopupKind::NewerVersion},
+                          {"damaged.qrvi", damaged, PopupKind::Damaged},
+                          {"song.qrvi", song, PopupKind::OpenFailed}};
+    const Instrument before = record(0);
+    for (const Case& c : cases) {
+        host.popups.clear();
+        const std::string path = tempPath(c.name);
+        writeFile(path, c.bytes);
+        EXPECT_FALSE(editor.loadFromFile(path)) << c.name;
+        EXPECT_EQ(host.popups, std::vector<PopupKind>{c.popup}) << c.name;
+        EXPECT_TRUE(sameBytes(record(0), before)) << c.name;
+        std::remove(path.c_str());
+    }
+    host.popups.clear();
+    EXPECT_FALSE(editor.loadFromFile(tempPath("missing.qrvi")));
+    EXPECT_EQ(host.popups, std::vector<PopupKind>{PopupKind::OpenFailed});
+    EXPECT_FALSE(editor.undo());
+}
+
+TEST_F(InstrEditorTest, RemoveTakesTheInstrumentAndItsHistory)
+{
+    selectInstrument(1);
+    drag(editor.panel(0).slider(kControlVolume), 0.0f);
     EXPECT_FALSE(editor.removeInstrumentAt(3));
     ASSERT_TRUE(editor.removeInstrumentAt(1));
-    EXPECT_EQ(engine.instrumentCount, 2);
-    EXPECT_EQ(shell.modified, std::vector<bool>{true});
+    EXPECT_EQ(engine().instrumentCount, 2);
+    EXPECT_TRUE(editor.histories().at(1).empty());
+}
+
+TEST_F(InstrEditorTest, TheNameFieldKeepsNoteKeysAndShortcuts)
+{
+    ScreenEvent key;
+    key.type = ScreenEvent::Type::KeyPressed;
+    key.key = sf::Keyboard::Q;
+    editor.handleEvent(key);
+    ASSERT_EQ(shell.noteKeys.size(), 1u);
+    EXPECT_TRUE(shell.noteKeys.back().second);
+
+    TextInput& name = editor.globals().nameField();
+    frame(name.box().getPosition().x + 4, name.box().getPosition().y + 4, true, false);
+    frame(name.box().getPosition().x + 4, name.box().getPosition().y + 4, false, true);
+    ASSERT_TRUE(editor.globals().nameFocused());
+    editor.handleEvent(key);
+    EXPECT_FALSE(shell.noteKeys.back().second);
+
+    // Typed text goes into the name, 23 characters at most, and the list shows it.
+    shell.input().pushTyped('X');
+    const int rebuilds = shell.rebuilds;
+    frame(0, 0, false, false);
+    EXPECT_EQ(record(0).name[0] != 0, true);
+    EXPECT_NE(std::string(record(0).name).find('X'), std::string::npos);
+    EXPECT_GT(shell.rebuilds, rebuilds);
+}
+
+TEST_F(InstrEditorTest, TemperamentPopupEditsTheCurrentInstrument)
+{
+    Popup popup;
+    editor.registerPopups(popup);
+    record(0).temperament[4] = -30;
+    editor.activate();
+    popup.show(PopupKind::Temperament);
+    ASSERT_EQ(popup.sliderCount(), 12);
+    EXPECT_EQ(popup.slider(4).value(), -30);
+    popup.slider(9).setValue(25);
+    PopupEvent moved{PopupEvent::Type::Slider, PopupKind::Temperament, 9, popup.showCount()};
+    EXPECT_TRUE(editor.popupEvent(popup, moved));
+    EXPECT_EQ(record(0).temperament[9], 25);
+    PopupEvent reset{PopupEvent::Type::Button, PopupKind::Temperament, 1, popup.showCount()};
+    EXPECT_TRUE(editor.popupEvent(popup, reset));
+    for (int8_t cents : record(0).temperament)
+        EXPECT_EQ(cents, 0);
+    PopupEvent close{PopupEvent::Type::Button, PopupKind::Temperament, 0, popup.showCount()};
+    EXPECT_FALSE(editor.popupEvent(popup, close));
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(record(0).temperament[4], -30);
+}
+
+TEST_F(InstrEditorTest, DrawsEveryPartInOneBatch)
+{
+    shell.flushes = 0;
+    editor.draw();
+    EXPECT_EQ(shell.flushes, 1);
+    // Six panels of 24 sliders and more, the diagram's boxes and the global controls.
+    EXPECT_GT(shell.quadsAtFlush, 6u * 24u * 2u);
 }
 
 } // namespace
