@@ -75,8 +75,6 @@ InstrEditor::InstrEditor(ScreenShell& shell)
     m_operatorMenu.addItem("Paste operator");
     m_operatorMenu.addItem("Copy envelope");
     m_operatorMenu.addItem("Paste envelope");
-    m_editMenu.addItem("Undo");
-    m_editMenu.addItem("Redo");
     layout();
 }
 
@@ -329,11 +327,16 @@ bool InstrEditor::updateZoom(UiInput& input)
 
 void InstrEditor::handleMenus(UiInput& input)
 {
-    if (input.openMenu == &m_editMenu) {
-        const int item = m_editMenu.chosenItem(input);
-        if (item == kEditUndo)
+    if (m_shown >= 0) {
+        const InstrumentHistory& history = m_histories.at(m_shown);
+        m_editMenu.setAvailable(m_changed || history.position() >= 2,
+                                history.position() < history.size());
+    }
+    if (input.openMenu == &m_editMenu.menu()) {
+        const int item = m_editMenu.chosen(input);
+        if (item == EditMenu::kUndo)
             undo();
-        else if (item == kEditRedo)
+        else if (item == EditMenu::kRedo)
             redo();
     } else if (input.openMenu == &m_operatorMenu) {
         m_operatorMenu.update(input);
@@ -536,12 +539,22 @@ void InstrEditor::pasteEnvelope(int op)
 
 // --- Files ----------------------------------------------------------------------------------
 
+FileDialogRequest InstrEditor::instrumentDialog(bool save) const
+{
+    FileDialogRequest request;
+    request.save = save;
+    request.title = save ? "Save an instrument" : "Load an instrument";
+    request.patterns = {"*.qrvi"};
+    request.description = "Quorvel instrument";
+    request.startFolder = m_host ? m_host->lastInstrumentFolder() : std::string();
+    return request;
+}
+
 void InstrEditor::saveCommand()
 {
     if (!m_host || m_shown < 0)
         return;
-    std::string path =
-        m_host->instrumentDialog(true, "Save an instrument", m_host->lastInstrumentFolder());
+    std::string path = m_shell.runFileDialog(instrumentDialog(true));
     if (path.empty())
         return;
     if (!endsWith(path, ".qrvi"))
@@ -555,8 +568,7 @@ void InstrEditor::loadCommand()
 {
     if (!m_host || m_shown < 0)
         return;
-    const std::string path =
-        m_host->instrumentDialog(false, "Load an instrument", m_host->lastInstrumentFolder());
+    const std::string path = m_shell.runFileDialog(instrumentDialog(false));
     if (path.empty())
         return;
     m_host->setLastInstrumentFolder(folderOf(path));

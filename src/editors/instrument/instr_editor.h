@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editors/algorithm/algorithm_diagram.h"
+#include "editors/edit_menu.h"
 #include "editors/instrument/global_controls.h"
 #include "editors/instrument/instrument_clipboard.h"
 #include "editors/instrument/instrument_history.h"
@@ -14,6 +15,7 @@
 #include "engine/instrument.h"
 #include "gui/button.h"
 #include "gui/context_menu.h"
+#include "gui/file_dialog_request.h"
 #include "gui/popup_kind.h"
 
 #include <array>
@@ -24,13 +26,10 @@ namespace quorvel {
 class Popup;
 struct PopupEvent;
 
-// What the instrument editor needs of the program beyond the screens' shell: the file dialogs, the
-// message popups and where the instrument library lies.
+// What the instrument editor needs of the program beyond the screens' shell: the message popups,
+// where the instrument library lies and the folder its dialogs start in.
 class InstrEditorHost {
   public:
-    // The native dialog for an instrument file; the chosen path, or empty when cancelled.
-    virtual std::string instrumentDialog(bool save, const std::string& title,
-                                         const std::string& startFolder) = 0;
     virtual void showPopup(PopupKind kind) = 0;
     // The library file "Add" loads: the program's own instruments folder and the General MIDI
     // table's default melodic instrument, wherever the program was started from.
@@ -52,7 +51,6 @@ class InstrEditor : public ScreenBase {
         kCopyEnvelope = 2,
         kPasteEnvelope = 3
     };
-    enum EditMenuItem : int { kEditUndo = 0, kEditRedo = 1 };
     static constexpr float kMinZoom = 0.7f;
     static constexpr float kMaxZoom = 1.5f;
 
@@ -74,7 +72,7 @@ class InstrEditor : public ScreenBase {
 
     // The instrument list's right-click menu, and this screen's Edit menu ("Undo", "Redo").
     ContextMenu& instrumentMenu() { return m_instrumentMenu; }
-    ContextMenu* editMenu() { return &m_editMenu; }
+    ContextMenu* editMenu() { return &m_editMenu.menu(); }
     ContextMenu& operatorMenu() { return m_operatorMenu; }
 
     // The instrument list's Copy / Paste: the clipboard holds a whole instrument. Paste replaces
@@ -99,6 +97,8 @@ class InstrEditor : public ScreenBase {
     // The file commands. Load and save with a path are what the dialogs lead to.
     void saveCommand();
     void loadCommand();
+    // The request of the instrument file dialogs.
+    FileDialogRequest instrumentDialog(bool save) const;
     bool saveToFile(const std::string& path);
     // False, with the popup telling why, when the file cannot be read, is no instrument file, is
     // of a newer version or is damaged; the instrument is then unchanged.
@@ -156,7 +156,7 @@ class InstrEditor : public ScreenBase {
     std::array<Button, kButtonCount> m_buttons;
     ContextMenu m_instrumentMenu;
     ContextMenu m_operatorMenu;
-    ContextMenu m_editMenu;
+    EditMenu m_editMenu{};
     InstrumentClipboard m_clipboard;
     InstrumentClipboard m_operatorClipboard;
     InstrumentHistories m_histories;

@@ -35,13 +35,8 @@ struct EditorShell : test::FakeShell {
 
 struct FakeHost : InstrEditorHost {
     std::vector<PopupKind> popups;
-    std::string chosen;
     std::string library;
     std::string folder;
-    std::string instrumentDialog(bool, const std::string&, const std::string&) override
-    {
-        return chosen;
-    }
     void showPopup(PopupKind kind) override { popups.push_back(kind); }
     std::string defaultLibraryInstrument() override { return library; }
     std::string lastInstrumentFolder() override { return folder; }
@@ -119,20 +114,25 @@ class InstrEditorTest : public ::testing::Test {
 
 TEST_F(InstrEditorTest, MenusOfferTheirCommands)
 {
-    const std::vector<std::string> list = {"Copy", "Paste", "Remove"};
-    const std::vector<std::string> op = {"Copy operator", "Paste operator", "Copy envelope",
-                                         "Paste envelope"};
-    const std::vector<std::string> edit = {"Undo", "Redo"};
     auto items = [](const ContextMenu& m) {
         std::vector<std::string> out;
         for (int i = 0; i < m.itemCount(); ++i)
             out.push_back(m.itemText(i));
         return out;
     };
-    EXPECT_EQ(items(editor.instrumentMenu()), list);
-    EXPECT_EQ(items(editor.operatorMenu()), op);
+    using Items = std::vector<std::string>;
+    EXPECT_EQ(items(editor.instrumentMenu()), (Items{"Copy", "Paste", "Remove"}));
+    EXPECT_EQ(items(editor.operatorMenu()),
+              (Items{"Copy operator", "Paste operator", "Copy envelope", "Paste envelope"}));
+    // The Edit menu says what undo and redo can do for the shown instrument.
     ASSERT_NE(editor.editMenu(), nullptr);
-    EXPECT_EQ(items(*editor.editMenu()), edit);
+    frame(0, 0, false, false);
+    EXPECT_EQ(items(*editor.editMenu()), (Items{"Nothing to undo", "Nothing to redo"}));
+    drag(editor.panel(0).slider(kControlVolume), 0.5f);
+    EXPECT_EQ(items(*editor.editMenu()), (Items{"Undo", "Nothing to redo"}));
+    editor.undo();
+    frame(0, 0, false, false);
+    EXPECT_EQ(items(*editor.editMenu()), (Items{"Nothing to undo", "Redo"}));
 }
 
 TEST_F(InstrEditorTest, ASliderDragIsHeardOnTheNextNote)
@@ -363,19 +363,25 @@ TEST_F(InstrEditorTest, AddLoadsFromTheLibraryNotTheWorkingFolder)
 
 TEST_F(InstrEditorTest, SaveAndLoadGiveTheSameBytesInAnotherSlot)
 {
-    host.chosen = tempPath("saved_bell"); // the extension is added
+    shell.dialogAnswer = tempPath("saved_bell"); // the extension is added
+    host.folder = "/start/here/";
     selectInstrument(1);
     editor.saveCommand();
+    ASSERT_EQ(shell.dialogs.size(), 1u);
+    EXPECT_TRUE(shell.dialogs[0].save);
+    EXPECT_EQ(shell.dialogs[0].title, "Save an instrument");
+    EXPECT_EQ(shell.dialogs[0].startFolder, "/start/here/");
     EXPECT_TRUE(host.popups.empty());
     EXPECT_EQ(host.folder, std::string(::testing::TempDir()));
-    host.chosen += ".qrvi";
+    shell.dialogAnswer += ".qrvi";
     selectInstrument(2);
     editor.loadCommand();
+    EXPECT_EQ(shell.dialogs.back().title, "Load an instrument");
     EXPECT_TRUE(host.popups.empty());
     EXPECT_TRUE(sameBytes(record(2), record(1)));
     EXPECT_STREQ(record(2).name, "Bell");
     EXPECT_EQ(editor.panel(2).slider(kControlVolume).value(), 42);
-    std::remove(host.chosen.c_str());
+    std::remove(shell.dialogAnswer.c_str());
 }
 
 TEST_F(InstrEditorTest, FailedLoadsLeaveTheInstrumentAndSayWhy)
