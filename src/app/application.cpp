@@ -4,7 +4,6 @@
 
 #include "app/app_context.h"
 #include "app/window_size.h"
-#include "engine/instrument_order.h"
 #include "gui/theme.h"
 
 #include <SFML/Window/VideoMode.hpp>
@@ -202,11 +201,7 @@ void Application::instrumentListStep()
         if (in.rightPressed && list.isMouseOver(in) && !app.popup->isOpen())
             menu.openAt(in, int(in.mouseMain.x), int(in.mouseMain.y));
         if (const auto& drop = list.drop();
-            drop && moveInstrument(*app.engine, drop->from, drop->to)) {
-            setSongModified(true);
-            rebuildInstrumentList();
-            list.select(drop->to, true);
-            app.screens.instrument->activate();
+            drop && app.screens.instrument->moveInstrument(drop->from, drop->to)) {
             if (app.screens.current == app.screens.pattern.get())
                 app.screens.pattern->activate();
         }
@@ -219,10 +214,7 @@ void Application::instrumentListStep()
         if (item == InstrEditor::kMenuCopy) {
             app.screens.instrument->copyInstrument(index);
         } else if (item == InstrEditor::kMenuPaste) {
-            if (app.screens.instrument->pasteInstrument(index)) {
-                app.screens.instrument->activate();
-                rebuildInstrumentList();
-            }
+            app.screens.instrument->pasteInstrument(index);
         } else if (item == InstrEditor::kMenuRemove) {
             app.popup->show(PopupKind::RemoveInstrument);
         }
@@ -274,6 +266,8 @@ void Application::draw()
     batch.reset();
     const bool patternEditor = app.screens.current == app.screens.pattern.get();
     panel.drawControls(batch, app.H);
+    if (app.screens.current == app.screens.instrument.get())
+        app.screens.instrument->drawListButtons(batch);
     panel.drawInfo(batch, patternEditor);
     batch.flush(window);
     if (patternEditor)

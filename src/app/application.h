@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "config/startup_open.h"
 #include "devices/live_notes.h"
+#include "editors/instrument/instr_editor.h"
 #include "editors/settings/settings_screen_host.h"
 #include "editors/state.h"
 
@@ -26,7 +27,8 @@ class Application final : public CommandHost,
                           public StartupOpener,
                           public LiveNoteHost,
                           public SettingsScreenHost,
-                          public ExportHost {
+                          public ExportHost,
+                          public InstrEditorHost {
   public:
     Application();
     ~Application() override;
@@ -98,6 +100,11 @@ class Application final : public CommandHost,
     void exportMuteFlags(std::array<uint8_t, kChannelCount>& muted) override;
     bool windowFocused() override;
     void beep() override;
+
+    // InstrEditorHost
+    std::string defaultLibraryInstrument() override;
+    std::string lastInstrumentFolder() override;
+    void setLastInstrumentFolder(const std::string& folder) override;
 
   private:
     friend struct ApplicationEvents;

@@ -50,7 +50,7 @@ void Screens::resize(int width, int height)
 
 void Screens::songReplaced()
 {
-    instrument->activate();
+    instrument->songReplaced();
     pianoroll->activate();
     pattern->refreshSong();
     songSettings->activate();

@@ -1,7 +1,7 @@
 // The five screens, made once at start-up and kept for the whole run, found by their top-bar tab.
 #pragma once
 
-#include "editors/instr_editor.h"
+#include "editors/instrument/instr_editor.h"
 #include "editors/pianoroll/pianoroll.h"
 #include "editors/settings/config_editor.h"
 #include "editors/song_editor.h"

@@ -347,4 +347,24 @@ void Application::removeCurrentInstrument()
     app.screens.pattern->activate();
 }
 
+// --- The instrument editor's services ------------------------------------------------------
+
+std::string Application::defaultLibraryInstrument()
+{
+    // The program's own library, wherever it was started from.
+    const AppContext& app = *m_app;
+    return app.exeDir + "instruments/" + app.files.gmListIni.value("melodic", "default", "0") +
+           ".qrvi";
+}
+
+std::string Application::lastInstrumentFolder()
+{
+    return m_app->settings.lastInstrumentFolder;
+}
+
+void Application::setLastInstrumentFolder(const std::string& folder)
+{
+    m_app->settings.lastInstrumentFolder = folder;
+}
+
 } // namespace quorvel

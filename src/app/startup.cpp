@@ -144,6 +144,7 @@ void Application::buildInterface()
     app.screens.build(*this,
                       ConfigEditorParts{app.settings, app.files.keyboardPresetsIni,
                                         app.sound.audioOutput(), app.sound.midiInput(), *this});
+    app.screens.instrument->setHost(this);
     app.screens.pattern->setRowHighlight(app.settings.patternRowHighlight);
     app.screens.pattern->setZoom(float(app.settings.patternZoom));
     app.screens.pianoroll->setRowHighlight(app.settings.patternRowHighlight);

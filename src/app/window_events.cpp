@@ -239,11 +239,7 @@ void Application::fileDropped(const std::string& path)
     if (ext == "qrvs" || ext == "mid" || ext == "rmi" || ext == "smf") {
         app.commands->openFile(path, false);
     } else if (ext == "qrvi" && app.screens.current == app.screens.instrument.get()) {
-        if (loadInstrument(app.sidePanel->currentInstrument(), path)) {
-            setSongModified(true);
-            rebuildInstrumentList();
-            app.screens.instrument->activate();
-        }
+        app.screens.instrument->loadFromFile(path);
     }
 }
 

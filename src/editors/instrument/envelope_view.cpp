@@ -83,6 +83,15 @@ EnvelopeCurve envelopeCurve(const InstrumentOperator& op)
         b.approach(kReleaseShare * slowness(release, 99) + 0.02f, 0);
     else
         b.approach(kReleaseShare * slowness(-release, 99) + 0.02f, 1);
+    // Stretched across the whole box: what counts is which stage is long, not the unused room.
+    const float length = b.t;
+    if (length > 0) {
+        for (int i = 0; i < curve.count; ++i)
+            curve.points[i].t /= length;
+        curve.loopFrom /= length;
+        curve.loopTo /= length;
+        curve.sustainEnd /= length;
+    }
     return curve;
 }
 

@@ -68,6 +68,7 @@ InstrEditor::InstrEditor(ScreenShell& shell)
 {
     for (int k = 0; k < kOperatorCount; ++k)
         m_panels[static_cast<size_t>(k)].setIndex(k);
+    m_shell.addPopupOwner(*this);
     m_instrumentMenu.addItem("Copy");
     m_instrumentMenu.addItem("Paste");
     m_instrumentMenu.addItem("Remove");
@@ -360,8 +361,8 @@ void InstrEditor::handleButtons(UiInput& input)
             saveCommand();
         else if (i == kLoad)
             loadCommand();
-        else if (m_host)
-            m_host->showPopup(PopupKind::Temperament);
+        else
+            m_shell.popup().show(PopupKind::Temperament);
     }
     // The list buttons stand in the side panel's view.
     const int mouseX = input.mouseX;
@@ -561,7 +562,7 @@ void InstrEditor::saveCommand()
         path += ".qrvi";
     m_host->setLastInstrumentFolder(folderOf(path));
     if (!saveToFile(path))
-        m_host->showPopup(PopupKind::SaveFailed);
+        m_shell.popup().show(PopupKind::SaveFailed);
 }
 
 void InstrEditor::loadCommand()
@@ -587,8 +588,7 @@ bool InstrEditor::loadFromFile(const std::string& path)
         return false;
     recordInstrument();
     auto fail = [&](PopupKind kind) {
-        if (m_host)
-            m_host->showPopup(kind);
+        m_shell.popup().show(kind);
         return false;
     };
     const auto bytes = readWholeFile(path);
@@ -650,33 +650,28 @@ bool InstrEditor::redo()
 
 // --- The popups -----------------------------------------------------------------------------
 
-void InstrEditor::registerPopups(Popup& popup)
+void InstrEditor::buildPopup(Popup& popup, PopupKind kind)
 {
-    popup.setBuilder(PopupKind::RemoveInstrument, [](Popup& p) {
-        p.addText(10, 10, "Notes using this instrument will be removed from the song. Proceed ?");
-        p.addButton(p.width() - 80, p.height() - 50, "Yes");
-        p.addButton(30, p.height() - 50, "No");
-    });
-    popup.setBuilder(
-        PopupKind::Temperament,
-        [](Popup& p) {
-            p.addText(20, 40, "Tuning in cents for each note");
-            for (int i = 0; i < 12; ++i)
-                p.addSlider(20, 80 + 20 * i, -100, 100, 0, 200, 1, kTemperamentNames[i]);
-            p.addButton(p.width() - 65, p.height() - 50, "Close");
-            p.addButton(250, 88, "Reset");
-        },
-        [this](Popup& p) {
-            // The sliders show the instrument's tuning, not what they held when last closed.
-            FmEngine& engine = m_shell.engine();
-            const int index = selected();
-            if (index < 0)
-                return;
-            EngineLock guard(engine.lock);
-            const Instrument& record = engine.instruments[static_cast<size_t>(index)];
-            for (int i = 0; i < 12 && i < p.sliderCount(); ++i)
-                p.slider(i).setValue(record.temperament[i]);
-        });
+    if (kind != PopupKind::Temperament)
+        return;
+    popup.addText(20, 40, "Tuning in cents for each note");
+    for (int i = 0; i < 12; ++i)
+        popup.addSlider(20, 80 + 20 * i, -100, 100, 0, 200, 1, kTemperamentNames[i]);
+    popup.addButton(popup.width() - 65, popup.height() - 50, "Close");
+    popup.addButton(250, 88, "Reset");
+}
+
+void InstrEditor::popupRestored(Popup& popup, PopupKind kind)
+{
+    // The sliders show the instrument's tuning, not what they held when last closed.
+    FmEngine& engine = m_shell.engine();
+    const int index = selected();
+    if (kind != PopupKind::Temperament || index < 0)
+        return;
+    EngineLock guard(engine.lock);
+    const Instrument& record = engine.instruments[static_cast<size_t>(index)];
+    for (int i = 0; i < 12 && i < popup.sliderCount(); ++i)
+        popup.slider(i).setValue(record.temperament[i]);
 }
 
 void InstrEditor::setTemperament(int pitchClass, int cents)
@@ -696,11 +691,6 @@ void InstrEditor::setTemperament(int pitchClass, int cents)
 
 bool InstrEditor::popupEvent(Popup& popup, const PopupEvent& event)
 {
-    if (event.kind == PopupKind::RemoveInstrument) {
-        if (event.type == PopupEvent::Type::Button && event.index == 0)
-            removeInstrumentAt(selected());
-        return false;
-    }
     if (event.kind != PopupKind::Temperament)
         return false;
     if (event.type == PopupEvent::Type::Slider) {

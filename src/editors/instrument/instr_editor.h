@@ -11,6 +11,7 @@
 #include "editors/instrument/instrument_clipboard.h"
 #include "editors/instrument/instrument_history.h"
 #include "editors/instrument/operator_panel.h"
+#include "editors/popup_owner.h"
 #include "editors/screen_base.h"
 #include "engine/instrument.h"
 #include "gui/button.h"
@@ -20,17 +21,14 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
-class Popup;
-struct PopupEvent;
-
-// What the instrument editor needs of the program beyond the screens' shell: the message popups,
-// where the instrument library lies and the folder its dialogs start in.
+// What the instrument editor needs of the program beyond the screens' shell: where the instrument
+// library lies and the folder its dialogs start in.
 class InstrEditorHost {
   public:
-    virtual void showPopup(PopupKind kind) = 0;
     // The library file "Add" loads: the program's own instruments folder and the General MIDI
     // table's default melodic instrument, wherever the program was started from.
     virtual std::string defaultLibraryInstrument() = 0;
@@ -42,7 +40,7 @@ class InstrEditorHost {
     ~InstrEditorHost() = default;
 };
 
-class InstrEditor : public ScreenBase {
+class InstrEditor : public ScreenBase, public PopupOwner {
   public:
     enum MenuItem : int { kMenuCopy = 0, kMenuPaste = 1, kMenuRemove = 2 };
     enum OperatorMenuItem : int {
@@ -112,10 +110,11 @@ class InstrEditor : public ScreenBase {
     bool changePending() const { return m_changed; }
     InstrumentHistories& histories() { return m_histories; }
 
-    // The popups this screen owns: the removal confirmation and the temperament.
-    void registerPopups(Popup& popup);
-    // A popup event of a kind this screen owns; true when the popup stays open.
-    bool popupEvent(Popup& popup, const PopupEvent& event);
+    // The temperament popup is this screen's: its twelve sliders edit the shown instrument.
+    std::vector<PopupKind> ownedPopupKinds() const override { return {PopupKind::Temperament}; }
+    void buildPopup(Popup& popup, PopupKind kind) override;
+    void popupRestored(Popup& popup, PopupKind kind) override;
+    bool popupEvent(Popup& popup, const PopupEvent& event) override;
 
     // The parts, for the shell's tests and the benchmark.
     OperatorPanel& panel(int op) { return m_panels[static_cast<size_t>(op)]; }

@@ -34,10 +34,8 @@ struct EditorShell : test::FakeShell {
 };
 
 struct FakeHost : InstrEditorHost {
-    std::vector<PopupKind> popups;
     std::string library;
     std::string folder;
-    void showPopup(PopupKind kind) override { popups.push_back(kind); }
     std::string defaultLibraryInstrument() override { return library; }
     std::string lastInstrumentFolder() override { return folder; }
     void setLastInstrumentFolder(const std::string& f) override { folder = f; }
@@ -371,13 +369,13 @@ TEST_F(InstrEditorTest, SaveAndLoadGiveTheSameBytesInAnotherSlot)
     EXPECT_TRUE(shell.dialogs[0].save);
     EXPECT_EQ(shell.dialogs[0].title, "Save an instrument");
     EXPECT_EQ(shell.dialogs[0].startFolder, "/start/here/");
-    EXPECT_TRUE(host.popups.empty());
+    EXPECT_FALSE(shell.popupRecord.isOpen());
     EXPECT_EQ(host.folder, std::string(::testing::TempDir()));
     shell.dialogAnswer += ".qrvi";
     selectInstrument(2);
     editor.loadCommand();
     EXPECT_EQ(shell.dialogs.back().title, "Load an instrument");
-    EXPECT_TRUE(host.popups.empty());
+    EXPECT_FALSE(shell.popupRecord.isOpen());
     EXPECT_TRUE(sameBytes(record(2), record(1)));
     EXPECT_STREQ(record(2).name, "Bell");
     EXPECT_EQ(editor.panel(2).slider(kControlVolume).value(), 42);
@@ -401,18 +399,19 @@ TEST_F(InstrEditorTest, FailedLoadsLeaveTheInstrumentAndSayWhy)
                           {"damaged.qrvi", damaged, PopupKind::Damaged},
                           {"song.qrvi", song, PopupKind::OpenFailed}};
     const Instrument before = record(0);
+    Popup& popup = shell.popupRecord;
     for (const Case& c : cases) {
-        host.popups.clear();
+        popup.close(shell.input());
         const std::string path = tempPath(c.name);
         writeFile(path, c.bytes);
         EXPECT_FALSE(editor.loadFromFile(path)) << c.name;
-        EXPECT_EQ(host.popups, std::vector<PopupKind>{c.popup}) << c.name;
+        EXPECT_TRUE(popup.isOpen() && popup.kind() == c.popup) << c.name;
         EXPECT_TRUE(sameBytes(record(0), before)) << c.name;
         std::remove(path.c_str());
     }
-    host.popups.clear();
+    popup.close(shell.input());
     EXPECT_FALSE(editor.loadFromFile(tempPath("missing.qrvi")));
-    EXPECT_EQ(host.popups, std::vector<PopupKind>{PopupKind::OpenFailed});
+    EXPECT_TRUE(popup.isOpen() && popup.kind() == PopupKind::OpenFailed);
     EXPECT_FALSE(editor.undo());
 }
 
@@ -453,11 +452,17 @@ TEST_F(InstrEditorTest, TheNameFieldKeepsNoteKeysAndShortcuts)
 
 TEST_F(InstrEditorTest, TemperamentPopupEditsTheCurrentInstrument)
 {
-    Popup popup;
-    editor.registerPopups(popup);
+    // The screen registered itself as the kind's owner; the router sets its builders like this.
+    ASSERT_EQ(shell.popupOwners, std::vector<PopupOwner*>{&editor});
+    Popup& popup = shell.popupRecord;
+    const PopupKind kind = PopupKind::Temperament;
+    popup.setBuilder(
+        kind, [&](Popup& p) { editor.buildPopup(p, kind); },
+        [&](Popup& p) { editor.popupRestored(p, kind); });
     record(0).temperament[4] = -30;
     editor.activate();
-    popup.show(PopupKind::Temperament);
+    click(editor.button(InstrEditor::kTemperament));
+    ASSERT_TRUE(popup.isOpen() && popup.kind() == kind);
     ASSERT_EQ(popup.sliderCount(), 12);
     EXPECT_EQ(popup.slider(4).value(), -30);
     popup.slider(9).setValue(25);
