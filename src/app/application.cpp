@@ -47,7 +47,7 @@ void Application::frame()
         handleInput();
     }
     // Also without the focus: the export's end is announced by a beep exactly then.
-    app.exports->poll(in);
+    app.exports->poll();
     draw();
 
     if (in.requestedCursor != app.shownCursor) {

@@ -137,7 +137,7 @@ void Application::buildInterface()
     app.shellPopups = std::make_unique<ShellPopups>(*app.commands, std::move(actions));
     app.popups->add(*app.shellPopups);
     app.exportAudio = std::make_unique<AudioOutputExportControl>(app.sound.audioOutput());
-    app.exports = std::make_unique<DesktopExport>(*this, *app.popup);
+    app.exports = std::make_unique<DesktopExport>(*this, *app.popup, app.input);
     app.exportPopups = std::make_unique<ExportPopups>(*app.exports);
     app.popups->add(*app.exportPopups);
 

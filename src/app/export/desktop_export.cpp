@@ -40,7 +40,8 @@ std::string withMidiExtension(const std::string& name)
 
 // --- Popup building -------------------------------------------------------------------------
 
-DesktopExport::DesktopExport(ExportHost& host, Popup& popup) : m_host(host), m_popup(popup)
+DesktopExport::DesktopExport(ExportHost& host, Popup& popup, UiInput& input)
+    : m_host(host), m_popup(popup), m_input(input)
 {
     m_popup.setBuilder(
         PopupKind::AudioExport,
@@ -122,7 +123,7 @@ bool DesktopExport::handle(const PopupEvent& event)
 void DesktopExport::audioExportButton(int)
 {
     if (m_form.multiTrack) {
-        m_popup.show(PopupKind::MultiTrackExport);
+        replacePopup(PopupKind::MultiTrackExport);
         return;
     }
     beginAudioExport(m_form.settings(), {});
@@ -174,14 +175,21 @@ bool DesktopExport::beginAudioExport(const ExportSettings& settings,
     };
     if (!startExport(m_host.engine(), m_job, name, m_host.exportAudio(), rule)) {
         m_lastOutcome = ExportOutcome::Failed;
-        m_popup.show(PopupKind::SaveFailed);
+        replacePopup(PopupKind::SaveFailed);
         return true;
     }
-    m_popup.show(PopupKind::Progress);
+    replacePopup(PopupKind::Progress);
     return true;
 }
 
-void DesktopExport::poll(UiInput& input)
+void DesktopExport::replacePopup(PopupKind kind)
+{
+    if (m_popup.isOpen())
+        m_popup.close(m_input);
+    m_popup.show(kind);
+}
+
+void DesktopExport::poll()
 {
     if (!m_job.started)
         return;
@@ -189,11 +197,11 @@ void DesktopExport::poll(UiInput& input)
     if (exportFinished(m_job)) {
         m_lastOutcome = finishExport(m_host.engine(), m_job, m_host.exportAudio());
         if (progressShown)
-            m_popup.close(input);
+            m_popup.close(m_input);
         if (!m_host.windowFocused())
             m_host.beep();
         if (m_lastOutcome == ExportOutcome::Failed)
-            m_popup.show(PopupKind::SaveFailed);
+            replacePopup(PopupKind::SaveFailed);
         return;
     }
     if (progressShown)
@@ -226,7 +234,7 @@ bool DesktopExport::midiExportButton(int button)
     if (name.empty())
         return true; // the popup stays, with its choices
     if (!exportMidiFile(m_host.engine(), withMidiExtension(name), m_midi.tables()))
-        m_popup.show(PopupKind::SaveFailed);
+        replacePopup(PopupKind::SaveFailed);
     return false;
 }
 

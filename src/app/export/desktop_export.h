@@ -42,8 +42,9 @@ class ExportHost {
 
 class DesktopExport {
   public:
-    // Builds popup kinds 1, 9, 15 and 24 from now on.
-    DesktopExport(ExportHost& host, Popup& popup);
+    // Builds popup kinds 1, 9, 15 and 24 from now on. `input` is the frame loop's input record:
+    // a kind replaced by another gives up the keyboard focus its widgets held.
+    DesktopExport(ExportHost& host, Popup& popup, UiInput& input);
     ~DesktopExport();
     DesktopExport(const DesktopExport&) = delete;
     DesktopExport& operator=(const DesktopExport&) = delete;
@@ -57,7 +58,7 @@ class DesktopExport {
 
     // Every frame on the interface thread: the progress bar follows the export; once the worker
     // is done the finishing steps run and a failure shows "Save action failed".
-    void poll(UiInput& input);
+    void poll();
 
     // From the moment the export starts until its finishing steps ran; the screens take no input
     // meanwhile.
@@ -77,6 +78,8 @@ class DesktopExport {
     bool midiExportButton(int button);
     // The save dialog and the start; false when the dialog was cancelled.
     bool beginAudioExport(const ExportSettings& settings, std::vector<std::vector<int>> tracks);
+    // Closes the kind shown (its widgets give up the keyboard focus) and shows another.
+    void replacePopup(PopupKind kind);
 
     ExportHost& m_host;
     Popup& m_popup;
@@ -84,6 +87,7 @@ class DesktopExport {
     TrackList m_tracks;
     MidiExportChoices m_midi;
     ExportJob m_job;
+    UiInput& m_input;
     bool m_aborted = false;
     ExportOutcome m_lastOutcome = ExportOutcome::None;
 };

@@ -60,6 +60,8 @@ TEST_F(DesktopExportTest, EachFormatsDialogAndTheExtensionAppended)
         EXPECT_EQ(request.description, c.description);
         EXPECT_TRUE(request.startFolder.empty());
         EXPECT_EQ(popup->kind(), PopupKind::Progress) << c.title;
+        // The box clicked had the keyboard; it is gone now, and Space must reach playback again.
+        EXPECT_EQ(driver->in.keyboardFocus, nullptr);
         EXPECT_TRUE(exports->busy());
         pollUntilDone();
         EXPECT_EQ(exports->lastOutcome(), ExportOutcome::Written) << exports->job().failure;
@@ -85,7 +87,7 @@ TEST_F(DesktopExportTest, ARunStopsSuspendsShowsProgressAndRestoresEverythingAft
     EXPECT_EQ(popup->text(0).getString(), "Rendering, please wait...");
     // Escape does not lose the bar and its Abort while the export runs.
     popup->close(driver->in);
-    exports->poll(driver->in);
+    exports->poll();
     EXPECT_TRUE(!exports->busy() || popup->kind() == PopupKind::Progress);
     pollUntilDone();
     EXPECT_FALSE(popup->isOpen());
@@ -157,7 +159,7 @@ TEST_F(DesktopExportTest, AbortEndsTheFileCompleteAndStopsPlayback)
     EXPECT_FALSE(popup->isOpen());
     EXPECT_GT(host->stops, stopsBefore);
     EXPECT_TRUE(exports->busy() || exports->lastOutcome() != ExportOutcome::None);
-    exports->poll(driver->in);
+    exports->poll();
     EXPECT_FALSE(popup->isOpen()); // not shown again after an abort
     pollUntilDone();
     EXPECT_EQ(exports->lastOutcome(), ExportOutcome::Aborted);

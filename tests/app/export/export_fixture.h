@@ -62,10 +62,11 @@ class ExportModuleTest : public ToolkitTest {
     // A song of `patterns` four-row patterns with a note on channel 0 at the start of each.
     void makeModule(int patterns = 3, std::vector<int> channels = {0})
     {
+        exports.reset(); // it refers to the host, the popup and the input
         host = std::make_unique<FakeExportHost>(makeSong(patterns, 4, std::move(channels)));
         popup = std::make_unique<Popup>();
-        exports = std::make_unique<DesktopExport>(*host, *popup);
         driver = std::make_unique<PopupDriver>(*popup);
+        exports = std::make_unique<DesktopExport>(*host, *popup, driver->in);
     }
     void SetUp() override
     {
@@ -88,7 +89,7 @@ class ExportModuleTest : public ToolkitTest {
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (exports->busy() && std::chrono::steady_clock::now() < deadline) {
-            exports->poll(driver->in);
+            exports->poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_FALSE(exports->busy()) << "the export did not end";

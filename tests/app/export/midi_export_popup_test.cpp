@@ -79,11 +79,12 @@ using MidiExportPopup = test::ExportModuleTest;
 
 TEST_F(MidiExportPopup, ListsFollowTheChosenInstrumentAndChannel)
 {
+    exports.reset();
     host = std::make_unique<test::FakeExportHost>(
         songWithInstruments({"Piano", "Bass", "Snare", "Flute"}));
     popup = std::make_unique<Popup>();
-    exports = std::make_unique<DesktopExport>(*host, *popup);
     driver = std::make_unique<test::PopupDriver>(*popup);
+    exports = std::make_unique<DesktopExport>(*host, *popup, driver->in);
 
     popup->show(PopupKind::MidiExport);
     EXPECT_EQ(popup->title(), "MIDI export");

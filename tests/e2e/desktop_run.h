@@ -1,0 +1,383 @@
+// Runs the desktop program as a user runs it, under the X server of the test run: its own home and
+// configuration folders, an ALSA file device that receives the real audio stream, keys and clicks
+// through xdotool, screenshots through ImageMagick. Every wait has a deadline and the program is
+// killed when a run ends with it still running.
+#pragma once
+
+#include "../files/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quorvel::test {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+inline std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::string programDir()
+{
+    const std::string program = QUORVEL_PROGRAM;
+    return program.substr(0, program.find_last_of('/') + 1);
+}
+
+// Runs a helper program (xdotool, import) to its end and returns its standard output, or
+// nothing when it failed or outlived `timeout`.
+inline std::optional<std::string> runTool(const std::vector<std::string>& args,
+                                          std::chrono::milliseconds timeout = 10s)
+{
+    char outPath[] = "/tmp/quorvel-e2e-tool-XXXXXX";
+    const int outFd = mkstemp(outPath);
+    if (outFd < 0)
+        return std::nullopt;
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outFd);
+    std::optional<std::string> result;
+    if (spawned == 0) {
+        int status = 0;
+        const auto deadline = Clock::now() + timeout;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                status = -1;
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            result = readText(outPath);
+    }
+    unlink(outPath);
+    return result;
+}
+
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+    bool operator==(const Rgb&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+// A colour of the built theme file, as the program reads it.
+inline Rgb themeColour(const std::string& key)
+{
+    std::istringstream lines(readText(programDir() + "themes/dark.ini"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(key + " ", 0) != 0 && line.rfind(key + "=", 0) != 0)
+            continue;
+        Rgb c;
+        if (std::sscanf(line.c_str() + line.find('=') + 1, " %d , %d , %d", &c.r, &c.g, &c.b) == 3)
+            return c;
+    }
+    return {};
+}
+
+// One run of the desktop program with its own home and configuration folders. ALSA's default
+// device there is a `file` plugin over the null device, so the real audio stream is written to
+// sound.raw instead of a sound card.
+class DesktopRun {
+  public:
+    // `configIni`, when given, is the config.ini the program finds (a later start than the first).
+    explicit DesktopRun(const std::vector<std::string>& args = {},
+                        const std::string& configIni = {}, bool withDisplay = true)
+    {
+        if (!configIni.empty()) {
+            std::filesystem::create_directories(dir.file("config/quorvel"));
+            std::ofstream(dir.file("config/quorvel/config.ini")) << configIni;
+        }
+        std::ofstream(dir.file(".asoundrc"))
+            << "pcm.!default {\n    type file\n    slave.pcm \"null\"\n    file \""
+            << dir.file("sound.raw") << "\"\n    format \"raw\"\n}\n";
+        std::vector<std::string> all{QUORVEL_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
+                                     "LC_ALL=C"};
+        // The program sees only what a user's session would give it, plus the X server's
+        // credentials (xvfb-run keeps them in XAUTHORITY) and the sanitizers' settings of a
+        // sanitizer build.
+        const auto passed = [withDisplay](std::string_view entry) {
+            const std::string_view name = entry.substr(0, entry.find('='));
+            if (name == "DISPLAY" || name == "XAUTHORITY")
+                return withDisplay;
+            return name == "PATH" || name.ends_with("SAN_OPTIONS");
+        };
+        for (char** e = environ; *e; ++e)
+            if (passed(*e))
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~DesktopRun()
+    {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    // The program's window with a title starting with `prefix`, once it is shown.
+    std::string waitForWindow(const std::string& name, std::chrono::milliseconds timeout = 20s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline && running()) {
+            // xdotool matches any one of the conditions unless told --all: without it a window
+            // of an earlier run still closing, with the same title, would be taken for ours.
+            const auto found = runTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                        std::to_string(m_pid), "--name", name});
+            if (found && !found->empty()) {
+                std::this_thread::sleep_for(700ms); // mapped; let it settle before input
+                return found->substr(0, found->find('\n'));
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+
+    bool start()
+    {
+        window = waitForWindow("^Quorvel - ");
+        // Without a window manager nothing maximises or places the window: put it where the
+        // whole of it is on the screen, so screenshots see all of it.
+        if (!window.empty())
+            runTool({"xdotool", "windowmove", "--sync", window, "0", "0"});
+        std::this_thread::sleep_for(300ms);
+        if (window.empty()) {
+            ADD_FAILURE() << "no window; the program " << (running() ? "runs" : "ended with ")
+                          << m_exitCode;
+            return false;
+        }
+        // Logical units map onto the window's pixels; the program says its dots per inch as soon
+        // as its window exists.
+        const auto deadline = Clock::now() + 5s;
+        while (std::sscanf(readText(dir.file("stdout.txt")).c_str(), "dpi %d", &dpi) != 1) {
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "no dpi line";
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        logicalW = std::max(int(std::lround(1366 * 96.0 / dpi)), 1300);
+        logicalH = std::max(int(std::lround(768 * 96.0 / dpi)), 700);
+        std::this_thread::sleep_for(500ms); // the first frames
+        return true;
+    }
+
+    bool running()
+    {
+        if (m_exited || m_pid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_exited = true;
+            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return !m_exited;
+    }
+
+    // Exit status within the time, or -2 when the program is still running.
+    int waitForExit(std::chrono::milliseconds timeout = 15s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (running() && Clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        return m_exited ? m_exitCode : -2;
+    }
+
+    std::string titleLine()
+    {
+        const std::string title = runTool({"xdotool", "getwindowname", window}).value_or("");
+        return title.substr(0, title.find('\n'));
+    }
+
+    bool keys(const std::vector<std::string>& names, const std::string& id = {})
+    {
+        const std::string target = id.empty() ? window : id;
+        if (!runTool({"xdotool", "windowfocus", "--sync", target}))
+            return false;
+        std::vector<std::string> args{"xdotool", "key", "--delay", "50"};
+        args.insert(args.end(), names.begin(), names.end());
+        const bool ok = runTool(args).has_value();
+        std::this_thread::sleep_for(300ms);
+        return ok;
+    }
+
+    // Types into a GTK dialog: a click at (x, y) of the dialog first gives it the pointer and the
+    // keyboard for real (a window manager would have activated it), then the keys go in.
+    bool fillDialog(const std::string& id, int x, int y, const std::string& selectKey,
+                    const std::string& text)
+    {
+        return runTool({"xdotool", "mousemove", "--window", id, std::to_string(x),
+                        std::to_string(y), "click", "1"}) &&
+               (std::this_thread::sleep_for(300ms), keys({selectKey}, id)) && type(text, id) &&
+               keys({"Return"}, id);
+    }
+
+    bool type(const std::string& text, const std::string& id)
+    {
+        if (!runTool({"xdotool", "windowfocus", "--sync", id}))
+            return false;
+        const bool ok = runTool({"xdotool", "type", "--delay", "20", text}).has_value();
+        std::this_thread::sleep_for(500ms);
+        return ok;
+    }
+
+    // Mouse positions in the main view's logical units, or in the right view's (the side panel).
+    int pixelX(double x) const { return int(x * 1366 / logicalW); }
+    int pixelY(double y) const { return int(y * 768 / logicalH); }
+    int rightPixelX(double x) const { return pixelX(x - (1280 - logicalW)); }
+
+    bool click(int px, int py, int button = 1)
+    {
+        const bool ok = runTool({"xdotool", "mousemove", "--window", window, std::to_string(px),
+                                 std::to_string(py)}) &&
+                        (std::this_thread::sleep_for(150ms), true) &&
+                        runTool({"xdotool", "click", std::to_string(button)});
+        std::this_thread::sleep_for(300ms);
+        return ok;
+    }
+
+    // The window's pixel at (px, py), from a screenshot.
+    Rgb pixel(int px, int py)
+    {
+        const std::string shot = dir.file("shot.ppm");
+        bool taken = false;
+        for (int attempt = 0; attempt < 3 && !taken; ++attempt)
+            taken =
+                runTool({"import", "-window", window, "-depth", "8", "ppm:" + shot}).has_value();
+        if (!taken)
+            return {};
+        const std::string image = readText(shot);
+        int w = 0, h = 0, max = 0, header = 0;
+        if (std::sscanf(image.c_str(), "P6 %d %d %d%n", &w, &h, &max, &header) != 3 || px >= w ||
+            py >= h)
+            return {};
+        const size_t at = size_t(header + 1) + (size_t(py) * size_t(w) + size_t(px)) * 3;
+        if (at + 2 >= image.size())
+            return {};
+        return {uint8_t(image[at]), uint8_t(image[at + 1]), uint8_t(image[at + 2])};
+    }
+
+    bool closeWindow() { return runTool({WM_DELETE_WINDOW_TOOL, window}).has_value(); }
+
+    // The ALSA file device's output. The null device takes samples as fast as they come, so the
+    // stream runs far ahead of real time: what was heard is measured from a mark onwards.
+    size_t soundMark()
+    {
+        std::ifstream in(dir.file("sound.raw"), std::ios::binary | std::ios::ate);
+        return in ? size_t(in.tellg()) : 0;
+    }
+    size_t nonZeroSoundSince(size_t mark)
+    {
+        std::ifstream in(dir.file("sound.raw"), std::ios::binary);
+        in.seekg(std::streamoff(mark));
+        std::vector<char> chunk(1 << 20);
+        size_t count = 0;
+        while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+            count += size_t(std::count_if(chunk.begin(), chunk.begin() + in.gcount(),
+                                          [](char c) { return c != 0; }));
+        }
+        return count;
+    }
+
+    std::string err() { return readText(dir.file("stderr.txt")); }
+    std::string out() { return readText(dir.file("stdout.txt")); }
+    std::string configIni() { return readText(dir.file("config/quorvel/config.ini")); }
+
+    test::TempDir dir;
+    std::string window;
+    int dpi = 96;
+    int logicalW = 1366;
+    int logicalH = 768;
+
+  private:
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    int m_exitCode = -1;
+};
+
+class DesktopProgram : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (make check starts one)";
+        // Keys go to the focused window of a shared X server: one desktop run at a time.
+        m_lock = open("/tmp/quorvel-desktop-e2e.lock", O_CREAT | O_RDWR, 0644);
+        ASSERT_GE(m_lock, 0);
+        ASSERT_EQ(flock(m_lock, LOCK_EX), 0);
+        demo = programDir() + "songs/ZavavuzEzava.qrvs";
+        ASSERT_TRUE(std::ifstream(demo).good()) << demo;
+    }
+    void TearDown() override
+    {
+        if (m_lock >= 0)
+            close(m_lock);
+    }
+
+    std::string demo;
+
+  private:
+    int m_lock = -1;
+};
+
+} // namespace quorvel::test
