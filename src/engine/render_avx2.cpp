@@ -69,6 +69,7 @@ struct alignas(32) LaneGroup {
     float silent[kOperatorCount][kLanes];
     // Feed-forward groups: every slot's value in every frame of the block (slot, frame, lane).
     float history[kSignalCount][kBlockFrames][kLanes];
+    int quiet; // bit k: operator k is silent in every lane
 };
 
 // Every row of a group is loaded and stored with aligned vector moves.
@@ -76,7 +77,7 @@ static_assert(offsetof(LaneGroup, waveBase) % 32 == 0 &&
               offsetof(LaneGroup, feedbackSource) % 32 == 0 &&
               offsetof(LaneGroup, feedback) % 32 == 0 && offsetof(LaneGroup, fadeDecay) % 32 == 0 &&
               offsetof(LaneGroup, signals) % 32 == 0 && offsetof(LaneGroup, samples) % 32 == 0 &&
-              offsetof(LaneGroup, history) % 32 == 0);
+              offsetof(LaneGroup, silent) % 32 == 0 && offsetof(LaneGroup, history) % 32 == 0);
 
 // The operator fields the frames change, and the four after them, are one run of eight 4-byte
 // values: a group loads the run of its eight lanes as rows and transposes them into field vectors,
@@ -248,6 +249,7 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
     const __m256 bend = _mm256_load_ps(pitchBend);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 eighth = _mm256_set1_ps(0.125f);
+    int quiet = 0;
     for (int k = 0; k < kOperatorCount; ++k) {
         const float* lfoRun[kLanes];
         __m256 rows[kLanes];
@@ -276,9 +278,12 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
         _mm256_store_ps(g.amplitude[k], rows[2]);
         _mm256_store_ps(g.amplitudeStep[k], amplitudeStep);
         const __m256 zero = _mm256_setzero_ps();
-        _mm256_store_ps(g.silent[k], _mm256_and_ps(_mm256_cmp_ps(rows[2], zero, _CMP_EQ_OQ),
-                                                   _mm256_cmp_ps(amplitudeStep, zero, _CMP_EQ_OQ)));
+        const __m256 silent = _mm256_and_ps(_mm256_cmp_ps(rows[2], zero, _CMP_EQ_OQ),
+                                            _mm256_cmp_ps(amplitudeStep, zero, _CMP_EQ_OQ));
+        _mm256_store_ps(g.silent[k], silent);
+        quiet |= (_mm256_movemask_ps(silent) == 0xFF) << k;
     }
+    g.quiet = quiet;
     {
         __m256 rows[kLanes];
         for (int l = 0; l < kLanes; ++l)
@@ -395,6 +400,10 @@ QUORVEL_AVX2 void synthesizeGroups(LaneGroup* groups, int frames) noexcept
                     _mm256_load_si256(phaseRow),
                     _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step[k])));
                 _mm256_store_si256(phaseRow, phase);
+                if (g.quiet >> k & 1) { // silent in every lane: no table to read
+                    _mm256_store_ps(signals + k * kLanes, _mm256_setzero_ps());
+                    continue;
+                }
                 // Integer adds wrap; the independent terms go first, the modulator last.
                 __m256i index = _mm256_add_epi32(
                     _mm256_srli_epi32(phase, 10),
@@ -578,7 +587,7 @@ QUORVEL_AVX2 void synthesizeFeedForward(LaneGroup* groups, int frames) noexcept
             const __m256i waveBase =
                 _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k]));
             const __m256 silent = _mm256_load_ps(g.silent[k]);
-            if (_mm256_movemask_ps(silent) == 0xFF) {
+            if (g.quiet >> k & 1) {
                 // Silent in every lane: nothing to read, only the phase and amplitude to run on.
                 for (int f = 0; f < frames; ++f) {
                     amplitude = _mm256_add_ps(amplitude, amplitudeStep);
