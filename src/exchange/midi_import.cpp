@@ -12,6 +12,7 @@
 #include "exchange/midi_import_state.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cmath>
 #include <cstring>
@@ -264,6 +265,51 @@ void MidiImporter::readFile(const uint8_t* data, size_t size)
 
 using midiimport::MidiImporter;
 
+namespace {
+
+// The most notes sounding on one row: a note sounds from its row until a note off or the next
+// note in its column; a drum (note 60 of a percussion instrument cell) only on its own row.
+int busiestRow(const FmEngine& song, const std::bitset<256>& percussion)
+{
+    std::array<bool, kChannelCount> sounding{};
+    int busiest = 0;
+    for (uint32_t p = 0; p < song.patternCount; ++p) {
+        const std::vector<PatternCell>& cells = song.patternData[p];
+        for (size_t row = 0; row * kChannelCount < cells.size(); ++row) {
+            int count = 0;
+            for (int ch = 0; ch < kChannelCount; ++ch) {
+                const PatternCell& c = cells[row * kChannelCount + size_t(ch)];
+                bool drumHit = false;
+                if (c.note == kNoteOff)
+                    sounding[size_t(ch)] = false;
+                else if (c.note < kNoteOff) {
+                    drumHit = c.instrument != kEmpty && percussion[c.instrument];
+                    sounding[size_t(ch)] = !drumHit;
+                }
+                count += sounding[size_t(ch)] || drumHit ? 1 : 0;
+            }
+            busiest = std::max(busiest, count);
+        }
+    }
+    return busiest;
+}
+
+// Dense files get headroom: past 12 notes at once, every doubling of the busiest row lowers the
+// song volume by 3 dB (notes of unrelated phases add in power), so that a full orchestra of 24
+// voices keeps the peaks of a dozen.
+uint8_t volumeWithHeadroom(uint8_t globalVolume, int busiest)
+{
+    if (busiest <= 12 || globalVolume == 0)
+        return globalVolume;
+    const float target = volumeCurve[globalVolume] * std::sqrt(12.f / float(busiest));
+    uint8_t v = globalVolume;
+    while (v > 1 && volumeCurve[v] > target)
+        --v;
+    return v;
+}
+
+} // namespace
+
 int importMidiBytes(FmEngine& engine, const uint8_t* data, size_t size,
                     const MidiImportSettings& settings, const GmLibrary& library,
                     MidiImportReport* report)
@@ -311,6 +357,10 @@ int importMidiBytes(FmEngine& engine, const uint8_t* data, size_t size,
         for (const PatternCell& c : song.patternData[p])
             if (c.instrument != kEmpty)
                 used[c.instrument] = true;
+    // Counted before unused instruments go, while the importer's drum marks match the indices.
+    song.globalVolume =
+        volumeWithHeadroom(song.globalVolume, busiestRow(song, importer.percussion()));
+    song.masterGain = 2 * volumeCurve[song.globalVolume];
     for (int i = song.instrumentCount - 1; i >= 0 && song.instrumentCount > 1; --i)
         if (!used[static_cast<size_t>(i)])
             removeInstrument(song, i);

@@ -99,6 +99,8 @@ inline constexpr int kReleased = 99;
 
 class MidiImporter {
   public:
+    // The instruments made for drum notes, by index in the song being built.
+    const std::bitset<256>& percussion() const { return m_percussion; }
     MidiImporter(FmEngine& song, const MidiImportSettings& settings, const GmLibrary& library,
                  MidiImportReport& report)
         : m_song(song), m_library(library), m_report(report),
@@ -145,6 +147,8 @@ class MidiImporter {
 
     // ---- Voices ----
     int takeSlot(int channel, int note);
+    int takeDrumSlot(int note);
+    bool holdsNoteThisRow(int slot);
     int stealImportVoice();
     void claimSlot(int slot, int channel);
     template <class F> void forChannelSlots(int channel, F&& f)

@@ -197,6 +197,50 @@ int MidiImporter::takeSlot(int channel, int note)
     return k;
 }
 
+bool MidiImporter::holdsNoteThisRow(int slot)
+{
+    const PatternCell* c = cell(m_absolute, slot);
+    return c && c->note < kNoteOff;
+}
+
+// Drums ring out by themselves, so a drum's column is free again at its note off; a hit never
+// goes into a column that already has a note on this row, so two hits in one row both sound.
+int MidiImporter::takeDrumSlot(int note)
+{
+    auto hiHat = [](int n) { return n == 42 || n == 44 || n == 46; };
+    auto ours = [&](const ImportVoice& v) { return v.midiChannel == 9 && v.track == m_track; };
+    // The same drum again, or a hi-hat cutting the one that rings, as on a kit.
+    for (int k = 0; k < kChannelCount; ++k) {
+        const ImportVoice& v = m_voices[k];
+        if (ours(v) && v.note != 0 && !holdsNoteThisRow(k) &&
+            (v.note == note + 1 || (hiHat(note) && hiHat(v.note - 1))))
+            return k;
+    }
+    // The drum column whose last hit is oldest, so that the rings cut each other least.
+    int best = -1;
+    int64_t bestRow = 0;
+    for (int k = 0; k < kChannelCount; ++k) {
+        if (!ours(m_voices[k]) || m_voices[k].note != 0 || holdsNoteThisRow(k))
+            continue;
+        const int64_t last = lastNoteRow(k);
+        if (best < 0 || last < bestRow) {
+            best = k;
+            bestRow = last;
+        }
+    }
+    if (best >= 0)
+        return best;
+    for (int k = 0; k < kChannelCount; ++k)
+        if (m_voices[k].midiChannel == -1) {
+            claimSlot(k, 9);
+            return k;
+        }
+    const int k = stealImportVoice();
+    if (k >= 0)
+        claimSlot(k, 9);
+    return k;
+}
+
 int MidiImporter::stealImportVoice()
 {
     int best = -1;
@@ -349,7 +393,7 @@ void MidiImporter::placeNote(int channel, int note, int velocity)
             cellNote = 60;
         }
     }
-    int slot = takeSlot(channel, note);
+    int slot = channel == 9 ? takeDrumSlot(note) : takeSlot(channel, note);
     if (slot < 0)
         return;
     if (PatternCell* c = cell(m_absolute, slot); c && c->note < kNoteOff) {
@@ -405,8 +449,16 @@ void MidiImporter::noteOn(int channel, int note, int velocity)
 
 void MidiImporter::noteOff(int channel, int note)
 {
-    if (channel == 9)
+    if (channel == 9) {
+        // The drum sounds on to its natural end; only its column is given back.
+        for (int k = 0; k < kChannelCount; ++k)
+            if (m_voices[k].midiChannel == 9 && m_voices[k].track == m_track &&
+                m_voices[k].note == note + 1) {
+                m_voices[k].note = 0;
+                break;
+            }
         return;
+    }
     int slot = -1;
     for (int k = 0; k < kChannelCount && slot < 0; ++k)
         if (m_voices[k].midiChannel == channel && m_voices[k].track == m_track &&

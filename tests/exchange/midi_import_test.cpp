@@ -1,6 +1,7 @@
 #include "exchange_fixtures.h"
 #include "midi_fixtures.h"
 
+#include "engine/tables.h"
 #include "exchange/midi_export.h"
 #include "exchange/midi_import.h"
 
@@ -129,6 +130,62 @@ TEST(MidiImport, DrumNoteBecomesNoteSixtyWithItsDrumInstrument)
     EXPECT_EQ(im.engine->instruments[c.instrument].volume, 77) << "loaded through gmlist";
     EXPECT_EQ(library.lookups, std::vector<std::string>{"percussion/38"});
     EXPECT_EQ(c.volume, 99);
+}
+
+// A drum whose note off came gives its column back, so a long groove of many different drums
+// never fills the 24 columns and a later melodic note still finds one.
+TEST(MidiImport, DrumsGiveTheirColumnsBackAtTheirNoteOffs)
+{
+    SmfTrack t;
+    for (int hit = 0; hit < 40; ++hit) {
+        const uint8_t drum = static_cast<uint8_t>(35 + hit % 40);
+        t.event(hit == 0 ? 0 : 30, {0x99, drum, 100}).event(30, {0x89, drum, 0});
+    }
+    t.event(0, {0x90, 60, 100}).event(60, {0x80, 60, 0}).end();
+    Imported im = import(smf(0, 480, {t}));
+    int drumColumns = 0, hits = 0;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const size_t n = noteRows(*im.engine, ch).size();
+        drumColumns += n > 0 && ch != 0 ? 1 : 0;
+        hits += int(n);
+    }
+    EXPECT_EQ(hits, 41) << "every hit and the melodic note kept";
+    EXPECT_LE(drumColumns, 3) << "drum columns are reused after their note offs";
+}
+
+// Two hits of one drum within a row (a flam, or a roll at few rows per quarter) both sound: the
+// second takes the next free column.
+TEST(MidiImport, RepeatedDrumHitsInOneRowAreKept)
+{
+    SmfTrack t;
+    t.event(0, {0x99, 38, 110}).event(10, {0x89, 38, 0});
+    t.event(10, {0x99, 38, 70}).event(10, {0x89, 38, 0}).end(480);
+    Imported im = import(smf(0, 480, {t}));
+    std::vector<int> volumes;
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        if (cell(*im.engine, 0, ch).note == 60)
+            volumes.push_back(cell(*im.engine, 0, ch).volume);
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_GT(volumes[0], volumes[1]) << "each hit keeps its own velocity";
+}
+
+// A dense file keeps its peaks: 24 notes held together lower the song volume by about 3 dB (their
+// power doubles over 12), while a sparse one keeps the volume it was imported at.
+TEST(MidiImport, DenseFilesGetHeadroomFromTheSongVolume)
+{
+    const auto importChord = [](int notes) {
+        SmfTrack t;
+        for (int n = 0; n < notes; ++n)
+            t.event(0, {static_cast<uint8_t>(0x90 + n % 8), static_cast<uint8_t>(40 + n), 100});
+        t.end(480);
+        return import(smf(0, 480, {t}));
+    };
+    Imported sparse = importChord(6), dense = importChord(24);
+    EXPECT_EQ(sparse.engine->globalVolume, 60);
+    const float drop = 20 * std::log10(volumeCurve[dense.engine->globalVolume] /
+                                       volumeCurve[sparse.engine->globalVolume]);
+    EXPECT_NEAR(drop, -3.0f, 0.5f);
+    EXPECT_FLOAT_EQ(dense.engine->masterGain, 2 * volumeCurve[dense.engine->globalVolume]);
 }
 
 TEST(MidiImport, SimultaneousNotesSpreadOverChannelsAndTheTwentyFifthIsDropped)
