@@ -1,9 +1,9 @@
 #include "exchange/midi_export.h"
-#include "exchange/midi_velocity.h"
 
 #include "engine/conversions.h"
 #include "exchange/file_output.h"
 #include "exchange/gm_names.h"
+#include "exchange/midi_velocity.h"
 
 #include <algorithm>
 #include <cstring>

@@ -95,7 +95,8 @@ TEST(MidiExport, NotesOnRowsZeroAndFourGiveDeltasZeroThirtyTwoZero)
     EXPECT_EQ(e[4].delta, 32u);
     EXPECT_EQ(e[4].bytes, (Bytes{0x80, 60, 127}));
     EXPECT_EQ(e[5].delta, 0u);
-    EXPECT_EQ(e[5].bytes, (Bytes{0x90, 62, 86})); // volume 50: velocity 86, -6.8 dB as in the engine
+    EXPECT_EQ(e[5].bytes,
+              (Bytes{0x90, 62, 86})); // volume 50: velocity 86, -6.8 dB as in the engine
     EXPECT_EQ(e[6].delta, 32u) << "cut at the pattern's end, 4 rows later";
     EXPECT_EQ(e[6].bytes, (Bytes{0x80, 62, 86}));
     for (int i = 0; i < 4; ++i)
