@@ -91,7 +91,7 @@ bool DesktopExport::handle(const PopupEvent& event)
             return true;
         }
         if (event.index == audio_export_popup::kExportButton) {
-            audioExportButton(event.index);
+            audioExportButton();
             // A cancelled dialog leaves the popup open; otherwise another kind replaced it.
             return m_popup.kind() == PopupKind::AudioExport;
         }
@@ -120,7 +120,7 @@ bool DesktopExport::handle(const PopupEvent& event)
     }
 }
 
-void DesktopExport::audioExportButton(int)
+void DesktopExport::audioExportButton()
 {
     if (m_form.multiTrack) {
         replacePopup(PopupKind::MultiTrackExport);

@@ -73,7 +73,7 @@ class DesktopExport {
     ExportOutcome lastOutcome() const { return m_lastOutcome; }
 
   private:
-    void audioExportButton(int button);
+    void audioExportButton();
     bool multiTrackButton(int button);
     bool midiExportButton(int button);
     // The save dialog and the start; false when the dialog was cancelled.
