@@ -79,9 +79,10 @@ bool Button::update(const UiInput& input)
     hovered = !input.menuOpen() && input.mouseX >= left && input.mouseX <= left + m_width &&
               input.mouseY >= top && input.mouseY <= top + m_height;
     const Theme& t = theme();
-    const sf::Color toggledText = toggled ? t[Colour::buttontoggledtext] : t[Colour::buttontext];
+    // Pressed, every button looks the same: the clicked colours carry the plain button text,
+    // which is the text they are chosen to be read with.
     if (hovered && armed)
-        setColours(t[Colour::buttonbgclickedA], t[Colour::buttonbgclickedB], toggledText);
+        setColours(t[Colour::buttonbgclickedA], t[Colour::buttonbgclickedB], t[Colour::buttontext]);
     else if (hovered && toggled)
         setColours(t[Colour::buttontoggledbghover], t[Colour::buttontoggledbghover],
                    t[Colour::buttontoggledtext]);

@@ -243,7 +243,9 @@ void Popup::show(PopupKind kind, int argument)
     m_titleBar.setFillColor(t[Colour::focusoutline]);
     m_title.setString(info.title);
     m_title.setPosition(8, -24);
-    m_title.setFillColor(t[Colour::blocktext]);
+    // The title stands in the body's colour on the focus-coloured bar, the one pair both themes
+    // choose to contrast: a body text colour hardly showed on it.
+    m_title.setFillColor(t[Colour::background]);
 
     if (m_builders[kindIndex(kind)])
         m_builders[kindIndex(kind)](*this);

@@ -58,6 +58,8 @@ TEST_F(ButtonTest, HoverIncludesBothEdgesAndSetsColours)
     b.update(in);
     EXPECT_EQ(b.quad()[0].color, testColour(Colour::buttonbgclickedA));
     EXPECT_EQ(b.quad()[2].color, testColour(Colour::buttonbgclickedB));
+    EXPECT_EQ(b.label().getFillColor(), testColour(Colour::buttontext))
+        << "pressed, a toggled button reads like any other";
     in = inputAt(0, 0);
     b.update(in);
     EXPECT_EQ(b.quad()[0].color, testColour(Colour::buttontoggledbg));

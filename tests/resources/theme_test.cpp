@@ -73,18 +73,25 @@ Colour over(Colour top, Colour under)
     return {blend(top.r, under.r), blend(top.g, under.g), blend(top.b, under.b), 255};
 }
 
-// Where each text colour is drawn: the backgrounds under it.
+// Where each text colour is drawn: every background under it, the slider's bar included (its
+// label and value stand on the bar as it grows).
 struct TextPlace {
     const char* text;
     std::vector<const char*> backgrounds;
 };
 
 const std::vector<TextPlace> kTextPlaces = {
-    {"blocktext", {"background", "blockbg", "sidebarbg", "blockbghover", "topbarbg"}},
+    {"blocktext",
+     {"background", "blockbg", "sidebarbg", "blockbghover", "topbarbg", "patternbg",
+      "patternbgodd"}},
     {"title", {"background", "blockbg", "sidebarbg"}},
     {"subtitle", {"background", "blockbg"}},
-    {"slidertitle", {"background", "blockbg", "sidebarbg"}},
-    {"slidervalue", {"sliderbg", "sliderbghover"}},
+    {"slidertitle",
+     {"background", "blockbg", "sidebarbg", "sliderbg", "sliderbghover", "sliderbar",
+      "sliderbarhover"}},
+    {"slidervalue", {"sliderbg", "sliderbghover", "sliderbar", "sliderbarhover"}},
+    // A popup's title is written in the body's colour on the focus-coloured title bar.
+    {"background", {"focusoutline"}},
     {"buttontext",
      {"buttonbgA", "buttonbgB", "buttonbghoverA", "buttonbghoverB", "buttonbgclickedA",
       "buttonbgclickedB"}},
@@ -97,7 +104,7 @@ const std::vector<TextPlace> kTextPlaces = {
     {"patternvolume", {"patternbg", "patternbgodd"}},
     {"patterneffect", {"patternbg", "patternbgodd"}},
     {"patternrownumbers", {"patternbg", "patternbgodd", "background"}},
-    {"operatortext", {"operatorbg", "operatorbghover"}},
+    {"operatortext", {"operatorbg", "operatorbghover", "operatorbgmuted"}},
     {"operatortexthover", {"operatorbghover"}},
     {"listitemtext", {"listbg"}},
     {"listitemtextfocus", {"listitembgfocus"}},
@@ -160,6 +167,28 @@ TEST_P(ThemeFile, HasThirteenDistinctPianoRollColours)
         EXPECT_GE(contrast(c, colour("patternbg")), 3.0) << "piano-roll colour " << k;
     }
     EXPECT_EQ(seen.size(), 13u);
+}
+
+// A text colour added without its backgrounds would escape the test below.
+TEST(ThemeText, EveryTextColourIsListedWithItsBackgrounds)
+{
+    std::set<std::string> listed;
+    for (const TextPlace& place : kTextPlaces)
+        listed.insert(place.text);
+    const std::set<std::string> others{"title",         "subtitle",      "slidertitle",
+                                       "slidervalue",   "patternnote",   "patterninstrument",
+                                       "patternvolume", "patterneffect", "patternrownumbers"};
+    for (const std::string& key : colourKeys()) {
+        const size_t at = key.rfind("text");
+        const std::string rest = at == std::string::npos ? "" : key.substr(at + 4);
+        const bool isText =
+            (at != std::string::npos && at > 0 &&
+             (rest.empty() || rest == "hover" || rest == "focus" || rest == "saturated")) ||
+            others.count(key) > 0;
+        if (isText) {
+            EXPECT_TRUE(listed.count(key)) << key << " has no backgrounds in the contrast test";
+        }
+    }
 }
 
 TEST_P(ThemeFile, TextIsReadableOnItsBackgrounds)
