@@ -36,11 +36,12 @@ bool hasExtension(const std::string& path, const char* extension)
 // gmlist.ini and the instrument files of a library folder.
 class FolderGmLibrary : public GmLibrary {
   public:
-    FolderGmLibrary(CliContext& context, std::string folder)
+    // A missing gmlist.ini is said when the library supplies the instruments of an import.
+    FolderGmLibrary(CliContext& context, std::string folder, bool forImport = true)
         : m_folder(std::move(folder)), m_scratch(createEngine())
     {
         const IniResult loaded = m_gmList.loadFile(m_folder + "gmlist.ini");
-        if (!loaded.ok)
+        if (!loaded.ok && forImport)
             printError(context, "can't load " + quotedPath(m_folder + "gmlist.ini") + " (" +
                                     loaded.reason + "); every instrument is the default one");
     }
@@ -68,6 +69,15 @@ class FolderGmLibrary : public GmLibrary {
     std::unique_ptr<FmEngine> m_scratch;
     IniDocument m_gmList;
 };
+
+// The library folder with its trailing "/": the one given, else the program's.
+std::string libraryFolder(const std::string& given)
+{
+    std::string folder = given.empty() ? exeDir() : given;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
 
 struct ConvertOptions {
     std::string input;
@@ -155,7 +165,9 @@ void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven,
             context.exitCode = song.exitCode;
             return;
         }
-        MidiExportTables tables = defaultMidiExportTables(*song.engine);
+        // The library tells its drums apart by their origin, whatever their names say.
+        const FolderGmLibrary library(context, libraryFolder(o.library), false);
+        MidiExportTables tables = defaultMidiExportTables(*song.engine, libraryDrums(library));
         std::string why;
         if (!o.map.empty() && !applyMap(o.map, tables, why)) {
             printError(context, "--map: " + why);
@@ -195,10 +207,7 @@ OpenedSong openMidiForCommand(CliContext& context, const std::string& path,
     std::optional<CommandInput> input = readCommandInput(context, path, result);
     if (!input)
         return result;
-    std::string folder = libraryDir.empty() ? exeDir() : libraryDir;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    FolderGmLibrary library(context, folder);
+    FolderGmLibrary library(context, libraryFolder(libraryDir));
     MidiImportReport report;
     if (importMidiBytes(*input->engine, input->bytes.data(), input->bytes.size(), settings, library,
                         &report) != kMidiImportOk) {

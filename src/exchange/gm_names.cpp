@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -213,40 +215,166 @@ const char* const kXgDrums[12] = {
     "Sticks",           "Soft Kick",  "Open Rim Shot",
 };
 
-std::string squeezed(const char* text)
+// --- Matching by words ------------------------------------------------------------------------
+// Names are compared word by word: "Finger Bass" is "Electric Bass (finger)", not the first
+// program that happens to contain the letters "bass". Words are lower-case runs of letters or of
+// digits; a plural "s" is dropped, "high" reads as "hi", and in drum names a "kick" is a bass drum
+// and a "hihat" a hi hat.
+
+using Words = std::vector<std::string>;
+
+Words wordsOf(const char* text, bool drumWords)
 {
-    std::string out;
-    for (; text && *text; ++text)
-        if (std::isalnum(static_cast<unsigned char>(*text)))
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
-    return out;
+    Words words;
+    std::string word;
+    auto flush = [&] {
+        if (word.empty())
+            return;
+        if (word.size() > 3 && word.back() == 's' && word[word.size() - 2] != 's')
+            word.pop_back();
+        if (word == "high")
+            word = "hi";
+        if (drumWords && word == "kick") {
+            words.insert(words.end(), {"bass", "drum"});
+        } else if (drumWords && word == "hihat") {
+            words.insert(words.end(), {"hi", "hat"});
+        } else {
+            words.push_back(word);
+        }
+        word.clear();
+    };
+    for (; text && *text; ++text) {
+        const auto c = static_cast<unsigned char>(*text);
+        const bool digit = std::isdigit(c) != 0;
+        if (!std::isalnum(c)) {
+            flush();
+            continue;
+        }
+        if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word.back())) != 0) != digit)
+            flush();
+        word += static_cast<char>(std::tolower(c));
+    }
+    flush();
+    return words;
 }
 
-int bestMatch(const char* name, const char* const* names, int count)
+bool isNumber(const std::string& word)
 {
-    const std::string text = squeezed(name);
-    if (text.empty())
-        return -1;
-    int best = -1;
-    size_t bestLength = 0;
-    for (int i = 0; i < count; ++i) {
-        const std::string candidate = squeezed(names[i]);
-        // Exact equality first, else the longest name found inside the instrument's name, else
-        // the longest instrument name found inside a program name (a library "Piano" finds
-        // "Acoustic Grand Piano").
-        if (candidate == text)
-            return i;
-        size_t length = 0;
-        if (text.find(candidate) != std::string::npos)
-            length = candidate.size() * 2;
-        else if (text.size() >= 4 && candidate.find(text) != std::string::npos)
-            length = text.size();
-        if (length > bestLength) {
-            bestLength = length;
-            best = i;
+    return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0]));
+}
+
+// Equal words, or a word that begins another of at least three letters ("clavi" and "clavinet",
+// "sax" and "saxophone"). Numbers only equal numbers.
+bool sameWord(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    if (isNumber(a) || isNumber(b))
+        return false;
+    const std::string& shorter = a.size() < b.size() ? a : b;
+    const std::string& longer = a.size() < b.size() ? b : a;
+    return shorter.size() >= 3 && longer.compare(0, shorter.size(), shorter) == 0;
+}
+
+bool holds(const Words& words, const std::string& word)
+{
+    for (const std::string& w : words)
+        if (sameWord(w, word))
+            return true;
+    return false;
+}
+
+bool holdsExactly(const Words& words, const std::string& word)
+{
+    for (const std::string& w : words)
+        if (w == word)
+            return true;
+    return false;
+}
+
+// The General MIDI families of eight programs and the words that name them: "Bass" alone is a
+// bass, "Strings" an ensemble.
+const char* const kFamilyWords[16] = {
+    "piano keyboard key rhodes",             // 0-7 piano
+    "mallet glock vibe bell",                // 8-15 chromatic percussion
+    "organ",                                 // 16-23
+    "guitar gtr",                            // 24-31
+    "bass",                                  // 32-39
+    "violin viola cello contrabass",         // 40-47 strings
+    "ensemble string choir voice orchestra", // 48-55
+    "brass horn trumpet trombone tuba",      // 56-63
+    "sax reed oboe clarinet bassoon",        // 64-71
+    "flute pipe recorder whistle",           // 72-79
+    "lead",                                  // 80-87
+    "pad",                                   // 88-95
+    "fx atmosphere",                         // 96-103
+    "ethnic",                                // 104-111
+    "percussive",                            // 112-119
+    "sfx",                                   // 120-127
+};
+
+bool familyNamed(const Words& words, int family)
+{
+    for (const std::string& word : wordsOf(kFamilyWords[family], false))
+        if (holds(words, word))
+            return true;
+    return false;
+}
+
+// How well a candidate's name fits the instrument's words: each of its words found counts 100
+// (60 when only the beginning matches, so "Harp" is the harp and not the harpsichord), each of
+// its other words (numbers aside) costs 10. Nothing found scores 0.
+int wordScore(const Words& instrument, const Words& candidate)
+{
+    int found = 0, score = 0;
+    for (const std::string& word : candidate) {
+        if (holdsExactly(instrument, word)) {
+            ++found;
+            score += 100;
+        } else if (holds(instrument, word)) {
+            ++found;
+            score += 60;
+        } else if (!isNumber(word)) {
+            score -= 10;
         }
     }
-    return best;
+    return found ? score : 0;
+}
+
+// The best program and its score: words first; a family named by the instrument adds 50, and a
+// bare family name ("Piano", "Organ") goes to the family's first, most typical program.
+std::pair<int, int> bestProgram(const char* name)
+{
+    const Words words = wordsOf(name, false);
+    int best = -1, bestScore = 0;
+    for (int p = 0; p < 128; ++p) {
+        int score = wordScore(words, wordsOf(kPrograms[p], false));
+        if (familyNamed(words, p / 8))
+            score += 50 + (p % 8 == 0 ? 15 : 0);
+        if (score > bestScore) {
+            best = p;
+            bestScore = score;
+        }
+    }
+    return {best, bestScore};
+}
+
+// The drum entries of the export: notes 23..84. The General MIDI notes from 35 are tried first,
+// so a tie goes to them rather than to the extra notes below ("Snare" is the acoustic snare, not
+// the snare roll of note 25).
+std::pair<int, int> bestDrum(const char* name)
+{
+    const Words words = wordsOf(name, true);
+    int best = -1, bestScore = 0;
+    for (int i = 0; i < 62; ++i) {
+        const int entry = (i + 12) % 62;
+        const int score = wordScore(words, wordsOf(kDrums[entry], true));
+        if (score > bestScore) {
+            best = entry;
+            bestScore = score;
+        }
+    }
+    return {best, bestScore};
 }
 
 } // namespace
@@ -267,13 +395,18 @@ const char* gmDrumName(int note, bool xg)
 
 int gmProgramMatching(const char* name)
 {
-    return bestMatch(name, kPrograms, 128);
+    return bestProgram(name).first;
 }
 
 int gmDrumEntryMatching(const char* name)
 {
-    // The export's drum entries cover notes 23..84.
-    return bestMatch(name, kDrums, 62);
+    return bestDrum(name).first;
+}
+
+int gmDrumEntryIfDrum(const char* name)
+{
+    const auto [entry, drumScore] = bestDrum(name);
+    return drumScore > bestProgram(name).second ? entry : -1;
 }
 
 } // namespace quorvel

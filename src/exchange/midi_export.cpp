@@ -3,9 +3,11 @@
 #include "engine/conversions.h"
 #include "exchange/file_output.h"
 #include "exchange/gm_names.h"
+#include "exchange/midi_import.h"
 #include "exchange/midi_velocity.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace quorvel {
@@ -72,6 +74,14 @@ struct ExportChannel {
     int pendingBend = -1;
 };
 
+bool sameName(const std::string& a, const std::string& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 // A cell or channel volume as the velocity or controller value that the import maps back to it:
 // both follow General MIDI's curve.
 int velocityOf(int volume)
@@ -81,19 +91,55 @@ int velocityOf(int volume)
 
 } // namespace
 
-MidiExportTables defaultMidiExportTables(const FmEngine& engine)
+std::vector<LibraryDrum> libraryDrums(const GmLibrary& library)
+{
+    std::vector<LibraryDrum> drums;
+    Instrument instrument;
+    for (int i = 0; i <= 84 - 23; ++i) {
+        const int note = 35 + i <= 84 ? 35 + i : 23 + (35 + i - 85);
+        const std::string file = library.gmListValue(true, std::to_string(note));
+        if (file == "0" || !library.loadLibraryInstrument(file, instrument))
+            continue;
+        const std::string name(instrument.name, strnlen(instrument.name, sizeof instrument.name));
+        const bool known = std::any_of(drums.begin(), drums.end(), [&](const LibraryDrum& d) {
+            return sameName(d.name, name);
+        });
+        if (!name.empty() && !known)
+            drums.push_back({name, note});
+    }
+    return drums;
+}
+
+MidiExportTables defaultMidiExportTables(const FmEngine& engine,
+                                         const std::vector<LibraryDrum>& drums)
 {
     MidiExportTables tables;
+    int melodic = 0;
     for (int i = 0; i < 256; ++i) {
-        tables.channel[i] = static_cast<uint8_t>(i % 16);
-        int program = -1;
-        if (i < engine.instrumentCount && static_cast<size_t>(i) < engine.instruments.size()) {
-            char name[25] = {};
+        char name[25] = {};
+        if (i < engine.instrumentCount && static_cast<size_t>(i) < engine.instruments.size())
             std::memcpy(name, engine.instruments[i].name, 24);
-            program = tables.channel[i] == kMidiDrumChannel ? gmDrumEntryMatching(name)
-                                                            : gmProgramMatching(name);
+        // Drums share channel 10, each on its own note; melodic instruments take the other
+        // fifteen channels in turn.
+        const auto fromLibrary =
+            std::find_if(drums.begin(), drums.end(), [&](const LibraryDrum& d) {
+                return d.note >= 23 && d.note <= 84 && sameName(d.name, name);
+            });
+        if (fromLibrary != drums.end()) {
+            tables.channel[i] = kMidiDrumChannel;
+            tables.program[i] = static_cast<uint8_t>(fromLibrary->note - 23);
+            continue;
         }
-        tables.program[i] = static_cast<uint8_t>(std::max(program, 0));
+        if (const int drum = gmDrumEntryIfDrum(name); drum >= 0) {
+            tables.channel[i] = kMidiDrumChannel;
+            tables.program[i] = static_cast<uint8_t>(drum);
+            continue;
+        }
+        int channel = melodic++ % 15;
+        if (channel >= kMidiDrumChannel)
+            ++channel;
+        tables.channel[i] = static_cast<uint8_t>(channel);
+        tables.program[i] = static_cast<uint8_t>(std::max(gmProgramMatching(name), 0));
     }
     return tables;
 }

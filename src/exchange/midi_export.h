@@ -13,6 +13,8 @@ namespace quorvel {
 
 inline constexpr int kMidiDrumChannel = 9; // MIDI channel 10
 
+class GmLibrary;
+
 // Per song instrument: its MIDI channel 0..15 and its General MIDI program 0..127, or on channel
 // 10 a drum entry e standing for note e + 23.
 struct MidiExportTables {
@@ -20,9 +22,21 @@ struct MidiExportTables {
     std::array<uint8_t, 256> program{};
 };
 
-// Instrument i on channel i mod 16, with the program (the drum entry on channel 10) whose General
-// MIDI name best matches the instrument's name, else 0.
-MidiExportTables defaultMidiExportTables(const FmEngine& engine);
+// A drum of the instrument library: the name inside the file gmlist.ini gives for a drum note.
+struct LibraryDrum {
+    std::string name;
+    int note = 0; // 23..84
+};
+// Every drum the library's percussion section names, the General MIDI notes from 35 first, each
+// name once.
+std::vector<LibraryDrum> libraryDrums(const GmLibrary& library);
+
+// A drum instrument on channel 10 with its drum entry: one named like a library drum (its origin)
+// on that drum's note, else one whose name is a drum's. Every other instrument goes on the next
+// of the other fifteen channels in turn, with the General MIDI program its name matches (by
+// words and families), else 0.
+MidiExportTables defaultMidiExportTables(const FmEngine& engine,
+                                         const std::vector<LibraryDrum>& drums = {});
 
 // The file image. A note on a song channel that no instrument has named yet plays on the channel
 // of instrument 0 (without a program change), so the tables are never read with -1.

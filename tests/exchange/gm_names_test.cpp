@@ -41,5 +41,36 @@ TEST(GmNames, InstrumentNamesFindTheirProgram)
     EXPECT_EQ(gmDrumEntryMatching("Shaker"), 82 - 23);
 }
 
+// The demo songs' instruments, which matching by letters sent to program 0 (finger bass, square
+// lead) or to the wrong family: names are compared by words and General MIDI families, and a
+// drum's name is told from a melodic program's.
+TEST(GmNames, NamesMatchByWordsAndFamiliesAndDrumsAreToldApart)
+{
+    struct Case {
+        const char* name;
+        int program;  // -1 for a drum
+        int drumNote; // -1 for a melodic instrument
+    };
+    const Case cases[] = {
+        {"Finger Bass", 33, -1},   {"Square Lead", 80, -1},     {"Warm Pad", 89, -1},
+        {"Halo Pad", 94, -1},      {"Electric Piano", 4, -1},   {"String Ensemble", 48, -1},
+        {"Slow Strings", 48, -1},  {"Clavinet", 7, -1},         {"Harp", 46, -1},
+        {"Piano", 0, -1},          {"Organ", 16, -1},           {"Bass", 32, -1},
+        {"Tubular Bells", 14, -1}, {"Steel Drums", 114, -1},    {"Agogo", 113, -1},
+        {"Brass Section", 61, -1}, {"Alto Sax", 65, -1},        {"Fretless Bass", 35, -1},
+        {"Kick", -1, 36},          {"Snare", -1, 38},           {"Closed Hi-Hat", -1, 42},
+        {"Open Hi-Hat", -1, 46},   {"Open High Conga", -1, 63}, {"Crash Cymbal", -1, 49},
+        {"Ride Cymbal", -1, 51},   {"Hand Clap", -1, 39},       {"Side Stick", -1, 37},
+        {"Hi-Mid Tom", -1, 48},    {"Low Tom", -1, 45},         {"Cowbell", -1, 56},
+    };
+    for (const Case& c : cases) {
+        const int drum = gmDrumEntryIfDrum(c.name);
+        EXPECT_EQ(drum < 0 ? -1 : drum + 23, c.drumNote) << c.name;
+        if (c.program >= 0) {
+            EXPECT_EQ(gmProgramMatching(c.name), c.program) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace quorvel

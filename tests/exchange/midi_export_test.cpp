@@ -177,21 +177,34 @@ TEST(MidiExport, NoteWithoutAnyInstrumentPlaysOnInstrumentZerosChannelAndStops)
     EXPECT_EQ(e[3].bytes, (Bytes{0x85, 64, 127}));
 }
 
-TEST(MidiExport, DefaultTablesCycleChannelsAndMatchNames)
+// Drums (by name, or by the library they came from) share channel 10 on their notes; melodic
+// instruments never land there and take the other fifteen channels in turn.
+TEST(MidiExport, DefaultTablesPutDrumsOnChannelTenAndMelodiesElsewhere)
 {
     auto engine = emptySong(1, 1);
-    ASSERT_EQ(setInstrumentCount(*engine, 18), 1);
-    std::strcpy(engine->instruments[1].name, "Violin");
-    std::strcpy(engine->instruments[9].name, "Acoustic Snare");
-    std::strcpy(engine->instruments[17].name, "Church Organ");
-    const MidiExportTables t = defaultMidiExportTables(*engine);
-    EXPECT_EQ(t.channel[1], 1);
-    EXPECT_EQ(t.program[1], 40);
-    EXPECT_EQ(t.channel[9], kMidiDrumChannel);
-    EXPECT_EQ(t.program[9], 38 - 23);
-    EXPECT_EQ(t.channel[17], 1);
-    EXPECT_EQ(t.program[17], 19);
-    EXPECT_EQ(t.program[2], 0);
+    ASSERT_EQ(setInstrumentCount(*engine, 20), 1);
+    const char* names[20] = {"Kick", "Violin", "Snare", "Warm Pad", "Closed Hi-Hat",
+                             "Beep", "",       "",      "",         "",
+                             "",     "",       "",      "",         "",
+                             "",     "",       "",      "",         "Church Organ"};
+    for (int i = 0; i < 20; ++i)
+        std::strcpy(engine->instruments[i].name, names[i]);
+    // "Beep" says nothing of a drum: the library's note-23 file carries that name.
+    const MidiExportTables t = defaultMidiExportTables(*engine, {{"beep", 23}});
+    struct Expect {
+        int instrument, channel, program;
+    };
+    for (const Expect& e : {Expect{0, kMidiDrumChannel, 36 - 23}, Expect{1, 0, 40},
+                            Expect{2, kMidiDrumChannel, 38 - 23}, Expect{3, 1, 89},
+                            Expect{4, kMidiDrumChannel, 42 - 23}, Expect{5, kMidiDrumChannel, 0},
+                            Expect{6, 2, 0}, Expect{13, 10, 0}, Expect{19, 0, 19}}) {
+        EXPECT_EQ(t.channel[e.instrument], e.channel) << e.instrument;
+        EXPECT_EQ(t.program[e.instrument], e.program) << e.instrument;
+    }
+    for (int i = 0; i < 256; ++i)
+        if (t.channel[i] == kMidiDrumChannel) {
+            EXPECT_TRUE(i == 0 || i == 2 || i == 4 || i == 5) << i << " is no drum";
+        }
 }
 
 TEST(MidiExport, FileThatCannotBeWrittenIsReported)

@@ -41,6 +41,12 @@ TEST(MidiExportLists, ChannelAndDrumEntries)
     EXPECT_EQ(drums[61], "C 7\tBell Tree");
 }
 
+// The k-th melodic instrument's default channel: the fifteen channels other than the drums'.
+int melodicChannel(int k)
+{
+    return k % 15 < kMidiDrumChannel ? k % 15 : k % 15 + 1;
+}
+
 TEST(MidiExportChoices, FirstSightDefaultsAreKeptForTheRun)
 {
     std::vector<const char*> names(20, "Lead");
@@ -48,7 +54,7 @@ TEST(MidiExportChoices, FirstSightDefaultsAreKeptForTheRun)
     MidiExportChoices choices;
     choices.meetSong(*song);
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(choices.tables().channel[size_t(i)], i % 16) << i;
+        EXPECT_EQ(choices.tables().channel[size_t(i)], melodicChannel(i)) << i;
 
     choices.chooseInstrument(3);
     choices.chooseChannel(6);
@@ -58,7 +64,7 @@ TEST(MidiExportChoices, FirstSightDefaultsAreKeptForTheRun)
     choices.meetSong(*other);
     EXPECT_EQ(choices.tables().channel[3], 6);
     EXPECT_EQ(choices.tables().program[3], 40);
-    EXPECT_EQ(choices.tables().channel[25], 25 % 16);
+    EXPECT_EQ(choices.tables().channel[25], melodicChannel(25));
 }
 
 TEST(MidiExportChoices, TheDrumChannelTakesADrumEntry)
@@ -67,6 +73,8 @@ TEST(MidiExportChoices, TheDrumChannelTakesADrumEntry)
     MidiExportChoices choices;
     choices.meetSong(*song);
     choices.chooseInstrument(1);
+    EXPECT_TRUE(choices.drums()) << "a drum's name puts it on the drum channel at first sight";
+    choices.chooseChannel(0);
     choices.chooseProgram(100);
     choices.chooseChannel(kMidiDrumChannel);
     EXPECT_TRUE(choices.drums());
@@ -90,7 +98,9 @@ TEST_F(MidiExportPopup, ListsFollowTheChosenInstrumentAndChannel)
     EXPECT_EQ(popup->title(), "MIDI export");
     ASSERT_EQ(popup->list(kInstruments).count(), 4);
     route(driver->clickItem(kInstruments, 2));
-    EXPECT_EQ(popup->list(kChannels).current(), 2);
+    EXPECT_EQ(popup->list(kChannels).current(), 9) << "the snare starts on the drum channel";
+    route(driver->clickItem(kChannels, 0));
+    EXPECT_EQ(popup->list(kPrograms).count(), 128);
 
     route(driver->clickItem(kChannels, 9));
     EXPECT_EQ(popup->list(kPrograms).count(), 62);
@@ -99,7 +109,7 @@ TEST_F(MidiExportPopup, ListsFollowTheChosenInstrumentAndChannel)
     EXPECT_EQ(exports->midiChoices().tables().program[2], 13);
 
     route(driver->clickItem(kInstruments, 3));
-    EXPECT_EQ(popup->list(kChannels).current(), 3);
+    EXPECT_EQ(popup->list(kChannels).current(), 2) << "the third melodic instrument";
     EXPECT_EQ(popup->list(kPrograms).count(), 128);
     route(driver->clickItem(kInstruments, 2));
     EXPECT_EQ(popup->list(kPrograms).count(), 62);
