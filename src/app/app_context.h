@@ -40,6 +40,8 @@ namespace quorvel {
 class Application;
 
 struct AppContext {
+    // The errno of the last failed song save, which its notice names.
+    int lastSaveError = 0;
     std::string exeDir;
     std::string dataDir;
     SettingsFiles files;

@@ -34,7 +34,10 @@ int Application::importMidi(const std::string& path)
 
 bool Application::saveSong(const std::string& path)
 {
-    return quorvel::saveSong(*m_app->engine, path) == 1;
+    int error = 0;
+    const bool saved = quorvel::saveSong(*m_app->engine, path, &error) == 1;
+    m_app->lastSaveError = saved ? 0 : error;
+    return saved;
 }
 
 bool Application::loadInstrument(int slot, const std::string& path)
@@ -60,7 +63,7 @@ NewSongDefaults Application::newSongDefaults()
 
 void Application::showPopup(PopupKind kind)
 {
-    m_app->popup->show(kind);
+    m_app->popup->show(kind, kind == PopupKind::SaveFailed ? m_app->lastSaveError : 0);
 }
 
 void Application::setWindowText(const std::string& title)

@@ -2,6 +2,8 @@
 
 #include "gui/popup.h"
 
+#include <cerrno>
+
 namespace quorvel {
 namespace {
 
@@ -72,6 +74,10 @@ TEST_F(PopupTest, MessageKindsTheirTitleSizeTextAndButton)
         EXPECT_EQ(popup.button(0).padding(), 8);
         EXPECT_EQ(popup.autoClose(), c.autoClose);
     }
+    // A failed save names its reason under the message when the shell knows it.
+    popup.show(PopupKind::SaveFailed, ENOSPC);
+    ASSERT_EQ(popup.textCount(), 2);
+    EXPECT_EQ(popup.text(1).getString().toAnsiString(), "(No space left on device)");
     EXPECT_EQ(Popup::kindTitle(PopupKind::FirstStart), std::string("First start"));
     EXPECT_EQ(Popup::kindSize(PopupKind::MultiTrackExport), sf::Vector2i(600, 450));
 }
