@@ -61,8 +61,7 @@ TEST(SongInfoJson, HoldsTheSongSettingsChannelsInstrumentsAndCells)
     EXPECT_EQ(info["instruments"][1], (json{{"name", "Bass"}, {"volume", 80}}));
     ASSERT_EQ(info["patterns"].size(), 2u);
     EXPECT_EQ(info["patterns"][0]["rows"], 64);
-    EXPECT_EQ(info["patterns"][0]["cells"],
-              json::parse(R"([[2, 5, 60, 1, 99, "M", 40]])"));
+    EXPECT_EQ(info["patterns"][0]["cells"], json::parse(R"([[2, 5, 60, 1, 99, "M", 40]])"));
     EXPECT_EQ(info["patterns"][1]["cells"], json::parse(R"([[31, 23, 128, 255, 255, null, 255]])"));
 
     const json plain = json::parse(formatSongInfoJson(*song, false));

@@ -139,6 +139,8 @@ TEST(AudioExport, RangeAndLoopsSetTheLength)
         auto engine = makeSong(4, 2);
         ExportRun run = runExport(*engine, wave(1, c.from, c.to, c.loops), dir.file("r.wav"));
         ASSERT_EQ(run.outcome, ExportOutcome::Written) << c.name;
+        // The progress counts started patterns; a complete file shows it all done.
+        EXPECT_EQ(run.job->progress.load(), 100) << c.name;
         const uint64_t frames = le32(readBytes(dir.file("r.wav")), 40) / 4;
         const uint64_t expected = c.patterns * 2 * 6000;
         EXPECT_GE(frames, expected) << c.name;

@@ -3,7 +3,9 @@
 #include "exchange/midi_export.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace quorvel {
 namespace {
@@ -216,6 +218,21 @@ TEST(MidiExport, FileThatCannotBeWrittenIsReported)
     TempDir dir;
     ASSERT_EQ(exportMidiFile(*engine, dir.file("song.mid"), {}), 1);
     EXPECT_EQ(test::readBytes(dir.file("song.mid")), buildMidiFile(*engine, {}));
+
+    // A write the disk refuses reports the write's own reason (a full disk used to read
+    // "Input/output error"); the file size limit stands in for the full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int written = exportMidiFile(*engine, dir.file("song.mid"), {}, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(test::readBytes(dir.file("song.mid")), buildMidiFile(*engine, {}))
+        << "the previous file stays";
 }
 
 } // namespace
