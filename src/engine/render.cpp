@@ -161,7 +161,20 @@ namespace {
 
 // One frame of one channel: the six operators in order, the bus, the mix and the crossfade.
 // Returns the channel's sample before pan.
-inline float synthesizeFrame(Channel& channel) noexcept
+// Bit k set: operator k is silent for the block, no amplitude and no ramp (unused operators and
+// ended ones are). Such an operator stays at zero amplitude for the whole block.
+inline unsigned silentOperators(const Channel& channel) noexcept
+{
+    unsigned silent = 0;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        const ChannelOperator& op = channel.operators[k];
+        silent |= static_cast<unsigned>(op.amplitude == 0 && op.amplitudeStep == 0) << k;
+    }
+    return silent;
+}
+
+// With AnySilent false no operator is silent and the loop tests nothing.
+template <bool AnySilent> inline float synthesizeFrame(Channel& channel, unsigned silent) noexcept
 {
     float* signal = channel.signals;
     const uint32_t feedback =
@@ -170,10 +183,9 @@ inline float synthesizeFrame(Channel& channel) noexcept
         ChannelOperator& op = channel.operators[k];
         op.amplitude += op.amplitudeStep;
         op.phase += static_cast<uint32_t>(op.step);
-        // A silent operator (no level and no ramp, as unused and ended ones are) gives +0 without
-        // reading its table or inputs: wave x 0 would only differ in the sign of the zero, which no
-        // sum that reaches the output keeps.
-        if (op.amplitude == 0 && op.amplitudeStep == 0) {
+        // A silent operator gives +0 without reading its table or inputs: wave x 0 would only
+        // differ in the sign of the zero, which no sum that reaches the output keeps.
+        if (AnySilent && (silent >> k & 1)) {
             signal[k] = 0;
             continue;
         }
@@ -314,8 +326,14 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
         Channel& channel = engine.channels[c];
         if (!channel.active || channel.muted)
             continue;
-        for (int f = 0; f < frames; ++f)
-            addToMix(frameSums[f], gains[c], synthesizeFrame(channel));
+        const unsigned silent = silentOperators(channel);
+        if (silent) {
+            for (int f = 0; f < frames; ++f)
+                addToMix(frameSums[f], gains[c], synthesizeFrame<true>(channel, silent));
+        } else {
+            for (int f = 0; f < frames; ++f)
+                addToMix(frameSums[f], gains[c], synthesizeFrame<false>(channel, 0));
+        }
     }
     float sums[4][kBlockFrames];
     for (int f = 0; f < frames; ++f) {

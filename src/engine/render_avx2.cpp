@@ -12,7 +12,7 @@
 // the order, operator 1 feeding back only on itself), the block runs operator by operator over all
 // its frames, keeping every slot's value per frame: an operator's eight table reads are then
 // independent. Otherwise it runs frame by frame with the operators in order, interleaving the
-// groups so that one group's table reads overlap another's. Blocks with three channels or fewer go
+// groups so that one group's table reads overlap another's. Blocks with one or two channels go
 // to the scalar renderer, which costs less than mostly idle lanes and gives the same samples.
 //
 // The cross-channel sums then run in channel order, vectorised over the frames of the block, and
@@ -37,8 +37,9 @@ namespace quorvel {
 namespace {
 
 constexpr int kLanes = 8;
-// Blocks with at most this many channels to synthesise take the scalar path.
-constexpr int kFewChannels = 3;
+// Blocks with at most this many channels to synthesise take the scalar path: measured, one and
+// two channels cost less one by one, three already less as lanes of a group.
+constexpr int kFewChannels = 2;
 
 // One group's state in lane order. Lanes past the group's size are idle: zero amplitude, zero
 // step, every input the zero slot; their results are never written back or mixed.

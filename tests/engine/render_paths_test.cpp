@@ -278,7 +278,7 @@ TEST(RenderPaths, VectorPathMatchesTheScalarReferenceOverGeneratedSongs)
         GTEST_SKIP() << "this CPU has no AVX2";
     // A few channels take the scalar path inside the vector one; 4 to 8 fill one group, more fill
     // two or three.
-    const int channelCounts[] = {1, 3, 4, 8, 13, 24};
+    const int channelCounts[] = {1, 2, 3, 8, 13, 24};
     int sounding = 0, scenes = 0;
     for (uint32_t seed = 1; seed <= 36; ++seed) {
         const Scene scene{seed, channelCounts[seed % 6], seed % 4 == 0};
