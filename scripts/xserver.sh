@@ -4,7 +4,7 @@ if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null; then
     for n in $(seq 90 190); do
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { quorvel_display=:$n; break; }
     done
-    Xvfb "$quorvel_display" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$quorvel_display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
     quorvel_xvfb_pid=$!
     trap 'kill $quorvel_xvfb_pid 2>/dev/null || true' EXIT
     export DISPLAY=$quorvel_display

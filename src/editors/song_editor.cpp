@@ -247,10 +247,10 @@ void SongEditor::selectPattern(int index)
         return;
     const bool wasPlaying = playing();
     const uint32_t p = uint32_t(std::clamp(index, 0, int(e.patternCount) - 1));
+    if (wasPlaying)
+        m_shell.stopPlayback();
     {
         EngineLock guard(e.lock);
-        if (wasPlaying)
-            stopPlaybackEngine(e);
         setPosition(e, p, wasPlaying ? 0 : m_cursor.row, 0);
     }
     syncShownPattern();

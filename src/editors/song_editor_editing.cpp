@@ -61,11 +61,8 @@ PopupContext SongEditor::popupContext() const
 
 void SongEditor::applyChange(const PatternChange& change)
 {
-    if (change.stopPlayback && playing()) {
-        FmEngine& e = engine();
-        EngineLock guard(e.lock);
-        stopPlaybackEngine(e);
-    }
+    if (change.stopPlayback && playing())
+        m_shell.stopPlayback();
     if (change.patternListChanged)
         m_list.setPatternCount(int(engine().patternCount));
     if (change.rowCountChanged) {
@@ -234,10 +231,10 @@ void SongEditor::runPopupCommand(const PopupCommand& command)
         if (!hit.found)
             break;
         FmEngine& e = engine();
+        if (playing())
+            m_shell.stopPlayback();
         {
             EngineLock guard(e.lock);
-            if (playing())
-                stopPlaybackEngine(e);
             setPosition(e, hit.pattern, hit.row, 0);
         }
         syncShownPattern();

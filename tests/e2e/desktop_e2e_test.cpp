@@ -193,5 +193,176 @@ TEST(DesktopProgramWithoutDisplay, SaysSoAndEndsWithoutCrashing)
     EXPECT_TRUE(run.configIni().empty()); // nothing written by a run that never started
 }
 
+// --- The pattern editor ------------------------------------------------------------------------
+
+// One screenshot of the window, for reading many pixels of one frame.
+struct Shot {
+    int w = 0;
+    int h = 0;
+    std::string image;
+    size_t header = 0;
+
+    Rgb at(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return {};
+        const size_t i = header + (size_t(y) * size_t(w) + size_t(x)) * 3;
+        return {uint8_t(image[i]), uint8_t(image[i + 1]), uint8_t(image[i + 2])};
+    }
+    // Pixels of a colour in a rectangle, each channel within `tolerance` (the edges of
+    // antialiased text blend into the background; their cores keep the colour).
+    int count(const Rgb& colour, int x0, int y0, int x1, int y1, int tolerance = 0) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb p = at(x, y);
+                n += std::abs(p.r - colour.r) <= tolerance &&
+                     std::abs(p.g - colour.g) <= tolerance && std::abs(p.b - colour.b) <= tolerance;
+            }
+        return n;
+    }
+};
+
+Shot takeShot(DesktopRun& run, const std::string& keepAs)
+{
+    Shot s;
+    const std::string path = run.dir.file("grid.ppm");
+    if (!runTool({"import", "-window", run.window, "-depth", "8", "ppm:" + path}))
+        return s;
+    s.image = readText(path);
+    int max = 0;
+    int header = 0;
+    if (std::sscanf(s.image.c_str(), "P6 %d %d %d%n", &s.w, &s.h, &max, &header) != 3)
+        return {};
+    s.header = size_t(header + 1);
+    // A copy to look at, beside the test's other output.
+    if (!keepAs.empty())
+        runTool({"import", "-window", run.window, keepAs});
+    return s;
+}
+
+// The cells of pattern 0 as `quorvel info --json --cells` lists them: [row, channel, note,
+// instrument, volume, effect, value] each.
+std::string patternCells(const std::string& song)
+{
+    const std::string out =
+        runTool({QUORVEL_PROGRAM, "info", song, "--json", "--cells"}).value_or("");
+    const size_t start = out.find("\"cells\": [");
+    if (start == std::string::npos)
+        return out;
+    std::string cells;
+    for (size_t i = start + 9; i < out.size() && out[i] != '}'; ++i)
+        if (out[i] != ' ' && out[i] != '\n')
+            cells += out[i];
+    return cells;
+}
+
+TEST_F(DesktopProgram, PatternEditorTypesPlaysTransposesUndoesAndSavesAMelody)
+{
+    test::TempDir songs;
+    const std::string song = songs.file("melody");
+    // A later start on a new song, the cursor stepping one row per note; Z, X and C play the
+    // offsets 0, 2 and 4 (the map's entry is the key code + 1).
+    DesktopRun run({}, "[config]\r\nfirstStart = 0\r\neditingStep = 1\r\n"
+                       "[keyboardMappings]\r\n26 = 0\r\n24 = 2\r\n3 = 4\r\n");
+    ASSERT_TRUE(run.start()) << run.err();
+    ASSERT_EQ(run.titleLine(), "Quorvel - New song");
+
+    // Z, X and C play C, D and E of octave 4 and write them on rows 0, 1 and 2 of channel 1; then
+    // back up to row 0, over to its effect column, and V50 typed there.
+    ASSERT_TRUE(run.keys({"z", "x", "c", "Up", "Up", "Up", "Right", "Right", "Right", "v", "5", "0",
+                          "Left", "Left", "Left"}));
+
+    // Played from the top, the notes reach the sound device.
+    const size_t quiet = run.soundMark();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(run.nonZeroSoundSince(quiet), 0u) << "nothing sounds before playing";
+    const size_t mark = run.soundMark();
+    ASSERT_TRUE(run.keys({"space"}));
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(run.keys({"space"}));
+    EXPECT_GT(run.nonZeroSoundSince(mark), 1000u);
+
+    // The three rows selected and transposed an octave up, then saved through the dialog.
+    ASSERT_TRUE(run.keys(
+        {"Page_Up", "Page_Up", "Page_Up", "shift+Down", "shift+Down", "shift+e", "ctrl+s"}));
+    const std::string saveDialog = run.waitForWindow("^Save song$");
+    ASSERT_FALSE(saveDialog.empty());
+    ASSERT_TRUE(run.fillDialog(saveDialog, 500, 24, "ctrl+a", song));
+    const auto saved = Clock::now() + 10s;
+    while (run.titleLine() != "Quorvel - " + song + ".qrvs" && Clock::now() < saved)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(run.titleLine(), "Quorvel - " + song + ".qrvs");
+    EXPECT_EQ(patternCells(song + ".qrvs"),
+              R"([[0,0,60,0,70,"V",50],[1,0,62,0,70,null,255],[2,0,64,0,70,null,255]])");
+
+    // One Ctrl+Z takes the transpose back; Ctrl+S saves over the same file.
+    ASSERT_TRUE(run.keys({"ctrl+z", "ctrl+s"}));
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(patternCells(song + ".qrvs"),
+              R"([[0,0,48,0,70,"V",50],[1,0,50,0,70,null,255],[2,0,52,0,70,null,255]])");
+    ASSERT_TRUE(run.closeWindow());
+    EXPECT_EQ(run.waitForExit(), 0);
+
+    // Reopened, the grid shows the saved notes: the note text's colour on rows 0 to 2.
+    DesktopRun reopened({song + ".qrvs"}, "[config]\r\nfirstStart = 0\r\n");
+    ASSERT_TRUE(reopened.start()) << reopened.err();
+    const Shot shot = takeShot(reopened, "");
+    const Rgb note = themeColour("patternnote");
+    int rowsWithNotes = 0;
+    for (int y = reopened.pixelY(170); y < reopened.pixelY(700); ++y)
+        rowsWithNotes +=
+            shot.count(note, reopened.pixelX(33), y, reopened.pixelX(57), y + 1, 24) > 0;
+    EXPECT_GT(rowsWithNotes, 10) << "three rows of note names";
+}
+
+// The demo song at two window sizes: the grid's background, highlighted rows, the four column
+// colours and the row numbers where the cells are. The screenshots stay in the build's test
+// folder for a look.
+TEST_F(DesktopProgram, DemoSongGridInTheThemesColoursAtTwoWindowSizes)
+{
+    struct Size {
+        int w;
+        int h;
+    };
+    for (const Size size : {Size{1366, 768}, Size{1920, 1080}}) {
+        SCOPED_TRACE(size.w);
+        DesktopRun run(
+            {demo}, "[config]\r\nfirstStart = 0\r\n[window]\r\nwidth = " + std::to_string(size.w) +
+                        "\r\nheight = " + std::to_string(size.h) + "\r\n");
+        ASSERT_TRUE(run.start()) << run.err();
+        runTool({"xdotool", "windowsize", "--sync", run.window, std::to_string(size.w),
+                 std::to_string(size.h)});
+        std::this_thread::sleep_for(700ms);
+        const std::string keep =
+            std::string(QUORVEL_PROGRAM)
+                .substr(0, std::string(QUORVEL_PROGRAM).find_last_of('/') + 1) +
+            "tests/e2e/pattern_grid_" + std::to_string(size.w) + ".png";
+        const Shot shot = takeShot(run, keep);
+        ASSERT_GE(shot.w, size.w * 9 / 10);
+        ASSERT_GE(shot.h, size.h * 9 / 10);
+        // The grid: from below the headers to above the horizontal scroll bar, left of the
+        // vertical one.
+        const int gridTop = int(std::lround(169.0 * shot.h / run.logicalH)) + 2;
+        const int gridBottom = shot.h - 20;
+        const int gridLeft = 34;
+        const int gridRight = shot.w - 240;
+        for (const char* key : {"patternbg", "patternbgodd", "patterncolumseparator"})
+            EXPECT_GT(shot.count(themeColour(key), gridLeft, gridTop, gridRight, gridBottom), 100)
+                << key;
+        for (const char* key :
+             {"patternnote", "patterninstrument", "patternvolume", "patterneffect"})
+            EXPECT_GT(shot.count(themeColour(key), gridLeft, gridTop, gridRight, gridBottom, 24), 5)
+                << key;
+        EXPECT_GT(shot.count(themeColour("patternrownumbers"), 0, gridTop, 30, gridBottom, 24),
+                  100);
+        EXPECT_GT(shot.count(themeColour("topbarbg"), gridLeft, 90, gridRight, 160), 1000)
+            << "the channel headers";
+        ASSERT_TRUE(run.closeWindow());
+        EXPECT_EQ(run.waitForExit(), 0);
+    }
+}
+
 } // namespace
 } // namespace quorvel
