@@ -421,7 +421,14 @@ void SongEditor::enterNote(int note, int volume, int channel, bool fromMidi)
 
 void SongEditor::typedCharacters(UiInput& in)
 {
-    if (in.typedCount == 0 || !gridHasKeyboard() || playing())
+    if (in.typedCount == 0)
+        return;
+    // The pattern list takes no text: what is typed there must not land in the grid later.
+    if (in.keyboardFocus == &m_list.list) {
+        in.clearTyped();
+        return;
+    }
+    if (!gridHasKeyboard() || playing())
         return;
     if (m_cursor.column == kNoteColumn || in.key(UiKey::Ctrl)) {
         // Note keys and shortcuts: their characters are not values.

@@ -62,6 +62,7 @@ PatternListPanel::Action PatternListPanel::update(UiInput& input)
     if (input.leftPressed && overList)
         m_pressedEntry = list.current();
     const bool leftRelease = input.leftReleased && overList;
+    const int before = list.current();
     list.update(input);
     if (const auto& drop = list.drop(); drop && drop->from != drop->to) {
         m_moveFrom = drop->from;
@@ -77,6 +78,9 @@ PatternListPanel::Action PatternListPanel::update(UiInput& input)
         m_pressedEntry = -1;
         return kSelect;
     }
+    // Up, Down and the Page keys while the list has the keyboard walk through the patterns.
+    if (list.current() != before && input.keyboardFocus == &list && !input.leftPressed)
+        return kSelect;
     add.update(input);
     if (add.clicked(input))
         return kAddPattern;

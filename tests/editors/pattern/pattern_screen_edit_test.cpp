@@ -134,5 +134,31 @@ TEST_F(PatternScreenTest, SelectionMenuCutsAndPastesAndCtrlVWithoutCopyDoesNothi
     EXPECT_EQ(cellAt(e, 0, 20, 2).volume, kEmpty) << "only the note column was cut";
 }
 
+TEST_F(PatternScreenTest, AddIconAppendsAPatternAndTheListNavigates)
+{
+    FmEngine& e = shell.engine();
+    // The side panel's view is the logical size shifted so that x 1280 is the right edge.
+    const auto rightToScreen = [](int x) { return x - (1280 - 1366); };
+    const Button& add = editor->patternList().add;
+    click({rightToScreen(add.x() + 4), add.y() + 6});
+    ASSERT_EQ(e.patternCount, 2u);
+    EXPECT_EQ(e.pattern.load(), 1u);
+    EXPECT_EQ(e.patternRows[1], 64u) << "the size field shows the current pattern's rows";
+    EXPECT_EQ(editor->cursorRow(), 0);
+    EXPECT_EQ(editor->patternList().list.count(), 2);
+
+    const ListBox& list = editor->patternList().list;
+    click({rightToScreen(list.x() + 10), list.y() + 8});
+    EXPECT_EQ(e.pattern.load(), 0u);
+    EXPECT_EQ(editor->grid().rowNumberText().getString().getSize(), 64u * 2 + 54u * 1)
+        << "the row numbers of 64 rows";
+    // With the list focused, Down walks to the next pattern and the grid's cursor stays.
+    const int row = editor->cursorRow();
+    key(sf::Keyboard::Down);
+    frame(0, 0, [](UiInput& in) { in.setKey(UiKey::Down); });
+    EXPECT_EQ(e.pattern.load(), 1u);
+    EXPECT_EQ(editor->cursorRow(), row);
+}
+
 } // namespace
 } // namespace quorvel
