@@ -313,8 +313,13 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
     }
 }
 
-QUORVEL_AVX2 void storeGroup(const LaneGroup& g, Channel* const* channels, int lanes) noexcept
+// Full: all eight lanes hold channels, so every lane loop has a fixed count and unrolls.
+template <bool Full>
+QUORVEL_AVX2 inline void storeLanes(const LaneGroup& g, Channel* const* channels,
+                                    int lanes) noexcept
 {
+    if constexpr (Full)
+        lanes = kLanes;
     // The four fields a block changes (phase, step, amplitude and its step) as four-field runs of
     // the lanes: lanes l and l + 4 share a vector.
     for (int k = 0; k < kOperatorCount; ++k) {
@@ -348,6 +353,14 @@ QUORVEL_AVX2 void storeGroup(const LaneGroup& g, Channel* const* channels, int l
         c.fadeWeight = g.fadeWeight[l];
         c.fadeHeld = g.fadeHeld[l];
     }
+}
+
+QUORVEL_AVX2 void storeGroup(const LaneGroup& g, Channel* const* channels, int lanes) noexcept
+{
+    if (lanes == kLanes)
+        storeLanes<true>(g, channels, lanes);
+    else
+        storeLanes<false>(g, channels, lanes);
 }
 
 // Reads one input of every lane: a slot row when the routing is shared, a gather otherwise.
