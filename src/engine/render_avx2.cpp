@@ -812,8 +812,14 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
         for (int f = 0; f < kBlockFrames; ++f)
             rows[f] = _mm256_load_ps(groups[i].samples[f]);
         transpose8(rows);
-        for (int l = 0; l < lanes; ++l)
-            _mm256_store_ps(samples[laneOf[first + l]], _mm256_and_ps(rows[l], played));
+        const auto storeSamples = [&](int n) QUORVEL_AVX2 {
+            for (int l = 0; l < n; ++l)
+                _mm256_store_ps(samples[laneOf[first + l]], _mm256_and_ps(rows[l], played));
+        };
+        if (lanes == kLanes)
+            storeSamples(kLanes); // a fixed count: the loop unrolls
+        else
+            storeSamples(lanes);
     }
 
     float sums[4][kBlockFrames];
