@@ -201,7 +201,15 @@ TEST_F(DesktopExport, TwoTracksAnAbortedExportAndTheMidiFile)
     ASSERT_TRUE(setSlider(60, 50, 80, 10, 10)); // Loop 10 times
     const std::string abortedPath = run->dir.file("aborted.wav");
     ASSERT_TRUE(exportAs("Export as WAVE", abortedPath));
-    ASSERT_TRUE(clickPopup(kProgressW, kProgressH, 62, 158)); // Abort
+    // The progress popup's title bar shows until Abort is taken.
+    const auto progressShown = [&] {
+        return run->pixel(run->pixelX(run->logicalW / 2.0 + 200),
+                          run->pixelY((run->logicalH - kProgressH) / 2.0 - 4)) ==
+               themeColour("focusoutline");
+    };
+    ASSERT_TRUE(progressShown()) << "no progress popup";
+    for (int attempt = 0; attempt < 3 && progressShown(); ++attempt)
+        ASSERT_TRUE(clickPopup(kProgressW, kProgressH, 62, 158)); // Abort
     const std::string aborted = waitForFile(abortedPath);
     ASSERT_GT(aborted.size(), 44u);
     EXPECT_EQ(le32(aborted, 4), aborted.size() - 8); // a complete file: both sizes written
