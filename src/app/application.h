@@ -100,6 +100,7 @@ class Application final : public CommandHost,
     void exportMuteFlags(std::array<uint8_t, kChannelCount>& muted) override;
     bool windowFocused() override;
     void beep() override;
+    std::vector<LibraryDrum> libraryDrums() override;
 
     // InstrEditorHost
     std::string defaultLibraryInstrument() override;

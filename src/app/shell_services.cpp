@@ -316,6 +316,11 @@ void Application::beep()
     m_app->platform.beep();
 }
 
+std::vector<LibraryDrum> Application::libraryDrums()
+{
+    return m_app->sound.libraryDrums(m_app->files, m_app->exeDir);
+}
+
 // --- The shell's popups ---------------------------------------------------------------------
 
 void Application::openLink(PopupLink link)

@@ -193,4 +193,11 @@ int SoundBridge::importMidi(FmEngine& engine, const std::string& path, const Set
     return report.damaged ? kLoadDamaged : kLoadOk;
 }
 
+std::vector<LibraryDrum> SoundBridge::libraryDrums(const SettingsFiles& files,
+                                                   const std::string& exeDir)
+{
+    const LibraryLookup library(files.gmListIni, exeDir + "instruments/");
+    return quorvel::libraryDrums(library);
+}
+
 } // namespace quorvel

@@ -2,8 +2,11 @@
 // the live notes of the computer keyboard, and the MIDI importer with the instrument library.
 #pragma once
 
+#include "exchange/midi_export.h"
+
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -62,6 +65,8 @@ class SoundBridge {
     // Imports a Standard MIDI file: 0, -2 (damaged: what was read is loaded) or -1.
     int importMidi(FmEngine& engine, const std::string& path, const SettingsFiles& files,
                    const Settings& settings, const std::string& exeDir);
+    // The library's drums by name and note, for the MIDI export's defaults.
+    std::vector<LibraryDrum> libraryDrums(const SettingsFiles& files, const std::string& exeDir);
 
   private:
     struct State;

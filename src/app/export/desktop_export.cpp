@@ -62,7 +62,9 @@ DesktopExport::DesktopExport(ExportHost& host, Popup& popup, UiInput& input)
     m_popup.setBuilder(
         PopupKind::MidiExport,
         [this](Popup& p) {
-            m_midi.meetSong(m_host.engine());
+            if (!m_libraryDrums)
+                m_libraryDrums = m_host.libraryDrums();
+            m_midi.meetSong(m_host.engine(), *m_libraryDrums);
             midi_export_popup::build(p, m_host.engine());
         },
         [this](Popup& p) { midi_export_popup::show(p, m_midi); });

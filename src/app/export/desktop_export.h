@@ -13,7 +13,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -34,6 +36,9 @@ class ExportHost {
     // The pattern editor's mute and solo toggles applied to a set of mute flags.
     virtual void exportMuteFlags(std::array<uint8_t, kChannelCount>& muted) = 0;
     virtual bool windowFocused() = 0;
+    // The drums of the instrument library (gmlist.ini's percussion files), which the MIDI
+    // export's defaults recognise by name.
+    virtual std::vector<LibraryDrum> libraryDrums() = 0;
     virtual void beep() = 0;
 
   protected:
@@ -90,6 +95,7 @@ class DesktopExport {
     UiInput& m_input;
     bool m_aborted = false;
     ExportOutcome m_lastOutcome = ExportOutcome::None;
+    std::optional<std::vector<LibraryDrum>> m_libraryDrums; // read on the first MIDI export
 };
 
 // The name with ".mid" appended unless it already ends so (any case).

@@ -46,14 +46,14 @@ std::vector<std::string> midiProgramEntries(bool drums)
     return entries;
 }
 
-void MidiExportChoices::meetSong(const FmEngine& engine)
+void MidiExportChoices::meetSong(const FmEngine& engine, const std::vector<LibraryDrum>& drums)
 {
     const int count = instrumentsOf(engine);
     bool unseen = false;
     for (int i = 0; i < count; ++i)
         unseen = unseen || !m_seen[static_cast<size_t>(i)];
     if (unseen) {
-        const MidiExportTables defaults = defaultMidiExportTables(engine);
+        const MidiExportTables defaults = defaultMidiExportTables(engine, drums);
         for (size_t i = 0; i < static_cast<size_t>(count); ++i)
             if (!m_seen[i]) {
                 m_seen[i] = true;

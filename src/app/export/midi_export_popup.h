@@ -24,9 +24,10 @@ std::vector<std::string> midiProgramEntries(bool drums);
 
 class MidiExportChoices {
   public:
-    // Instruments of the song not seen before in this run get their defaults: instrument i on
-    // channel i mod 16, with the program (or drum) its name suggests.
-    void meetSong(const FmEngine& engine);
+    // Instruments of the song not seen before in this run get the export's defaults: a drum on
+    // channel 10 with its note (one named like a drum of the instrument library on that drum's),
+    // the others on the other fifteen channels in turn with the program their names suggest.
+    void meetSong(const FmEngine& engine, const std::vector<LibraryDrum>& drums = {});
 
     void chooseInstrument(int instrument);
     // Stores the channel for the current instrument. Moving onto or off the drum channel changes

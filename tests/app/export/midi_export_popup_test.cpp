@@ -123,5 +123,19 @@ TEST_F(MidiExportPopup, ListsFollowTheChosenInstrumentAndChannel)
     EXPECT_EQ(popup->list(kPrograms).current(), 13);
 }
 
+TEST_F(MidiExportPopup, AnInstrumentNamedLikeALibraryDrumStartsOnThatDrum)
+{
+    exports.reset();
+    host = std::make_unique<test::FakeExportHost>(songWithInstruments({"Piano", "Big Boom"}));
+    host->drums = {{"Big Boom", 36}};
+    popup = std::make_unique<Popup>();
+    driver = std::make_unique<test::PopupDriver>(*popup);
+    exports = std::make_unique<DesktopExport>(*host, *popup, driver->in);
+    popup->show(PopupKind::MidiExport);
+    EXPECT_EQ(exports->midiChoices().tables().channel[1], kMidiDrumChannel);
+    EXPECT_EQ(exports->midiChoices().tables().program[1] + kMidiDrumFirstNote, 36);
+    EXPECT_NE(exports->midiChoices().tables().channel[0], kMidiDrumChannel);
+}
+
 } // namespace
 } // namespace quorvel
