@@ -13,6 +13,7 @@
 #include "gui/ui_input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -109,6 +110,13 @@ void Pianoroll::refreshView()
         for (const Channel& c : engine.channels)
             if (c.active && c.note < 128)
                 m_sounding[c.note] = true;
+        // The start times of the patterns for the time labels: the audio thread may rebuild
+        // stale row states while it plays.
+        m_patternTimes.assign(size_t(m_timeline.patternCount()), 0.0f);
+        if (std::atomic_ref<uint32_t>(engine.rowStateValid).load(std::memory_order_relaxed))
+            for (size_t p = 0; p < m_patternTimes.size() && p < engine.rowStates.size(); ++p)
+                if (!engine.rowStates[p].empty())
+                    m_patternTimes[p] = engine.rowStates[p][0].time;
     }
     if (playing)
         m_horizontalOffset = 0;
@@ -417,10 +425,8 @@ void Pianoroll::addGrid(DrawBatch& batch)
             if (p->row == 0) {
                 batch.addQuad(x, top, 1, height, t[Colour::patternrownumbers]);
                 // The pattern's start time, minutes:seconds.
-                float seconds = 0;
-                if (engine.rowStateValid && p->pattern < engine.rowStates.size() &&
-                    !engine.rowStates[p->pattern].empty())
-                    seconds = engine.rowStates[p->pattern][0].time;
+                const float seconds =
+                    p->pattern < m_patternTimes.size() ? m_patternTimes[p->pattern] : 0.0f;
                 const int whole = int(seconds);
                 char text[16];
                 std::snprintf(text, sizeof text, "%d:%02d", whole / 60, whole % 60);

@@ -74,6 +74,7 @@ class Pianoroll : public ScreenBase {
     std::vector<NoteBar> m_bars;
     std::optional<NoteBar> m_hovered;
     std::array<bool, 128> m_sounding{};
+    std::vector<float> m_patternTimes; // start of each pattern in seconds
     int m_rowHighlight = 4;
 
     float m_verticalOffset = -86;
