@@ -185,6 +185,137 @@ TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
     EXPECT_EQ(readText(copy + ".qrvs"), savedBytes); // nothing written on the way out
 }
 
+// Where the instrument editor puts its parts for a logical size: the operator panels stretch
+// across what the global column and the side panel leave, at most as wide as their width allows.
+struct InstrumentScreen {
+    double factor = 1;
+    int panelWidth = 484;
+    int rowSpacing = 240;
+    int column = 0;
+
+    InstrumentScreen(int w, int h)
+    {
+        const double narrow = w < 1600 ? std::clamp(1 - (1600 - w) * 0.0005, 0.8, 1.0) : 1.0;
+        const double widest = double(w - 215 - 262 - 10 - 12 - 8) / (2 * 484);
+        factor = std::max(0.5, std::min(narrow, widest));
+        panelWidth = int(std::lround(484 * factor));
+        rowSpacing = std::max(212, int(std::min(h, 800) * 0.3125));
+        column = 10 + 2 * (panelWidth + 6) + 4;
+    }
+    // Operator k's volume slider: its middle, and how wide it is.
+    double volumeX(int k) const
+    {
+        return 10 + (k / 3) * (panelWidth + 6) + std::lround(180 * factor) +
+               std::lround(130 * factor) / 2.0;
+    }
+    double volumeY(int k) const { return 56 + (k % 3) * rowSpacing + 5 + 9; }
+    // Its Mult slider, near the left end.
+    double multX(int k) const
+    {
+        return 10 + (k / 3) * (panelWidth + 6) + std::lround(160 * factor) + 10;
+    }
+    double multY(int k) const { return 56 + (k % 3) * rowSpacing + 50 + 9; }
+};
+
+TEST_F(DesktopProgram, InstrumentEditorChangesAreHeardAndASavedInstrumentLoadsIntoAnotherSlot)
+{
+    // A later start on the demo song, Z playing the note map's first note (key code 25 + 1).
+    DesktopRun run({demo}, "[config]\r\nfirstStart = 0\r\n[keyboardMappings]\r\n26 = 0\r\n");
+    ASSERT_TRUE(run.start()) << run.err();
+    ASSERT_TRUE(run.click(run.pixelX(750), run.pixelY(16))); // the "Instrument" tab
+    const InstrumentScreen screen(run.logicalW, run.logicalH);
+
+    // A left drag from a point to another, in logical units; the slider follows while held.
+    auto drag = [&](double x1, double y1, double x2) {
+        return runTool({"xdotool", "mousemove", "--window", run.window,
+                        std::to_string(run.pixelX(x1)), std::to_string(run.pixelY(y1))}) &&
+               (std::this_thread::sleep_for(150ms), runTool({"xdotool", "mousedown", "1"})) &&
+               (std::this_thread::sleep_for(150ms),
+                runTool({"xdotool", "mousemove", "--window", run.window,
+                         std::to_string(run.pixelX(x2)), std::to_string(run.pixelY(y1))})) &&
+               (std::this_thread::sleep_for(150ms), runTool({"xdotool", "mouseup", "1"})) &&
+               (std::this_thread::sleep_for(300ms), true);
+    };
+    // Z plays C on the computer keyboard: held for a moment, then the samples that reached the
+    // device. The stream runs far ahead of real time, so only what was written while the key was
+    // held and shortly after is read, not the whole file that keeps growing.
+    auto playNote = [&] {
+        const size_t mark = run.soundMark();
+        EXPECT_TRUE(runTool({"xdotool", "windowfocus", "--sync", run.window}));
+        runTool({"xdotool", "keydown", "z"});
+        std::this_thread::sleep_for(300ms);
+        runTool({"xdotool", "keyup", "z"});
+        std::this_thread::sleep_for(200ms);
+        const size_t end = run.soundMark();
+        std::ifstream in(run.dir.file("sound.raw"), std::ios::binary);
+        in.seekg(std::streamoff(mark));
+        std::vector<char> chunk(1 << 20);
+        size_t nonZero = 0;
+        for (size_t at = mark; at < end && in; at += chunk.size()) {
+            in.read(chunk.data(), std::streamsize(std::min(chunk.size(), end - at)));
+            nonZero += size_t(std::count_if(chunk.begin(), chunk.begin() + in.gcount(),
+                                            [](char c) { return c != 0; }));
+        }
+        return nonZero;
+    };
+    EXPECT_GT(playNote(), 1000u) << "the instrument as it came";
+
+    // Algorithm 0 (one chain, operator 6 the only one heard), then operator 6 at volume 0: the
+    // next note is silent.
+    ASSERT_TRUE(drag(screen.column + 100, 170 + 9, screen.column - 60));
+    ASSERT_TRUE(drag(screen.volumeX(5), screen.volumeY(5), screen.volumeX(5) - 120));
+    EXPECT_LT(playNote(), 100u) << "operator 6 silenced at the end of the chain";
+    // Operator 6 at full volume and its multiplier from 0 (no pitch) to 1 with the keypad's + over
+    // the slider: heard again.
+    ASSERT_TRUE(drag(screen.volumeX(5), screen.volumeY(5), screen.volumeX(5) + 150));
+    ASSERT_TRUE(runTool({"xdotool", "mousemove", "--window", run.window,
+                         std::to_string(run.pixelX(screen.multX(5))),
+                         std::to_string(run.pixelY(screen.multY(5)))}));
+    ASSERT_TRUE(run.keys({"KP_Add"}));
+    EXPECT_GT(playNote(), 1000u) << "operator 6 heard at the end of the chain";
+    EXPECT_EQ(run.titleLine().back(), '*');
+
+    // Save through the GTK dialog; the name gets its extension.
+    test::TempDir files;
+    auto saveAs = [&](const std::string& path) {
+        if (!run.click(run.pixelX(screen.column + 14), run.pixelY(52)))
+            return false;
+        const std::string dialog = run.waitForWindow("^Save an instrument$");
+        if (dialog.empty() || !run.fillDialog(dialog, 500, 24, "ctrl+a", path))
+            return false;
+        const auto deadline = Clock::now() + 10s;
+        while (!std::filesystem::exists(path + ".qrvi") && Clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(300ms);
+        // Without a window manager the focus stays where the dialog left it: give it back.
+        runTool({"xdotool", "windowfocus", "--sync", run.window});
+        return std::filesystem::exists(path + ".qrvi");
+    };
+    ASSERT_TRUE(saveAs(files.file("piano")));
+    const std::string saved = readText(files.file("piano.qrvi"));
+    EXPECT_EQ(saved.substr(0, 4), "QRVI");
+
+    // Instrument 1 in the side panel's list, then Load with the saved file.
+    ASSERT_TRUE(run.click(run.rightPixelX(1100), run.pixelY(375 + 17 + 8)));
+    ASSERT_TRUE(run.click(run.pixelX(screen.column + 72), run.pixelY(52)));
+    const std::string loadDialog = run.waitForWindow("^Load an instrument$");
+    ASSERT_FALSE(loadDialog.empty());
+    ASSERT_TRUE(run.fillDialog(loadDialog, 500, 300, "ctrl+l", files.file("piano.qrvi")));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(runTool({"xdotool", "windowfocus", "--sync", run.window}));
+    // Instrument 1 now holds the same record: saved again, the same bytes.
+    ASSERT_TRUE(saveAs(files.file("second")));
+    EXPECT_EQ(readText(files.file("second.qrvi")), saved);
+
+    // Quit without saving the song.
+    ASSERT_TRUE(run.closeWindow());
+    std::this_thread::sleep_for(500ms);
+    const double left = (run.logicalW - 450) / 2.0;
+    const double top = (run.logicalH - 150) / 2.0;
+    ASSERT_TRUE(run.click(run.pixelX(left + 450 - 160 + 30), run.pixelY(top + 150 - 50 + 8)));
+    EXPECT_EQ(run.waitForExit(), 0);
+}
+
 TEST(DesktopProgramWithoutDisplay, SaysSoAndEndsWithoutCrashing)
 {
     DesktopRun run({}, {}, false);
