@@ -1,14 +1,12 @@
-// Sections: construction and layout; activate and writing back; the frame; keys; the instrument
-// list and clipboard commands; files; undo; the popups; drawing.
+// Sections: construction and layout; activate and writing back; the frame; keys; undo; drawing.
+// The commands on the instrument list, the clipboards, the files and the temperament popup are in
+// instr_editor_commands.cpp.
 #include "editors/instrument/instr_editor.h"
 
 #include "editors/algorithm/algorithm_presets.h"
-#include "editors/instrument/instrument_list_ops.h"
 #include "editors/instrument/operator_controls.h"
 #include "engine/fm_engine.h"
 #include "engine/voice.h"
-#include "files/file_io.h"
-#include "files/instrument_file.h"
 #include "gui/draw_batch.h"
 #include "gui/list_box.h"
 #include "gui/popup.h"
@@ -30,20 +28,6 @@ constexpr int kPanelTop = 56;
 constexpr int kPanelGap = 6;
 constexpr int kColumnWidth = 262;  // the global controls and the diagram
 constexpr int kListButtonX = 1077; // in the side panel's view, below the instrument list
-
-const char* const kTemperamentNames[12] = {"C",  "C#", "D",       "D# / Eb", "E",       "F",
-                                           "F#", "G",  "G# / Ab", "A",       "A# / Bb", "B"};
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool endsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 void copyRouting(const Instrument& from, Instrument& to)
 {
@@ -121,14 +105,12 @@ void InstrEditor::layout()
                           4);
 }
 
-int InstrEditor::selected() const
+int InstrEditor::selected()
 {
-    const FmEngine& engine = const_cast<InstrEditor*>(this)->m_shell.engine();
-    const int count = engine.instrumentCount;
+    const int count = m_shell.engine().instrumentCount;
     if (count == 0)
         return -1;
-    return std::clamp(const_cast<InstrEditor*>(this)->m_shell.instrumentList().current(), 0,
-                      count - 1);
+    return std::clamp(m_shell.instrumentList().current(), 0, count - 1);
 }
 
 // --- Activate and writing back --------------------------------------------------------------
@@ -419,191 +401,6 @@ void InstrEditor::handleEvent(const ScreenEvent& event)
     }
 }
 
-// --- The instrument list and clipboard commands ---------------------------------------------
-
-bool InstrEditor::copyInstrument(int index)
-{
-    FmEngine& engine = m_shell.engine();
-    EngineLock guard(engine.lock);
-    if (index < 0 || index >= engine.instrumentCount || index >= int(engine.instruments.size()))
-        return false;
-    m_clipboard.copy(engine.instruments[static_cast<size_t>(index)], m_menuOperator);
-    return true;
-}
-
-bool InstrEditor::pasteInstrument(int index)
-{
-    if (!m_clipboard.filled)
-        return false;
-    FmEngine& engine = m_shell.engine();
-    if (index < 0 || index >= engine.instrumentCount)
-        return false;
-    recordInstrument();
-    if (index != m_shown) {
-        m_shell.instrumentList().select(index);
-        activate();
-    }
-    Instrument record = m_clipboard.record;
-    validateInstrument(record);
-    replaceRecord(record, current());
-    return true;
-}
-
-bool InstrEditor::removeInstrumentAt(int index)
-{
-    FmEngine& engine = m_shell.engine();
-    if (index < 0 || index >= engine.instrumentCount)
-        return false;
-    recordInstrument();
-    removeInstrumentWithHistory(engine, m_histories, index);
-    m_shown = -1;
-    m_shell.setSongModified(true);
-    m_shell.rebuildInstrumentList();
-    activate();
-    return true;
-}
-
-bool InstrEditor::addInstrument()
-{
-    recordInstrument();
-    FmEngine& engine = m_shell.engine();
-    const std::string path = m_host ? m_host->defaultLibraryInstrument() : std::string();
-    const int index = quorvel::addInstrument(engine, m_histories, path);
-    if (index < 0)
-        return false;
-    m_shell.rebuildInstrumentList();
-    ListBox& list = m_shell.instrumentList();
-    list.select(index, true);
-    list.focused = true;
-    activate();
-    // Its history starts empty: the first change made to it keeps the added sound to go back to.
-    m_shell.setSongModified(true);
-    return true;
-}
-
-int InstrEditor::removeUnused()
-{
-    recordInstrument();
-    const int removed = removeUnusedInstruments(m_shell.engine(), m_histories);
-    if (removed > 0) {
-        m_shown = -1;
-        m_shell.setSongModified(true);
-        m_shell.rebuildInstrumentList();
-        activate();
-    }
-    return removed;
-}
-
-bool InstrEditor::moveInstrument(int from, int to)
-{
-    recordInstrument();
-    if (!reorderInstrument(m_shell.engine(), m_histories, from, to))
-        return false;
-    m_shell.setSongModified(true);
-    m_shell.rebuildInstrumentList();
-    m_shell.instrumentList().select(to, true);
-    m_shown = -1;
-    activate();
-    return true;
-}
-
-void InstrEditor::copyOperator(int op)
-{
-    if (m_shown < 0)
-        return;
-    FmEngine& engine = m_shell.engine();
-    EngineLock guard(engine.lock);
-    m_operatorClipboard.copy(engine.instruments[static_cast<size_t>(m_shown)], op);
-}
-
-void InstrEditor::pasteOperator(int op)
-{
-    if (!m_operatorClipboard.filled || m_shown < 0)
-        return;
-    recordInstrument();
-    const Instrument before = current();
-    Instrument record = before;
-    quorvel::pasteOperator(m_operatorClipboard.record, m_operatorClipboard.op, record, op);
-    replaceRecord(record, before);
-}
-
-void InstrEditor::pasteEnvelope(int op)
-{
-    if (!m_operatorClipboard.filled || m_shown < 0)
-        return;
-    recordInstrument();
-    const Instrument before = current();
-    Instrument record = before;
-    quorvel::pasteEnvelope(m_operatorClipboard.record, m_operatorClipboard.op, record, op);
-    replaceRecord(record, before);
-}
-
-// --- Files ----------------------------------------------------------------------------------
-
-FileDialogRequest InstrEditor::instrumentDialog(bool save) const
-{
-    FileDialogRequest request;
-    request.save = save;
-    request.title = save ? "Save an instrument" : "Load an instrument";
-    request.patterns = {"*.qrvi"};
-    request.description = "Quorvel instrument";
-    request.startFolder = m_host ? m_host->lastInstrumentFolder() : std::string();
-    return request;
-}
-
-void InstrEditor::saveCommand()
-{
-    if (!m_host || m_shown < 0)
-        return;
-    std::string path = m_shell.runFileDialog(instrumentDialog(true));
-    if (path.empty())
-        return;
-    if (!endsWith(path, ".qrvi"))
-        path += ".qrvi";
-    m_host->setLastInstrumentFolder(folderOf(path));
-    if (!saveToFile(path))
-        m_shell.popup().show(PopupKind::SaveFailed);
-}
-
-void InstrEditor::loadCommand()
-{
-    if (!m_host || m_shown < 0)
-        return;
-    const std::string path = m_shell.runFileDialog(instrumentDialog(false));
-    if (path.empty())
-        return;
-    m_host->setLastInstrumentFolder(folderOf(path));
-    loadFromFile(path);
-}
-
-bool InstrEditor::saveToFile(const std::string& path)
-{
-    recordInstrument();
-    return m_shown >= 0 && saveInstrument(m_shell.engine(), path, m_shown) == 1;
-}
-
-bool InstrEditor::loadFromFile(const std::string& path)
-{
-    if (m_shown < 0)
-        return false;
-    recordInstrument();
-    auto fail = [&](PopupKind kind) {
-        m_shell.popup().show(kind);
-        return false;
-    };
-    const auto bytes = readWholeFile(path);
-    if (!bytes || !looksLikeInstrumentFile(*bytes))
-        return fail(PopupKind::OpenFailed);
-    const Instrument before = current();
-    const int code = loadInstrument(m_shell.engine(), *bytes, m_shown);
-    if (code == kLoadNewerVersion)
-        return fail(PopupKind::NewerVersion);
-    if (code != kLoadOk)
-        return fail(code == kLoadDamaged ? PopupKind::Damaged : PopupKind::OpenFailed);
-    replaceRecord(current(), before);
-    return true;
-}
-
 // --- Undo -----------------------------------------------------------------------------------
 
 void InstrEditor::recordInstrument()
@@ -646,68 +443,6 @@ bool InstrEditor::redo()
         return false;
     applyRecord(*state);
     return true;
-}
-
-// --- The popups -----------------------------------------------------------------------------
-
-void InstrEditor::buildPopup(Popup& popup, PopupKind kind)
-{
-    if (kind != PopupKind::Temperament)
-        return;
-    popup.addText(20, 40, "Tuning in cents for each note");
-    for (int i = 0; i < 12; ++i)
-        popup.addSlider(20, 80 + 20 * i, -100, 100, 0, 200, 1, kTemperamentNames[i]);
-    popup.addButton(popup.width() - 65, popup.height() - 50, "Close");
-    popup.addButton(250, 88, "Reset");
-}
-
-void InstrEditor::popupRestored(Popup& popup, PopupKind kind)
-{
-    // The sliders show the instrument's tuning, not what they held when last closed.
-    FmEngine& engine = m_shell.engine();
-    const int index = selected();
-    if (kind != PopupKind::Temperament || index < 0)
-        return;
-    EngineLock guard(engine.lock);
-    const Instrument& record = engine.instruments[static_cast<size_t>(index)];
-    for (int i = 0; i < 12 && i < popup.sliderCount(); ++i)
-        popup.slider(i).setValue(record.temperament[i]);
-}
-
-void InstrEditor::setTemperament(int pitchClass, int cents)
-{
-    FmEngine& engine = m_shell.engine();
-    if (m_shown < 0 || pitchClass < 0 || pitchClass >= 12)
-        return;
-    {
-        EngineLock guard(engine.lock);
-        Instrument& record = engine.instruments[static_cast<size_t>(m_shown)];
-        record.temperament[pitchClass] = static_cast<int8_t>(std::clamp(cents, -100, 100));
-        instrumentChanged(engine, m_shown);
-    }
-    m_changed = true;
-    m_shell.setSongModified(true);
-}
-
-bool InstrEditor::popupEvent(Popup& popup, const PopupEvent& event)
-{
-    if (event.kind != PopupKind::Temperament)
-        return false;
-    if (event.type == PopupEvent::Type::Slider) {
-        setTemperament(event.index, popup.slider(event.index).value());
-        return true;
-    }
-    if (event.type != PopupEvent::Type::Button)
-        return true;
-    if (event.index == 1) {
-        for (int i = 0; i < 12 && i < popup.sliderCount(); ++i) {
-            popup.slider(i).setValue(0);
-            setTemperament(i, 0);
-        }
-        return true;
-    }
-    recordInstrument();
-    return false;
 }
 
 // --- Drawing --------------------------------------------------------------------------------

@@ -122,7 +122,8 @@ class InstrEditor : public ScreenBase, public PopupOwner {
     AlgorithmDiagram& diagram() { return m_diagram; }
     Button& button(int i) { return m_buttons[static_cast<size_t>(i)]; }
     float zoom() const { return m_zoom; }
-    int selected() const;
+    // The side panel list's current instrument, within the song; -1 for a song without any.
+    int selected();
 
     enum ButtonIndex : int { kSave = 0, kLoad, kTemperament, kAdd, kRemoveUnused, kButtonCount };
 

@@ -2,6 +2,7 @@
 
 #include "editors/instrument/operator_controls.h"
 #include "gui/draw_batch.h"
+#include "gui/note_name.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
 #include "gui/ui_input.h"
@@ -43,14 +44,6 @@ std::string utf8(char32_t c)
     const sf::String s(static_cast<sf::Uint32>(c));
     const std::basic_string<sf::Uint8> bytes = s.toUtf8();
     return std::string(bytes.begin(), bytes.end());
-}
-
-// The note name of the keyboard scaling centre, as the pattern shows notes.
-std::string noteText(int note)
-{
-    static constexpr const char* kPitch[12] = {"C ", "C#", "D ", "D#", "E ", "F ",
-                                               "F#", "G ", "G#", "A ", "A#", "B "};
-    return std::string(kPitch[note % 12]) + std::to_string(note / 12);
 }
 
 } // namespace
@@ -154,7 +147,8 @@ void OperatorPanel::load(const InstrumentOperator& op)
     const OperatorControl* table = operatorControls();
     for (size_t i = 0; i < m_sliders.size(); ++i)
         m_sliders[i].setValue(table[i].get(op) / table[i].step);
-    m_sliders[kControlCenterNote].setValueText(noteText(m_sliders[kControlCenterNote].value() * 2));
+    m_sliders[kControlCenterNote].setValueText(
+        std::string(noteName(m_sliders[kControlCenterNote].value() * 2)));
     m_shown = op;
     m_envelope.refresh(op);
 }
@@ -191,7 +185,7 @@ bool OperatorPanel::update(UiInput& input)
     }
     if (changed) {
         m_sliders[kControlCenterNote].setValueText(
-            noteText(m_sliders[kControlCenterNote].value() * 2));
+            std::string(noteName(m_sliders[kControlCenterNote].value() * 2)));
         store(m_shown);
         m_envelope.refresh(m_shown);
     }
