@@ -4,7 +4,7 @@ RELEASE := build/release
 # `make install PREFIX=/opt/quorvel`; DESTDIR stages the files for a package.
 PREFIX ?= /usr/local
 
-.PHONY: deps build run check install bench fuzz asan tsan clean
+.PHONY: deps build run check install bench fuzz asan tsan soak clean
 
 deps:
 	@scripts/install-deps.sh
@@ -38,6 +38,11 @@ asan: deps
 
 tsan: deps
 	@scripts/check.sh tsan
+
+# Ten minutes of random edits while the song plays, in the ASan and the TSan build
+# (SOAK_SECONDS to change it).
+soak: deps
+	@scripts/soak.sh
 
 clean:
 	rm -rf build

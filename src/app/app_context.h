@@ -8,6 +8,7 @@
 #include "app/export/audio_output_adapter.h"
 #include "app/export/desktop_export.h"
 #include "app/frame_clock.h"
+#include "app/frame_cpu.h"
 #include "app/platform_bridge.h"
 #include "app/popup_router.h"
 #include "app/screens.h"
@@ -78,6 +79,7 @@ struct AppContext {
 
     std::unique_ptr<SidePanel> sidePanel;
     std::unique_ptr<TopBar> topBar;
+    FrameCpuMeter frameCpu;
     std::unique_ptr<Popup> popup;
     std::unique_ptr<PopupRouter> popups;
     std::unique_ptr<ShellPopups> shellPopups;

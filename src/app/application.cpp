@@ -33,6 +33,7 @@ void Application::frame()
 {
     AppContext& app = *m_app;
     UiInput& in = app.input;
+    app.frameCpu.frameBegins();
     // While an export renders, nothing may play into the engine or replace its song.
     if (!app.exports->busy())
         app.sound.pollMidi(*app.engine, *this);
@@ -54,6 +55,7 @@ void Application::frame()
         app.window->setMouseCursor(*app.cursors[int(in.requestedCursor)]);
         app.shownCursor = in.requestedCursor;
     }
+    app.frameCpu.frameEnds(app.topBar->currentTab());
     paceFrame();
 }
 
@@ -307,6 +309,9 @@ void Application::shutDown()
     if (app.exports)
         app.exports->shutDown();
     app.sound.shutDown();
+    // What the run cost and whether the sound kept up, for whoever watches the program's output.
+    app.frameCpu.write(std::cout);
+    std::cout << "audio underflows " << app.sound.outputUnderflows() << std::endl;
 
     // The settings the widgets and the window hold go back into the model, then to the file.
     Settings& s = app.settings;

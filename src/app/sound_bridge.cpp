@@ -106,6 +106,11 @@ bool SoundBridge::audioAvailable() const
     return m_state->audio && m_state->audio->available();
 }
 
+uint64_t SoundBridge::outputUnderflows() const
+{
+    return m_state->audio ? m_state->audio->outputUnderflows() : 0;
+}
+
 AudioOutput* SoundBridge::audioOutput()
 {
     return m_state->audio.get();

@@ -4,6 +4,7 @@
 
 #include "exchange/midi_export.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ class SoundBridge {
     // Closes the stream, stops the audio library, then the MIDI library.
     void shutDown();
     bool audioAvailable() const;
+    // Buffers the sound device reported as late since start-up.
+    uint64_t outputUnderflows() const;
     // The output stream, for the audio export to close and reopen; null before startAudio.
     AudioOutput* audioOutput();
     // The MIDI input the settings screen lists and opens; null before startMidi.

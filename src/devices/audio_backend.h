@@ -60,6 +60,9 @@ class AudioBackend {
     virtual int abortStream() = 0; // drops them
     virtual int closeStream() = 0;
     virtual bool hasStream() const = 0;
+    // Callbacks the host marked as late: the device ran out of samples before them. Counted over
+    // every stream this backend opened.
+    virtual uint64_t outputUnderflows() const = 0;
 };
 
 std::unique_ptr<AudioBackend> portaudioBackend();

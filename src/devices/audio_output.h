@@ -72,6 +72,7 @@ class AudioOutput {
 
     bool available() const { return m_available; }
     bool streaming() const { return m_backend.hasStream(); }
+    uint64_t outputUnderflows() const { return m_backend.outputUnderflows(); }
     int openedDevice() const { return m_openedDevice; }
     int openedSampleRate() const { return m_openedSampleRate; }
     int openedLatency() const { return m_openedLatency; }

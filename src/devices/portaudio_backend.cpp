@@ -4,6 +4,8 @@
 
 #include <portaudio.h>
 
+#include <atomic>
+
 namespace quorvel {
 
 namespace {
@@ -98,6 +100,10 @@ class PortAudioBackend final : public AudioBackend {
         return r;
     }
     bool hasStream() const override { return m_stream != nullptr; }
+    uint64_t outputUnderflows() const override
+    {
+        return m_underflows.load(std::memory_order_relaxed);
+    }
 
   private:
     static PaStreamParameters toPa(const AudioStreamParameters& params, WasapiStreamInfo& wasapi)
@@ -112,11 +118,15 @@ class PortAudioBackend final : public AudioBackend {
         return out;
     }
 
-    // The audio thread. Input, timing and status flags are not used.
+    // The audio thread. Input and timing are not used; of the status flags, a late buffer is
+    // counted so that a run can say whether the device ever went short.
     static int callback(const void*, void* output, unsigned long frames,
-                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) noexcept
+                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags flags,
+                        void* self) noexcept
     {
-        const auto* backend = static_cast<const PortAudioBackend*>(self);
+        auto* backend = static_cast<PortAudioBackend*>(self);
+        if (flags & paOutputUnderflow)
+            backend->m_underflows.fetch_add(1, std::memory_order_relaxed);
         backend->m_render(backend->m_user, static_cast<int16_t*>(output), frames);
         return paContinue;
     }
@@ -124,6 +134,7 @@ class PortAudioBackend final : public AudioBackend {
     PaStream* m_stream = nullptr;
     AudioRenderFunction m_render = nullptr;
     void* m_user = nullptr;
+    std::atomic<uint64_t> m_underflows{0};
     WasapiStreamInfo m_wasapi; // lives as long as the stream that may read it
 };
 

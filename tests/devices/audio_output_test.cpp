@@ -82,6 +82,7 @@ struct FakeAudio : AudioBackend {
         return 0;
     }
     bool hasStream() const override { return stream; }
+    uint64_t outputUnderflows() const override { return 0; }
 };
 
 AudioDeviceInfo device(const char* name, int host, int outputs = 2, double rate = 48000,

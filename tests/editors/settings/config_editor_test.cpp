@@ -51,6 +51,7 @@ struct FakeAudio : AudioBackend {
         return 0;
     }
     bool hasStream() const override { return stream; }
+    uint64_t outputUnderflows() const override { return 0; }
 };
 
 struct FakeMidi : MidiBackend {
