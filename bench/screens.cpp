@@ -159,6 +159,7 @@ struct ManyDevices final : AudioBackend {
         return 0;
     }
     bool hasStream() const override { return open; }
+    uint64_t outputUnderflows() const override { return 0; }
     bool open = false;
 };
 

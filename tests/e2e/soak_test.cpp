@@ -10,10 +10,6 @@
 #include "../files/temp_dir.h"
 #include "e2e_support.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <alsa/asoundlib.h>
@@ -32,6 +28,14 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// Last: Xlib's macros (None, Status, Bool) would change the meaning of the headers above.
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
 
 extern char** environ;
 
