@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -355,14 +356,24 @@ class DesktopRun {
     int m_exitCode = -1;
 };
 
+// Keys go to the focused window of an X server: one desktop run at a time on each server. Test
+// runs of other working copies have servers of their own and need not wait.
+inline std::string desktopLockPath()
+{
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    for (char& c : display)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return "/tmp/quorvel-desktop-e2e" + display + ".lock";
+}
+
 class DesktopProgram : public ::testing::Test {
   protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X server (make check starts one)";
-        // Keys go to the focused window of a shared X server: one desktop run at a time.
-        m_lock = open("/tmp/quorvel-desktop-e2e.lock", O_CREAT | O_RDWR, 0644);
+        m_lock = open(desktopLockPath().c_str(), O_CREAT | O_RDWR, 0644);
         ASSERT_GE(m_lock, 0);
         ASSERT_EQ(flock(m_lock, LOCK_EX), 0);
         demo = programDir() + "songs/ZavavuzEzava.qrvs";

@@ -8,6 +8,7 @@
 // QUORVEL_SOAK_SECONDS sets the length (30 s by default, `make soak` runs ten minutes);
 // QUORVEL_SOAK_SEED repeats a run.
 #include "../files/temp_dir.h"
+#include "desktop_run.h"
 #include "e2e_support.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,21 +45,9 @@ namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string programDir()
-{
-    const std::string program = QUORVEL_PROGRAM;
-    return program.substr(0, program.find_last_of('/') + 1);
-}
+using test::Clock;
+using test::programDir;
+using test::readText;
 
 // The program, started with `songPath`, its home in `dir` and the paced device as ALSA's default.
 class SoakRun {
@@ -313,6 +303,14 @@ TEST(Soak, RandomEditsOnEveryScreenWhileTheSongPlaysThenTheSavedSongLoads)
         GTEST_SKIP() << "needs an X server (make check starts one)";
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    // One desktop run at a time on this X server, with the other end-to-end tests.
+    const int lock = open(test::desktopLockPath().c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    struct Unlock {
+        int fd;
+        ~Unlock() { close(fd); }
+    } unlock{lock};
 
     test::TempDir dir;
     const std::string song = dir.file("soak.qrvs");

@@ -1,0 +1,279 @@
+// Every screen of the desktop program with the demo song, at the sizes people use (1366 x 768,
+// 1920 x 1080), at the smallest window it allows, and on a 144 dpi screen, in both themes. Each
+// run has an X server of its own with the screen's size and dots per inch. The screenshots are
+// kept in QUORVEL_SCREENSHOT_DIR when it is set (the README's pictures come from there), and the
+// pixels where the main elements are must have the theme's colours: a screen that was not drawn,
+// drawn in the other theme or laid out for another size shows it there.
+#include "../files/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
+
+extern char** environ;
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string programDir()
+{
+    const std::string program = QUORVEL_PROGRAM;
+    return program.substr(0, program.find_last_of('/') + 1);
+}
+
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Rgb themeColour(const std::string& theme, const std::string& key)
+{
+    std::istringstream lines(readText(programDir() + "themes/" + theme));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(key + " ", 0) != 0 && line.rfind(key + "=", 0) != 0)
+            continue;
+        Rgb c;
+        if (std::sscanf(line.c_str() + line.find('=') + 1, " %d , %d , %d", &c.r, &c.g, &c.b) == 3)
+            return c;
+    }
+    return {};
+}
+
+// A process started with `env` added to the caller's, killed when it is dropped.
+class Process {
+  public:
+    Process(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& output)
+    {
+        std::vector<std::string> all = args, fullEnv = env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const std::string& mine : env)
+                replaced = replaced || mine.rfind(name + "=", 0) == 0;
+            if (!replaced && name != "XAUTHORITY")
+                fullEnv.push_back(entry);
+        }
+        std::vector<char*> argv, envp;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : fullEnv)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_APPEND, 0644);
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() { stop(SIGKILL); }
+    void stop(int signal)
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, signal);
+        const auto deadline = Clock::now() + 10s;
+        while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        m_pid = -1;
+    }
+    pid_t pid() const { return m_pid; }
+
+  private:
+    pid_t m_pid = -1;
+};
+
+struct Look {
+    const char* name;
+    int width, height; // window pixels
+    int dpi;
+};
+constexpr Look kLooks[] = {
+    {"1366x768", 1366, 768, 96},
+    {"1920x1080", 1920, 1080, 96},
+    {"minimum", 1300, 700, 96},
+    {"144dpi", 1950, 1050, 144},
+};
+struct ScreenTab {
+    const char* name;
+    int x; // the tab's centre in the top bar, logical units
+};
+constexpr ScreenTab kTabs[] = {{"pattern-editor", 590},
+                               {"instrument-editor", 750},
+                               {"song-settings", 462},
+                               {"piano-roll", 670},
+                               {"settings", 1086}};
+
+// The window's pixel at (x, y) of a PPM screenshot.
+Rgb pixelOf(const std::string& image, int x, int y)
+{
+    int w = 0, h = 0, max = 0, header = 0;
+    if (std::sscanf(image.c_str(), "P6 %d %d %d%n", &w, &h, &max, &header) != 3 || x < 0 || y < 0 ||
+        x >= w || y >= h)
+        return {};
+    const size_t at = size_t(header + 1) + (size_t(y) * size_t(w) + size_t(x)) * 3;
+    if (at + 2 >= image.size())
+        return {};
+    return {uint8_t(image[at]), uint8_t(image[at + 1]), uint8_t(image[at + 2])};
+}
+
+class LookTest : public ::testing::TestWithParam<std::tuple<Look, const char*>> {};
+
+TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
+{
+    const auto [look, theme] = GetParam();
+    test::TempDir dir;
+    // An X server of this run's own: it names a free display number through the pipe.
+    int named[2];
+    ASSERT_EQ(pipe(named), 0);
+    const int screenW = std::max(look.width, 1600), screenH = std::max(look.height, 900);
+    Process server({"Xvfb", "-displayfd", std::to_string(named[1]), "-screen", "0",
+                    std::to_string(screenW) + "x" + std::to_string(screenH) + "x24", "-dpi",
+                    std::to_string(look.dpi), "-nolisten", "tcp"},
+                   {}, dir.file("xvfb.txt"));
+    close(named[1]);
+    std::string number;
+    pollfd wait{named[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 10000) == 1 && read(named[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(named[0]);
+    ASSERT_FALSE(number.empty()) << readText(dir.file("xvfb.txt"));
+    const std::string name = ":" + number;
+    Display* x = XOpenDisplay(name.c_str());
+    ASSERT_NE(x, nullptr) << readText(dir.file("xvfb.txt"));
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+
+    std::filesystem::create_directories(dir.file("config/quorvel"));
+    std::ofstream(dir.file("config/quorvel/config.ini"))
+        << "[config]\nfirstStart = 0\nlastRunVersion = 1.7\ntheme = " << theme
+        << "\n[window]\nwidth = " << look.width << "\nheight = " << look.height
+        << "\nmaximized = 0\n";
+    Process program({QUORVEL_PROGRAM, programDir() + "songs/ZavavuzEzava.qrvs"},
+                    {"DISPLAY=" + name, "HOME=" + dir.path(),
+                     "XDG_CONFIG_HOME=" + dir.file("config"), "LC_ALL=C"},
+                    dir.file("program.txt"));
+    Window window = 0;
+    for (const auto deadline = Clock::now() + 20s; !window && Clock::now() < deadline;) {
+        while (XPending(x)) {
+            XEvent event;
+            XNextEvent(x, &event);
+            if (event.type == MapNotify && !window)
+                window = event.xmap.window;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_NE(window, 0u) << readText(dir.file("program.txt"));
+    XMoveWindow(x, window, 0, 0);
+    XSync(x, False);
+    std::this_thread::sleep_for(1500ms);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    EXPECT_EQ(attributes.width, look.width);
+    EXPECT_EQ(attributes.height, look.height);
+    const int logicalW = std::max(int(attributes.width * 96.0 / look.dpi + 0.5), 1300);
+    const int logicalH = std::max(int(attributes.height * 96.0 / look.dpi + 0.5), 700);
+    const auto px = [&](double lx) { return int(lx * attributes.width / logicalW); };
+    const auto py = [&](double ly) { return int(ly * attributes.height / logicalH); };
+
+    const char* keep = std::getenv("QUORVEL_SCREENSHOT_DIR");
+    const std::string themeName = std::string(theme).substr(0, std::string(theme).find('.'));
+    for (const ScreenTab& tab : kTabs) {
+        XTestFakeMotionEvent(x, -1, px(tab.x), py(16), 0);
+        XTestFakeButtonEvent(x, 1, True, 30);
+        XTestFakeButtonEvent(x, 1, False, 30);
+        XTestFakeMotionEvent(x, -1, px(logicalW / 2.0), py(logicalH - 4), 60);
+        XFlush(x);
+        std::this_thread::sleep_for(800ms);
+        const std::string shot = dir.file("shot.ppm");
+        const std::string id = std::to_string(window);
+        Process grab({"import", "-display", name, "-window", id, "-depth", "8", "ppm:" + shot}, {},
+                     dir.file("import.txt"));
+        for (const auto deadline = Clock::now() + 10s;
+             waitpid(grab.pid(), nullptr, WNOHANG) == 0 && Clock::now() < deadline;)
+            std::this_thread::sleep_for(20ms);
+        const std::string image = readText(shot);
+        ASSERT_FALSE(image.empty()) << tab.name << ' ' << readText(dir.file("import.txt"));
+        if (keep) {
+            std::filesystem::create_directories(keep);
+            const std::string png =
+                std::string(keep) + "/" + tab.name + "-" + look.name + "-" + themeName + ".png";
+            Process convert({"convert", shot, png}, {}, dir.file("convert.txt"));
+            for (const auto deadline = Clock::now() + 10s;
+                 waitpid(convert.pid(), nullptr, WNOHANG) == 0 && Clock::now() < deadline;)
+                std::this_thread::sleep_for(20ms);
+        }
+        // The side panel fills the right edge below the top bar on every screen.
+        EXPECT_EQ(pixelOf(image, attributes.width - 3, py(logicalH - 6)),
+                  themeColour(theme, "sidebarbg"))
+            << tab.name;
+        if (std::string(tab.name) == "pattern-editor") {
+            EXPECT_EQ(pixelOf(image, px(20), py(logicalH - 20)), themeColour(theme, "patternbg"));
+        }
+    }
+    program.stop(SIGTERM);
+    XCloseDisplay(x);
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndThemes, LookTest,
+                         ::testing::Combine(::testing::ValuesIn(kLooks),
+                                            ::testing::Values("dark.ini", "light.ini")),
+                         [](const auto& param) {
+                             std::string n = std::string(std::get<0>(param.param).name) + "_" +
+                                             std::get<1>(param.param);
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
+
+} // namespace
+} // namespace quorvel
