@@ -277,6 +277,33 @@ TEST_F(PatternScreenTest, DraggingAHeaderMovesTheChannel)
     EXPECT_EQ(editor->grid().columnString(3, kNoteColumn), "\n\n\n\nC 5\n" + std::string(59, '\n'));
 }
 
+TEST_F(PatternScreenTest, PlaybackScrollsSmoothlyAndTheWheelWaits)
+{
+    FmEngine& e = shell.engine();
+    {
+        EngineLock guard(e.lock);
+        startPlayback(e);
+        setPosition(e, 0, 20, 0);
+    }
+    // Half of row 20 heard: the grid stands half a row further.
+    e.samplesInRow = uint32_t(rowLengthSamples(e) / 2);
+    editor->draw();
+    EXPECT_NEAR(editor->scroll().scrollRow, 20.5f, 0.01f);
+    EXPECT_EQ(editor->cursorRow(), 20);
+    EXPECT_EQ(editor->grid().currentRow(), 20);
+    // The wheel does not move a playing grid.
+    frame(400, 400, [](UiInput& in) { in.wheelY = -5; });
+    EXPECT_NEAR(editor->scroll().scrollRow, 20.5f, 0.01f);
+    // Stopped, the cursor stays on the row playback reached.
+    {
+        EngineLock guard(e.lock);
+        stopPlaybackEngine(e);
+    }
+    editor->draw();
+    EXPECT_EQ(editor->cursorRow(), 20);
+    EXPECT_FLOAT_EQ(editor->scroll().scrollRow, 20);
+}
+
 TEST_F(PatternScreenTest, DrawsHeadersGridAndRowNumbersInTheirViews)
 {
     shell.flushViews.clear();
