@@ -219,7 +219,10 @@ GlobalControls::Changes GlobalControls::update(UiInput& input)
             c.value = true;
         }
     }
-    if (m_kTarget.update(input) | m_kParameter.update(input)) {
+    // Both sliders run every frame (hover and drag state), whichever of them changed.
+    const bool target = m_kTarget.update(input);
+    const bool parameter = m_kParameter.update(input);
+    if (target || parameter) {
         showKTarget();
         c.value = true;
     }

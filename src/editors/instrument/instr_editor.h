@@ -40,7 +40,7 @@ class InstrEditorHost {
     ~InstrEditorHost() = default;
 };
 
-class InstrEditor : public ScreenBase, public PopupOwner {
+class InstrEditor final : public ScreenBase, public PopupOwner {
   public:
     enum MenuItem : int { kMenuCopy = 0, kMenuPaste = 1, kMenuRemove = 2 };
     enum OperatorMenuItem : int {
