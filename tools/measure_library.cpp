@@ -4,12 +4,14 @@
 // figures a listener compares (brightness, envelope, loudness balance, DC, top-band energy,
 // velocity response) and the ratios to the reference.
 //
-//   quorvel_measure_library [--soundfont FILE] [--only PATH] <gmlist.ini> <patch file>...
+//   quorvel_measure_library [--soundfont FILE] [--only PATH] [--table] <gmlist.ini> <patch>...
+//
+// With --table it prints the reference's own figures instead, the yardstick the resource tests
+// hold a few patches to (tools/reference_figures.txt).
+#include "library_take.h"
 #include "patch_audition.h"
 #include "patch_text.h"
 #include "sound_measures.h"
-
-#include "exchange/midi_velocity.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,8 +36,8 @@ using namespace quorvel::tools;
 
 namespace {
 
-constexpr float kHoldSeconds = 2.0f;
-constexpr float kTailSeconds = 2.0f;
+constexpr float kHoldSeconds = kMeasureHoldSeconds;
+constexpr float kTailSeconds = kMeasureTailSeconds;
 constexpr int kVelocities[] = {127, 64, 32};
 
 struct Entry {
@@ -158,19 +160,6 @@ bool renderReference(const std::string& soundfont, const std::string& work, cons
     return true;
 }
 
-Sound ourSound(const Patch& patch, int note, int velocity)
-{
-    const Take take = renderPatch(patch.instrument, {note}, midiNoteVolume(velocity, 99),
-                                  kHoldSeconds, kTailSeconds);
-    Sound s;
-    s.rate = kAuditionRate;
-    s.releaseFrame = take.releaseFrame;
-    s.samples.resize(take.left.size());
-    for (size_t i = 0; i < s.samples.size(); ++i)
-        s.samples[i] = 0.5f * (take.left[i] + take.right[i]) / 32768.f;
-    return s;
-}
-
 float ratio(float ours, float reference)
 {
     return reference > 0 ? ours / reference : 0.f;
@@ -181,12 +170,21 @@ float ratio(float ours, float reference)
 int main(int argc, char** argv)
 {
     std::string soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2", only;
+    bool table = false;
     int at = 1;
-    for (; at < argc && argv[at][0] == '-' && at + 1 < argc; at += 2) {
-        if (!std::strcmp(argv[at], "--soundfont"))
+    while (at < argc && argv[at][0] == '-') {
+        if (!std::strcmp(argv[at], "--table")) {
+            table = true;
+            ++at;
+        } else if (at + 1 < argc && !std::strcmp(argv[at], "--soundfont")) {
             soundfont = argv[at + 1];
-        else if (!std::strcmp(argv[at], "--only"))
+            at += 2;
+        } else if (at + 1 < argc && !std::strcmp(argv[at], "--only")) {
             only = argv[at + 1];
+            at += 2;
+        } else {
+            break;
+        }
     }
     if (argc - at < 2) {
         std::fprintf(stderr, "usage: quorvel_measure_library [--soundfont FILE] [--only PATH] "
@@ -232,11 +230,9 @@ int main(int argc, char** argv)
             Row& row = rows[i];
             const Patch& patch = *byPath[row.entry.path];
             // Drums sound at note 60 in a song; the reference plays the drum note itself.
-            row.note = row.entry.percussion  ? 60
-                       : patch.notes.empty() ? 60
-                                             : patch.notes[patch.notes.size() / 2];
+            row.note = measureNote(patch, row.entry.percussion);
             for (int v = 0; v < 3; ++v)
-                row.ours[v] = measureSound(ourSound(patch, row.note, kVelocities[v]));
+                row.ours[v] = measureSound(renderAtVelocity(patch, row.note, kVelocities[v]));
             if (!reference)
                 continue;
             row.hasReference = true;
@@ -277,6 +273,22 @@ int main(int argc, char** argv)
     };
     const float melodicOurs = meanLoudness(false, false), melodicRef = meanLoudness(false, true);
 
+    if (table) {
+        std::printf(
+            "# The General MIDI reference's figures, measured by quorvel_measure_library --table:\n"
+            "# program (p) or drum note (d), patch, brightness (Hz), attack and release (s),\n"
+            "# loudness against the melodic mean (dB), loudness change at velocity 64 and 32 "
+            "(dB).\n");
+        for (const Row& r : rows)
+            if (r.hasReference)
+                std::printf("%s%d %s %.0f %.3f %.2f %.1f %.1f %.1f\n",
+                            r.entry.percussion ? "d" : "p", r.entry.number, r.entry.path.c_str(),
+                            r.reference[0].centroidHz, r.reference[0].attackSeconds,
+                            r.reference[0].releaseSeconds, r.reference[0].loudnessDb - melodicRef,
+                            r.reference[1].loudnessDb - r.reference[0].loudnessDb,
+                            r.reference[2].loudnessDb - r.reference[0].loudnessDb);
+        return 0;
+    }
     std::printf("%-4s %-26s %6s %5s %6s %6s %6s %6s %6s %5s %5s %5s %6s %6s\n", "gm", "patch",
                 "bright", "x", "atk", "x", "rel", "x", "bal", "dB", "dc%", "hi%", "v64", "v32");
     // Columns: brightness (centroid, Hz) and its ratio to the reference, attack and release (s)

@@ -1,9 +1,11 @@
 // The instrument library, patch by patch: each committed file holds exactly what its description
 // says, and each patch passes a listening check with the real engine at its family's notes: in
 // tune, no clipping in an eight-note chord at the default song volume, percussive sounds die away
-// in their natural length and sustained ones hold, no click at note-on or note-off. A second
-// test compares the loudness of all patches, so a General MIDI file mixing them stays balanced.
+// in their natural length and sustained ones hold, no click at note-on or note-off. Two more
+// tests hold the library to a General MIDI reference's measured figures: every patch's balance
+// and velocity response, and the brightness and envelope of a handful of them.
 #include "library_files.h"
+#include "library_take.h"
 #include "patch_audition.h"
 #include "patch_text.h"
 
@@ -16,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -194,25 +197,119 @@ INSTANTIATE_TEST_SUITE_P(Library, PitchedPatch, ::testing::ValuesIn(patchesWhere
 INSTANTIATE_TEST_SUITE_P(Library, MelodicPatch, ::testing::ValuesIn(patchesWhere(isMelodic)),
                          patchTestName);
 
-TEST(InstrumentLibrary, LoudnessStaysWithinSixDecibelsOfTheMedian)
+// The General MIDI reference's figures for each program and drum of gmlist.ini, measured once
+// with fluidsynth and Debian's FluidR3 soundfont by quorvel_measure_library --table.
+struct ReferenceFigures {
+    bool percussion = false;
+    std::string path;
+    float centroidHz = 0, attackSeconds = 0, releaseSeconds = 0, balanceDb = 0, v64Db = 0,
+          v32Db = 0;
+};
+
+const std::vector<ReferenceFigures>& reference()
 {
-    // Melodic patches and drums are compared among themselves: drums over 10 ms windows, since a
-    // hit is over in a few tens of milliseconds.
-    for (bool drums : {false, true}) {
-        std::vector<std::pair<float, std::string>> loudness;
-        for (const Patch& p : library()) {
-            if ((p.kind == PatchClass::Drum) != drums)
+    static const std::vector<ReferenceFigures> figures = [] {
+        std::vector<ReferenceFigures> all;
+        std::istringstream in(readText(repoPath("tools/reference_figures.txt")));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#')
                 continue;
-            const std::vector<int> notes = testNotes(p);
-            const Take take = renderPatch(p.instrument, {notes[notes.size() / 2]}, 99, 1.f, 0.f);
-            loudness.push_back({loudnessDb(take, drums ? 0.01f : 0.1f), p.path});
+            std::istringstream fields(line);
+            std::string entry;
+            ReferenceFigures r;
+            fields >> entry >> r.path >> r.centroidHz >> r.attackSeconds >> r.releaseSeconds >>
+                r.balanceDb >> r.v64Db >> r.v32Db;
+            r.percussion = entry[0] == 'd';
+            if (fields)
+                all.push_back(r);
         }
-        ASSERT_GE(loudness.size(), 20u);
-        std::vector<std::pair<float, std::string>> sorted = loudness;
-        std::sort(sorted.begin(), sorted.end());
-        const float median = sorted[sorted.size() / 2].first;
-        for (const auto& [db, path] : loudness)
-            EXPECT_NEAR(db, median, 6) << path;
+        return all;
+    }();
+    return figures;
+}
+
+const Patch* patchAt(const std::string& path)
+{
+    for (const Patch& p : library())
+        if (p.path == path)
+            return &p;
+    return nullptr;
+}
+
+// Every program and drum sits in the mix where the reference puts it (loudness against the mean
+// of the melodic programs, within 3 dB), and answers velocity on General MIDI's curve (-11.9 dB at
+// velocity 64, -24 dB at 32, within 4.5 dB): a General MIDI file comes out balanced and with its
+// dynamics. The reference's own responses are in the table for comparison; some of its layered
+// sounds fall faster than the curve, which a volume-only response cannot follow.
+TEST(InstrumentLibrary, BalanceAndDynamicsFollowTheGeneralMidiReference)
+{
+    ASSERT_GE(reference().size(), 150u);
+    struct Measured {
+        const ReferenceFigures* ref;
+        float loud, v64, v32;
+    };
+    std::vector<Measured> measured;
+    double melodicSum = 0;
+    int melodic = 0;
+    for (const ReferenceFigures& r : reference()) {
+        const Patch* p = patchAt(r.path);
+        ASSERT_NE(p, nullptr) << r.path;
+        const int note = measureNote(*p, r.percussion);
+        const float loud = measureSound(renderAtVelocity(*p, note, 127)).loudnessDb;
+        measured.push_back({&r, loud, measureSound(renderAtVelocity(*p, note, 64)).loudnessDb,
+                            measureSound(renderAtVelocity(*p, note, 32)).loudnessDb});
+        if (!r.percussion) {
+            melodicSum += loud;
+            ++melodic;
+        }
+    }
+    const float mean = float(melodicSum / melodic);
+    for (const Measured& m : measured) {
+        EXPECT_NEAR(m.loud - mean, m.ref->balanceDb, 3) << m.ref->path;
+        EXPECT_NEAR(m.v64 - m.loud, 40 * std::log10(64 / 127.f), 4.5f) << m.ref->path;
+        EXPECT_NEAR(m.v32 - m.loud, 40 * std::log10(32 / 127.f), 4.5f) << m.ref->path;
+    }
+}
+
+// One patch or more of each family against its reference: brightness within a factor of 1.5, no
+// DC above 1 % of the level, no more than 1 % of the energy above 16 kHz unless the sound is
+// noise, and where a row says so, attack and release within a factor of 2.
+TEST(InstrumentLibrary, AHandfulOfPatchesSoundLikeTheirReference)
+{
+    struct Case {
+        const char* path;
+        bool noise;
+        bool envelope;
+    };
+    const Case cases[] = {
+        {"keyboards/piano", false, false},    {"chromatic/vibraphone", false, false},
+        {"organs/reed_organ", false, true},   {"basses/acoustic", false, false},
+        {"strings/violin", false, true},      {"ensemble/voice_oohs", false, true},
+        {"brass/french_horn", false, false},  {"brass/tuba", false, false},
+        {"reeds/oboe", false, false},         {"pipes/flute", false, true},
+        {"synthlead/sawtooth", false, false}, {"synthlead/chiff", false, true},
+        {"ethnic/kalimba", false, false},     {"ethnic/fiddle", false, true},
+        {"drums/kick", false, false},         {"drums/snare", true, false},
+    };
+    for (const Case& c : cases) {
+        const auto r = std::find_if(reference().begin(), reference().end(),
+                                    [&](const ReferenceFigures& f) { return f.path == c.path; });
+        ASSERT_NE(r, reference().end()) << c.path;
+        const Patch* p = patchAt(c.path);
+        ASSERT_NE(p, nullptr) << c.path;
+        const SoundMeasures m =
+            measureSound(renderAtVelocity(*p, measureNote(*p, r->percussion), 127));
+        EXPECT_GT(m.centroidHz, r->centroidHz / 1.5f) << c.path << ": too dark";
+        EXPECT_LT(m.centroidHz, r->centroidHz * 1.5f) << c.path << ": too bright";
+        if (!c.noise) {
+            EXPECT_LE(m.dcRatio, 0.01f) << c.path;
+            EXPECT_LE(m.highEnergy, 0.01f) << c.path;
+        }
+        if (c.envelope) {
+            EXPECT_NEAR(std::log2(m.attackSeconds / r->attackSeconds), 0, 1) << c.path;
+            EXPECT_NEAR(std::log2(m.releaseSeconds / r->releaseSeconds), 0, 1) << c.path;
+        }
     }
 }
 
