@@ -41,8 +41,10 @@ namespace quorvel {
 class Application;
 
 struct AppContext {
-    // The errno of the last failed song save, which its notice names.
+    // Why the last song save or open failed (an errno value or kErrorNotRegularFile, 0 when
+    // unknown), which their notices name.
     int lastSaveError = 0;
+    int lastOpenError = 0;
     std::string exeDir;
     std::string dataDir;
     SettingsFiles files;

@@ -11,6 +11,9 @@
 #include "files/instrument_file.h"
 #include "files/song_file.h"
 #include "gui/note_name.h"
+#include "platform/file_access.h"
+
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -21,15 +24,35 @@ std::string Application::runFileDialog(const FileDialogRequest& request)
     return m_app->platform.fileDialog(request);
 }
 
+namespace {
+
+// Why a file could not be read, for the open-failure notice: an errno value, kErrorNotRegularFile
+// for a FIFO or a device, 0 when the file opens (its content was the problem).
+int openError(const std::string& path)
+{
+    int error = 0;
+    const int fd = openRegularFile(path, &error);
+    if (fd < 0)
+        return error;
+    ::close(fd);
+    return 0;
+}
+
+} // namespace
+
 int Application::loadSong(const std::string& path)
 {
-    return quorvel::loadSong(*m_app->engine, path);
+    const int code = quorvel::loadSong(*m_app->engine, path);
+    m_app->lastOpenError = code == kLoadUnreadable ? openError(path) : 0;
+    return code;
 }
 
 int Application::importMidi(const std::string& path)
 {
-    return m_app->sound.importMidi(*m_app->engine, path, m_app->files, m_app->settings,
-                                   m_app->exeDir);
+    const int code =
+        m_app->sound.importMidi(*m_app->engine, path, m_app->files, m_app->settings, m_app->exeDir);
+    m_app->lastOpenError = code == kLoadUnreadable ? openError(path) : 0;
+    return code;
 }
 
 bool Application::saveSong(const std::string& path)
@@ -63,7 +86,10 @@ NewSongDefaults Application::newSongDefaults()
 
 void Application::showPopup(PopupKind kind)
 {
-    m_app->popup->show(kind, kind == PopupKind::SaveFailed ? m_app->lastSaveError : 0);
+    const int reason = kind == PopupKind::SaveFailed   ? m_app->lastSaveError
+                       : kind == PopupKind::OpenFailed ? m_app->lastOpenError
+                                                       : 0;
+    m_app->popup->show(kind, reason);
 }
 
 void Application::setWindowText(const std::string& title)

@@ -5,10 +5,9 @@
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "platform/file_access.h"
 
 #include <SFML/Graphics/RenderTarget.hpp>
-
-#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -190,9 +189,10 @@ void Popup::buildToolkitKind()
                     ? "The file you opened seems corrupted.\n\nBe careful when editing, it may "
                       "crash the program.\n\nUse a clean backup if you have one."
                     : "Can't open file. Check if the file exists.");
-        // The reason of a failed save, when the caller knows it (an errno value).
-        if (m_kind == SaveFailed && m_argument > 0)
-            addText(10, 50, std::string("(") + std::strerror(m_argument) + ")");
+        // The reason of a failed save or open, when the caller knows it (an errno value, or
+        // kErrorNotRegularFile for a FIFO or a device).
+        if (m_kind != Damaged && m_argument != 0)
+            addText(10, 50, "(" + fileErrorText(m_argument) + ")");
         // An error stays until it is acknowledged.
         addButton(w - 50, h - 50, "OK");
         break;

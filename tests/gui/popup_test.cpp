@@ -1,6 +1,7 @@
 #include "gui_test_support.h"
 
 #include "gui/popup.h"
+#include "platform/file_access.h"
 
 #include <cerrno>
 
@@ -78,6 +79,9 @@ TEST_F(PopupTest, MessageKindsTheirTitleSizeTextAndButton)
     popup.show(PopupKind::SaveFailed, ENOSPC);
     ASSERT_EQ(popup.textCount(), 2);
     EXPECT_EQ(popup.text(1).getString().toAnsiString(), "(No space left on device)");
+    popup.show(PopupKind::OpenFailed, kErrorNotRegularFile); // a FIFO in the recent songs
+    ASSERT_EQ(popup.textCount(), 2);
+    EXPECT_EQ(popup.text(1).getString().toAnsiString(), "(not a regular file)");
     EXPECT_EQ(Popup::kindTitle(PopupKind::FirstStart), std::string("First start"));
     EXPECT_EQ(Popup::kindSize(PopupKind::MultiTrackExport), sf::Vector2i(600, 450));
 }
