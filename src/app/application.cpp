@@ -83,7 +83,7 @@ void Application::handleInput()
             app.sliderValueMenu->apply(item);
     }
 
-    if (!app.popup->isOpen() && !app.exports->busy()) {
+    if ((!app.popup->isOpen() || app.popup->isPassingNotice()) && !app.exports->busy()) {
         topBarHoverMenus();
         topBarClicks();
         if (app.inputHold == 0 && app.window->isOpen()) {

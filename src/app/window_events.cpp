@@ -121,7 +121,7 @@ void Application::collectInput()
     while (app.window->isOpen() && app.window->pollEvent(event)) {
         ApplicationEvents::global(*this, event);
         const ScreenEvent screen = screenEvent(event);
-        if (!app.popup->isOpen())
+        if (!app.popup->isOpen() || app.popup->isPassingNotice())
             app.screens.current->handleEvent(screen);
         else if (app.screens.current == app.screens.instrument.get() &&
                  app.popup->kind() == PopupKind::Temperament)

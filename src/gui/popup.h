@@ -78,6 +78,9 @@ class Popup {
     int height() const { return m_height; }
     const std::string& title() const { return m_titleString; }
     float autoClose() const { return m_autoClose; }
+    // An open notice that closes by itself ("Saved !"): it informs and takes no input, so the
+    // keys and clicks of the next moments still reach the screen under it.
+    bool isPassingNotice() const { return m_open && m_autoClose > 0; }
     void setAutoClose(float frames) { m_autoClose = frames; }
     const sf::View& view() const { return m_view; }
     bool dragging() const { return m_dragging; }

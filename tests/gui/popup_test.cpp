@@ -131,6 +131,7 @@ TEST_F(PopupTest, PressOnlyOnOneButtonReleaseOnAnotherIsNoClick)
 TEST_F(PopupTest, TheSavedNoticeClosesByItselfAndErrorsWaitForOK)
 {
     popup.show(PopupKind::Saved);
+    EXPECT_TRUE(popup.isPassingNotice()) << "the screen keeps its input under the notice";
     ASSERT_EQ(popup.pictures().size(), 1u);
     EXPECT_EQ(popup.pictures()[0].region, atlas::kCheckMark);
     in.frameTime = 1400.f / 15 / 2; // two frames of 0.7 s
@@ -148,6 +149,7 @@ TEST_F(PopupTest, TheSavedNoticeClosesByItselfAndErrorsWaitForOK)
 
     for (PopupKind error : {PopupKind::SaveFailed, PopupKind::OpenFailed, PopupKind::Damaged}) {
         popup.show(error);
+        EXPECT_FALSE(popup.isPassingNotice()) << int(error);
         in.frameTime = 1000;
         frameAt(-300, -200, true, false, true);
         frameAt(0, 0, false, true, false);
