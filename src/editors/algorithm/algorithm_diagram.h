@@ -36,6 +36,7 @@ class AlgorithmDiagram {
 
     // Operator levels 0..1 for the level bars, and the looks that follow the instrument.
     void setLevels(const std::array<float, kOperatorCount>& levels) { m_levels = levels; }
+    const std::array<float, kOperatorCount>& levels() const { return m_levels; }
     void setMuted(int op, bool muted) { m_muted[static_cast<size_t>(op)] = muted; }
     void setFeedback(int source, bool active)
     {

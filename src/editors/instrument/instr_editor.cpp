@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace quorvel {
 namespace {
@@ -228,19 +229,21 @@ void InstrEditor::refreshDiagramLooks()
 void InstrEditor::readLevels()
 {
     // The highest envelope of each operator over the channels sounding this instrument. The audio
-    // thread writes them under the lock, so they are read under it too (once per frame).
-    std::array<float, kOperatorCount> levels{};
+    // thread writes them under the lock; while it renders, the bars keep last frame's values
+    // rather than the interface waiting for the block to end.
     FmEngine& engine = m_shell.engine();
-    {
-        EngineLock guard(engine.lock);
-        for (const Channel& channel : engine.channels) {
-            if (!channel.active || channel.instrumentIndex != m_shown)
-                continue;
-            for (int k = 0; k < kOperatorCount; ++k)
-                levels[static_cast<size_t>(k)] =
-                    std::max(levels[static_cast<size_t>(k)], channel.operators[k].envelope);
-        }
+    std::unique_lock<std::mutex> guard(engine.lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
+    std::array<float, kOperatorCount> levels{};
+    for (const Channel& channel : engine.channels) {
+        if (!channel.active || channel.instrumentIndex != m_shown)
+            continue;
+        for (int k = 0; k < kOperatorCount; ++k)
+            levels[static_cast<size_t>(k)] =
+                std::max(levels[static_cast<size_t>(k)], channel.operators[k].envelope);
     }
+    guard.unlock();
     m_diagram.setLevels(levels);
 }
 

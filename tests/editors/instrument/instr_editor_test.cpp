@@ -3,6 +3,7 @@
 #include "editors/algorithm/algorithm_presets.h"
 #include "editors/instrument/instr_editor.h"
 #include "editors/instrument/operator_controls.h"
+#include "engine/render.h"
 #include "engine/song.h"
 #include "engine/voice.h"
 #include "files/instrument_file.h"
@@ -149,6 +150,22 @@ TEST_F(InstrEditorTest, ASliderDragIsHeardOnTheNextNote)
         playNote(engine(), 255, 62, 0, 99); // no instrument number: the channel's own
     }
     EXPECT_EQ(engine().channels[0].operators[0].volume, 0);
+}
+
+TEST_F(InstrEditorTest, LevelBarsFollowTheChannelsPlayingTheShownInstrument)
+{
+    std::vector<float> audio(512);
+    {
+        EngineLock guard(engine().lock);
+        playNote(engine(), 0, 60, 3, 99);
+        render(engine(), audio.data(), audio.size());
+    }
+    frame(0, 0, false, false);
+    EXPECT_GT(editor.diagram().levels()[0], 0.0f); // the default instrument's one sounding operator
+    EXPECT_EQ(editor.diagram().levels()[1], 0.0f);
+    selectInstrument(1);
+    frame(0, 0, false, false);
+    EXPECT_EQ(editor.diagram().levels()[0], 0.0f); // nothing plays instrument 1
 }
 
 TEST_F(InstrEditorTest, TheFirstChangeCanBeUndoneAndRedone)
