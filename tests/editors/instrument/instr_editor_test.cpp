@@ -496,6 +496,43 @@ TEST_F(InstrEditorTest, TemperamentPopupEditsTheCurrentInstrument)
     EXPECT_EQ(record(0).temperament[4], -30);
 }
 
+TEST_F(InstrEditorTest, ZoomAndWindowWidthStretchThePanelsWithinTheRoom)
+{
+    // Ctrl + wheel over the panels: 0.1 a notch, held within 0.7..1.5.
+    auto wheel = [&](int notches) {
+        UiInput& in = shell.input();
+        in.beginFrame();
+        in.mouseX = 300;
+        in.mouseY = 400;
+        in.setKey(UiKey::Ctrl);
+        in.wheelY = notches;
+        editor.update();
+    };
+    editor.resize(1920, 1080);
+    const int wide = editor.panel(0).width();
+    EXPECT_EQ(wide, OperatorPanel::kWidth);
+    wheel(3);
+    EXPECT_FLOAT_EQ(editor.zoom(), 1.3f);
+    EXPECT_GT(editor.panel(0).width(), wide);
+    wheel(9);
+    EXPECT_FLOAT_EQ(editor.zoom(), InstrEditor::kMaxZoom);
+    wheel(-20);
+    EXPECT_FLOAT_EQ(editor.zoom(), InstrEditor::kMinZoom);
+    EXPECT_LT(editor.panel(0).width(), wide);
+
+    // At every width the second column of panels ends left of the global controls, which end
+    // left of the side panel; the panels shrink together on narrow windows.
+    for (const int w : {1300, 1366, 1600, 1920}) {
+        wheel(20); // the widest zoom asks for the most room
+        editor.resize(w, 768);
+        const OperatorPanel& right = editor.panel(3);
+        EXPECT_EQ(right.width(), editor.panel(0).width()) << w;
+        EXPECT_LE(right.x() + right.width(), editor.globals().algorithmSlider().x()) << w;
+        EXPECT_LE(editor.globals().algorithmSlider().x() + 200, w - 215) << w;
+        EXPECT_EQ(editor.panel(2).y(), editor.panel(5).y()) << w;
+    }
+}
+
 TEST_F(InstrEditorTest, DrawsEveryPartInOneBatch)
 {
     shell.flushes = 0;
