@@ -72,9 +72,7 @@ void Application::songReplaced()
 {
     AppContext& app = *m_app;
     app.sound.songChanged();
-    rebuildInstrumentList();
-    // The rows of the previous song mean nothing in this one: its first instrument is current.
-    app.sidePanel->instruments.select(0, true);
+    app.sidePanel->showNewSong(*app.engine);
     app.screens.songReplaced();
 }
 

@@ -114,6 +114,13 @@ void SidePanel::rebuildInstrumentList(const FmEngine& engine)
     }
 }
 
+void SidePanel::showNewSong(const FmEngine& engine)
+{
+    rebuildInstrumentList(engine);
+    instruments.setFirst(0);
+    instruments.select(0);
+}
+
 void SidePanel::updateSliders(UiInput& input, bool editingStepShown)
 {
     octave.update(input);

@@ -37,6 +37,9 @@ class SidePanel {
     void setLogicalHeight(int height);
     // Rebuilds the list from the song's instruments, keeping the current item where it can.
     void rebuildInstrumentList(const FmEngine& engine);
+    // Another song replaced the last one: the list shows its instruments from the top, with its
+    // first instrument current (the old row means nothing in the new song).
+    void showNewSong(const FmEngine& engine);
     int currentInstrument() const { return instruments.current(); }
 
     // The three sliders, with the mouse already in the right view; the editing step only while

@@ -268,6 +268,9 @@ void newSong(FmEngine& engine)
     engine.row.store(0, std::memory_order_relaxed);
     engine.pattern.store(0, std::memory_order_relaxed);
     resetChannels(engine);
+    // The running tempo is what the interface shows: the previous song's must not stay until
+    // playback starts.
+    engine.tempo = engine.songTempo;
     std::memset(engine.title, 0, sizeof engine.title);
     std::memset(engine.author, 0, sizeof engine.author);
     std::memset(engine.comments, 0, sizeof engine.comments);

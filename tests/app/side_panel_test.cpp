@@ -55,6 +55,14 @@ TEST(SidePanel, ListItemsAreIndexAndNameEvenWhenTheNameFillsItsBytes)
     panel.rebuildInstrumentList(engine);
     EXPECT_EQ(panel.instruments.count(), 2);
     EXPECT_EQ(panel.currentInstrument(), 1);
+
+    // Another song starts from its first instrument, whatever row the last one had.
+    engine.instrumentCount = 3;
+    panel.rebuildInstrumentList(engine);
+    panel.instruments.select(2);
+    panel.showNewSong(engine);
+    EXPECT_EQ(panel.currentInstrument(), 0);
+    EXPECT_EQ(panel.instruments.first(), 0);
 }
 
 TEST(SidePanel, SoundingMarksFollowTheActiveChannels)

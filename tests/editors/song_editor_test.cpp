@@ -37,16 +37,19 @@ TEST(SongEditor, GoToPatternStartKeepsPlaybackRunning)
     test::FakeShell shell;
     FmEngine& engine = shell.engine();
     ASSERT_TRUE(insertPattern(engine, 32, 0));
+    ASSERT_TRUE(insertPattern(engine, 32, 1));
     ASSERT_TRUE(setInstrumentCount(engine, 1));
     SongEditor editor(shell);
     editor.refreshSong();
     {
+        // Playback has moved on to pattern 1 since the screen last read the song.
         EngineLock guard(engine.lock);
         startPlayback(engine);
-        setPosition(engine, 0, 12, 0);
+        setPosition(engine, 1, 12, 0);
     }
     ASSERT_EQ(engine.row.load(), 12u);
     editor.goToPatternStart();
+    EXPECT_EQ(engine.pattern.load(), 1u) << "the pattern playing, not the one last shown";
     EXPECT_EQ(engine.row.load(), 0u);
     EXPECT_EQ(editor.cursorRow(), 0);
     EXPECT_TRUE(engine.playing.load());

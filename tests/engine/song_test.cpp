@@ -368,9 +368,11 @@ TEST(Song, NewSongResetsTheSongButKeepsInstruments)
     std::strcpy(engine->comments, "Notes");
     engine->transpose = 3;
     engine->songTempo = 90;
+    engine->tempo = 87; // as effect T left it
     engine->channels[4].initialPan = 3;
     setPosition(*engine, 2, 4, 0);
     newSong(*engine);
+    EXPECT_EQ(engine->tempo, 120) << "the running tempo shown before playback starts";
     EXPECT_EQ(engine->patternCount, 0u);
     EXPECT_EQ(engine->title[0], 0);
     EXPECT_EQ(engine->comments[0], 0);
