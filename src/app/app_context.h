@@ -9,6 +9,7 @@
 #include "app/export/desktop_export.h"
 #include "app/frame_clock.h"
 #include "app/frame_cpu.h"
+#include "app/frame_pacer.h"
 #include "app/platform_bridge.h"
 #include "app/popup_router.h"
 #include "app/screens.h"
@@ -27,14 +28,12 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/View.hpp>
 #include <SFML/Window/Cursor.hpp>
+#include <SFML/Window/Event.hpp>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
-
-namespace sf {
-class Event;
-}
 
 namespace quorvel {
 
@@ -70,6 +69,12 @@ struct AppContext {
     UiInput input;
     DrawBatch batch;
     FrameClock clock;
+    FramePacer pacer;
+    // Events a resting wait took from the window, handled at the start of the next frame.
+    std::deque<sf::Event> waitingEvents;
+    int eventsThisFrame = 0;
+    bool midiThisFrame = false;
+    bool popupAnimating = false; // the shown popup's owner said it changes by itself
     bool windowFocused = true;
     bool windowVisible = true; // false while minimised or hidden: nothing is drawn
     int inputHold = 0;

@@ -21,8 +21,10 @@ int Application::run(const std::string& songPath)
 {
     if (!startUp(songPath))
         return 1;
-    while (m_app->window && m_app->window->isOpen())
+    while (m_app->window && m_app->window->isOpen()) {
         frame();
+        waitForNextFrame();
+    }
     shutDown();
     return 0;
 }
@@ -34,12 +36,13 @@ void Application::frame()
     AppContext& app = *m_app;
     UiInput& in = app.input;
     app.frameCpu.frameBegins();
+    const FramePacer::Clock::time_point start = FramePacer::Clock::now();
     // While an export renders, nothing may play into the engine or replace its song.
-    if (!app.exports->busy())
-        app.sound.pollMidi(*app.engine, *this);
+    app.midiThisFrame = !app.exports->busy() && app.sound.pollMidi(*app.engine, *this);
     collectInput();
     if (!app.window->isOpen())
         return;
+    app.windowVisible = app.platform.windowVisible();
 
     if (!app.windowFocused || app.inputHold > 0) {
         if (app.inputHold > 0)
@@ -49,14 +52,21 @@ void Application::frame()
     }
     // Also without the focus: the export's end is announced by a beep exactly then.
     app.exports->poll();
-    draw();
+    // A minimised or covered window is not drawn, nor a resting one that nothing changed.
+    const bool changed = app.windowVisible && frameChanged();
+    const bool exposed = app.platform.takeExposed();
+    if (app.windowVisible && (exposed || app.pacer.shouldDraw(start, changed))) {
+        draw();
+        app.pacer.drawn(start);
+    }
+    app.clock.measure();
 
     if (in.requestedCursor != app.shownCursor) {
         app.window->setMouseCursor(*app.cursors[int(in.requestedCursor)]);
         app.shownCursor = in.requestedCursor;
     }
     app.frameCpu.frameEnds(app.topBar->currentTab());
-    paceFrame();
+    app.pacer.frameDone(start, changed);
 }
 
 // --- Input handling -------------------------------------------------------------------------
@@ -93,7 +103,7 @@ void Application::handleInput()
             app.sidePanel->updateSliders(in, app.screens.current == app.screens.pattern.get());
         }
     }
-    app.popups->step(in);
+    app.popupAnimating = app.popups->step(in);
 }
 
 void Application::topBarHoverMenus()
@@ -274,7 +284,6 @@ void Application::draw()
     batch.flush(window);
     if (patternEditor)
         app.screens.pattern->drawSidePanelPart();
-    app.clock.measure();
 
     window.setView(app.mainView);
     panel.markSounding(*app.engine);
@@ -287,18 +296,38 @@ void Application::draw()
 
 // --- Frame pacing ---------------------------------------------------------------------------
 
-// Vertical synchronisation paces the frames on a real display. Where it has no effect (a virtual
-// X server, a driver that ignores it) the loop would spin as fast as the renderer allows: frames
-// that end sooner than a 250 Hz display's are held back to that length, which no synchronised
-// display ever sees.
-void Application::paceFrame()
+// Whether the frame saw input or anything that moves by itself: the loop then keeps the display's
+// rate, else it falls to the idle rate.
+bool Application::frameChanged() const
 {
-    constexpr auto kShortestFrame = std::chrono::microseconds(4000);
-    static auto frameStart = std::chrono::steady_clock::now();
-    const auto elapsed = std::chrono::steady_clock::now() - frameStart;
-    if (elapsed < kShortestFrame)
-        std::this_thread::sleep_for(kShortestFrame - elapsed);
-    frameStart = std::chrono::steady_clock::now();
+    const AppContext& app = *m_app;
+    const UiInput& in = app.input;
+    const bool popupTimer =
+        app.popup->isOpen() && (app.popup->autoClose() > 0 || app.popupAnimating);
+    return app.eventsThisFrame > 0 || app.midiThisFrame || in.leftHeld || app.inputHold > 0 ||
+           app.engine->playing.load() != 0 || app.sidePanel->metersMoving() || popupTimer ||
+           app.exports->busy();
+}
+
+// Sleeps away the rest of the frame. While the loop rests the wait looks for input every few
+// milliseconds and ends as soon as there is some.
+void Application::waitForNextFrame()
+{
+    AppContext& app = *m_app;
+    FramePacer& pacer = app.pacer;
+    using Clock = FramePacer::Clock;
+    for (Clock::time_point now = Clock::now(); now < pacer.nextFrame(); now = Clock::now()) {
+        if (!pacer.resting(now)) {
+            std::this_thread::sleep_until(pacer.nextFrame());
+            return;
+        }
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(FramePacer::kPollStep, pacer.nextFrame() - now));
+        if (app.window->isOpen() && inputWaiting()) {
+            pacer.wake(Clock::now());
+            return;
+        }
+    }
 }
 
 // --- Shutdown -------------------------------------------------------------------------------

@@ -123,6 +123,9 @@ class Application final : public CommandHost,
     void applyWindowSize(int width, int height);
     void switchScreen(int tab);
     void fileDropped(const std::string& path);
+    // During a resting wait: takes a window event into the waiting queue, or plays the MIDI
+    // input; true when there was anything.
+    bool inputWaiting();
     void rebuildRecentMenu();
 
     // The frame (application.cpp).
@@ -134,7 +137,8 @@ class Application final : public CommandHost,
     void instrumentListStep();
     void draw();
     void drawTopBarAndSidePanel();
-    void paceFrame();
+    bool frameChanged() const;
+    void waitForNextFrame();
     void shutDown();
 
     // Actions of the shell's own popups (shell_services.cpp).

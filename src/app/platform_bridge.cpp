@@ -4,6 +4,7 @@
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
 #include "platform/web_open.h"
+#include "platform/window_state.h"
 #include "platform/x11_display.h"
 
 namespace quorvel {
@@ -11,6 +12,7 @@ namespace quorvel {
 struct PlatformBridge::State {
     NativeWindow window = 0;
     FileDropTarget drops;
+    WindowState windowState;
 };
 
 PlatformBridge::PlatformBridge() : m_state(std::make_unique<State>()) {}
@@ -21,6 +23,22 @@ void PlatformBridge::attach(unsigned long nativeWindow)
     m_state->window = nativeWindow;
     markWindowOwner(nativeWindow);
     m_state->drops.attach(nativeWindow);
+    m_state->windowState.attach(nativeWindow);
+}
+
+bool PlatformBridge::windowVisible()
+{
+    return m_state->windowState.poll();
+}
+
+bool PlatformBridge::takeExposed()
+{
+    return m_state->windowState.takeExposed();
+}
+
+int PlatformBridge::refreshRate()
+{
+    return m_state->windowState.refreshRate();
 }
 
 int PlatformBridge::screenDpi()

@@ -1,4 +1,5 @@
 // The shell's side of the desktop: the screen's dots per inch, the keyboard layout, maximising,
+// the window's visibility and the display's refresh rate,
 // files dropped on the window, the native file dialogs, web links and the bell.
 #pragma once
 
@@ -22,6 +23,12 @@ class PlatformBridge {
     // Layout code of the active keyboard group ("us", "fr"...), for the first start's preset.
     std::string keyboardLayout();
     void maximize();
+    // Whether the window can be seen (not minimised, unmapped or wholly covered).
+    bool windowVisible();
+    // A part of the window was uncovered since the last call (see WindowState::takeExposed).
+    bool takeExposed();
+    // The refresh rate of the display showing the window; 0 when unknown.
+    int refreshRate();
     // The path of the first file of a drop on the window, one drop per call.
     bool takeDroppedFile(std::string& path);
     // Modal open or save dialog; the chosen path, or empty when cancelled.

@@ -156,6 +156,14 @@ void SidePanel::refreshTimeText(FmEngine& engine, double totalSeconds)
     m_texts->time.setString(m_timeText);
 }
 
+bool SidePanel::metersMoving() const
+{
+    for (const LevelMeter& meter : m_meters)
+        if (meter.decayedLevel() > 0 || meter.holdLevel() > 0)
+            return true;
+    return false;
+}
+
 void SidePanel::stepMeters(int& leftPeak, int& rightPeak, float frameTime)
 {
     int* peaks[2] = {&leftPeak, &rightPeak};

@@ -55,6 +55,8 @@ class SidePanel {
     const std::string& timeText() const { return m_timeText; }
     void stepMeters(int& leftPeak, int& rightPeak, float frameTime);
     const LevelMeterFrame& meterFrame(int side) const { return m_meterFrames[side]; }
+    // A meter still shows a level or a falling peak marker: frames must keep coming.
+    bool metersMoving() const;
 
     // Marks the instruments that the engine's active channels are playing.
     void markSounding(FmEngine& engine);

@@ -121,10 +121,9 @@ MidiInput* SoundBridge::midiInput()
     return m_state->midi.get();
 }
 
-void SoundBridge::pollMidi(FmEngine& engine, LiveNoteHost& host)
+bool SoundBridge::pollMidi(FmEngine& engine, LiveNoteHost& host)
 {
-    if (m_state->midi)
-        m_state->midi->pollMidiInput(m_state->live, engine, host);
+    return m_state->midi && m_state->midi->pollMidiInput(m_state->live, engine, host) > 0;
 }
 
 void SoundBridge::liveNoteOn(FmEngine& engine, LiveNoteHost& host, int instrument, int note,

@@ -45,8 +45,9 @@ class SoundBridge {
     // The MIDI input the settings screen lists and opens; null before startMidi.
     MidiInput* midiInput();
 
-    // First step of every frame: at most a few MIDI events, played as live notes.
-    void pollMidi(FmEngine& engine, LiveNoteHost& host);
+    // First step of every frame: at most a few MIDI events, played as live notes. True when
+    // there were any.
+    bool pollMidi(FmEngine& engine, LiveNoteHost& host);
 
     // Live notes of the computer keyboard.
     void liveNoteOn(FmEngine& engine, LiveNoteHost& host, int instrument, int note, int volume);

@@ -2,6 +2,7 @@
 // window, the panels, popup and screens, then the first song.
 #include "app/app_context.h"
 #include "app/application.h"
+#include "app/library_messages.h"
 #include "app/web_links.h"
 #include "app/window_size.h"
 #include "gui/note_name.h"
@@ -76,13 +77,17 @@ bool Application::openWindow()
         app.sound.shutDown();
         return false;
     }
+    filterLibraryMessages();
     const sf::Cursor::Type cursorTypes[] = {sf::Cursor::Arrow, sf::Cursor::Hand, sf::Cursor::Text,
                                             sf::Cursor::SizeAll, sf::Cursor::SizeHorizontal};
     for (int i = 0; i < int(CursorKind::Count); ++i) {
         app.cursors[i] = std::make_unique<sf::Cursor>();
         app.cursors[i]->loadFromSystem(cursorTypes[i]);
     }
-    sf::ContextSettings context(0, 0, 16, 1, 1);
+    // What the interface needs of OpenGL: a plain context, no depth or stencil buffer and no
+    // multisampling (everything drawn is axis-aligned quads and text), so no driver falls short
+    // of the request and warns about it.
+    sf::ContextSettings context(0, 0, 0, 1, 1);
     app.window = std::make_unique<sf::RenderWindow>(
         sf::VideoMode(1366, 768, 32), "Quorvel - New song", sf::Style::Default, context);
     app.platform.attach(app.window->getSystemHandle());
@@ -90,6 +95,7 @@ bool Application::openWindow()
     std::printf("dpi %d\n", app.dpi);
     std::fflush(stdout);
     app.window->setVerticalSyncEnabled(true);
+    app.pacer.setRefreshRate(app.platform.refreshRate());
     loadResources(app.exeDir + "themes/", theme().iconset, app.window.get());
     return true;
 }

@@ -91,6 +91,15 @@ ScreenEvent screenEvent(const sf::Event& event)
     return e;
 }
 
+bool takeWaitingEvent(AppContext& app, sf::Event& event)
+{
+    if (app.waitingEvents.empty())
+        return false;
+    event = app.waitingEvents.front();
+    app.waitingEvents.pop_front();
+    return true;
+}
+
 } // namespace
 
 // The frame's input: the mouse in both views, the held modifier keys, then every pending event
@@ -117,8 +126,10 @@ void Application::collectInput()
     if (in.doubleClickTimer > 0)
         in.doubleClickTimer -= in.frameTime;
 
+    app.eventsThisFrame = 0;
     sf::Event event;
-    while (app.window->isOpen() && app.window->pollEvent(event)) {
+    while (app.window->isOpen() && (takeWaitingEvent(app, event) || app.window->pollEvent(event))) {
+        ++app.eventsThisFrame;
         ApplicationEvents::global(*this, event);
         const ScreenEvent screen = screenEvent(event);
         if (!app.popup->isOpen() || app.popup->isPassingNotice())
@@ -131,6 +142,18 @@ void Application::collectInput()
     while (app.platform.takeDroppedFile(dropped))
         if (!app.exports->busy())
             fileDropped(dropped);
+}
+
+bool Application::inputWaiting()
+{
+    AppContext& app = *m_app;
+    sf::Event event;
+    if (app.window->pollEvent(event)) {
+        app.waitingEvents.push_back(event);
+        return true;
+    }
+    // A MIDI note sounds at once, not at the next idle frame.
+    return !app.exports->busy() && app.sound.pollMidi(*app.engine, *this);
 }
 
 void Application::applyWindowSize(int width, int height)

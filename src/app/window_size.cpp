@@ -8,14 +8,16 @@ namespace quorvel {
 
 LogicalSize logicalSize(int pixelWidth, int pixelHeight, int dpi)
 {
-    int w = pixelWidth;
-    int h = pixelHeight;
-    if (dpi != 96 && dpi > 0) {
-        const double scale = dpi / 96.0;
-        w = static_cast<int>(roundToInt64(pixelWidth / scale));
-        h = static_cast<int>(roundToInt64(pixelHeight / scale));
-    }
-    return {std::max(w, kMinLogicalWidth), std::max(h, kMinLogicalHeight)};
+    const double scale = dpi > 0 ? dpi / 96.0 : 1.0;
+    double w = std::max(pixelWidth, 1) / scale;
+    double h = std::max(pixelHeight, 1) / scale;
+    // One factor for both axes, so a window below the minimum shows the layout smaller instead
+    // of squeezed along one of them.
+    const double grow = std::max({1.0, kMinLogicalWidth / w, kMinLogicalHeight / h});
+    w *= grow;
+    h *= grow;
+    return {std::max(static_cast<int>(roundToInt64(w)), kMinLogicalWidth),
+            std::max(static_cast<int>(roundToInt64(h)), kMinLogicalHeight)};
 }
 
 bool fillsDesktop(int windowWidth, int windowHeight, int desktopWidth, int desktopHeight)

@@ -17,8 +17,9 @@ struct ViewRect {
     float left = 0, top = 0, width = 0, height = 0;
 };
 
-// Window pixels to logical units: scaled by 96 / dpi (rounded to the nearest integer), then raised
-// to at least 1300 x 700, so a small window squeezes the layout instead of cutting it.
+// Window pixels to logical units: scaled by 96 / dpi, then, when either side falls below
+// 1300 x 700, both grown by the one factor that brings them to the minimum, so a small window
+// shows the whole layout smaller but undistorted. Rounded to the nearest integer.
 LogicalSize logicalSize(int pixelWidth, int pixelHeight, int dpi);
 
 // The window is as large as the desktop less the task bar margins: it should be maximised.

@@ -2,6 +2,7 @@
 
 #include "engine/voice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -53,14 +54,15 @@ void MidiInput::openMidiInput(int listEntry)
     m_inputOpen = m_backend.openInput(m_ids[static_cast<size_t>(listEntry - 1)]);
 }
 
-void MidiInput::pollMidiInput(LiveNotes& live, FmEngine& engine, LiveNoteHost& host)
+int MidiInput::pollMidiInput(LiveNotes& live, FmEngine& engine, LiveNoteHost& host)
 {
     if (!m_inputOpen || m_backend.poll() <= 0)
-        return;
+        return 0;
     MidiEvent events[kMidiEventsPerFrame];
-    const int count = m_backend.read(events, kMidiEventsPerFrame);
-    for (int i = 0; i < count && i < kMidiEventsPerFrame; ++i)
+    const int count = std::min(m_backend.read(events, kMidiEventsPerFrame), kMidiEventsPerFrame);
+    for (int i = 0; i < count; ++i)
         handleMessage(events[i].message, live, engine, host);
+    return std::max(count, 0);
 }
 
 void MidiInput::handleMessage(int32_t message, LiveNotes& live, FmEngine& engine,

@@ -27,8 +27,9 @@ class MidiInput {
     // Entry 0 closes the input; entry k opens the (k-1)-th listed input.
     void openMidiInput(int listEntry);
 
-    // First step of every frame: reads and handles up to three waiting messages.
-    void pollMidiInput(LiveNotes& live, FmEngine& engine, LiveNoteHost& host);
+    // First step of every frame: reads and handles up to three waiting messages. Returns how
+    // many it handled.
+    int pollMidiInput(LiveNotes& live, FmEngine& engine, LiveNoteHost& host);
 
     bool inputOpen() const { return m_inputOpen; }
     bool sustain() const { return m_sustain; }

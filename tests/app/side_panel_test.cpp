@@ -111,6 +111,16 @@ TEST(SidePanel, MetersHandBackTheDecayedPeaks)
     EXPECT_FALSE(panel.meterFrame(0).saturated);
     EXPECT_TRUE(panel.meterFrame(1).saturated);
     EXPECT_EQ(panel.meterFrame(1).text, "0.0");
+
+    // After the sound stops the meters fall and come to rest, so the frame loop may idle.
+    EXPECT_TRUE(panel.metersMoving());
+    int frames = 0;
+    for (; frames < 2000 && panel.metersMoving(); ++frames)
+        panel.stepMeters(left, right, 1); // the decayed levels are handed back as they go
+    EXPECT_LT(frames, 2000);
+    EXPECT_GT(frames, 40) << "the peak marker holds first";
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 0);
 }
 
 } // namespace

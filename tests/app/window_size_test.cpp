@@ -5,23 +5,29 @@
 namespace quorvel {
 namespace {
 
-TEST(WindowSize, ScalesByDpiAndKeepsTheMinimum)
+TEST(WindowSize, ScalesByDpiAndGrowsSmallWindowsEvenlyToTheMinimum)
 {
     struct Case {
         int w, h, dpi, lw, lh;
     };
     const Case cases[] = {
         {1366, 768, 96, 1366, 768},
-        {1366, 768, 144, 1300, 700}, // 911 x 512 raised to the minimum
         {2880, 1620, 144, 1920, 1080},
-        {1000, 600, 96, 1300, 700}, // squeezed, never cut
-        {1920, 500, 96, 1920, 700},
         {2733, 1537, 192, 1366, 768}, // 1366.5 and 768.5: to the nearest, ties to even
+        // Below the minimum both sides grow by the factor the tighter side needs.
+        {1024, 700, 96, 1300, 889},
+        {800, 600, 96, 1300, 975},
+        {1366, 768, 144, 1300, 731}, // 910.7 x 512 at 144 dpi
+        {1920, 500, 96, 2688, 700},
     };
     for (const Case& c : cases) {
         const LogicalSize s = logicalSize(c.w, c.h, c.dpi);
         EXPECT_EQ(s.width, c.lw) << c.w << "x" << c.h << "@" << c.dpi;
         EXPECT_EQ(s.height, c.lh) << c.w << "x" << c.h << "@" << c.dpi;
+        // Both axes map at one scale: the logical and the pixel sizes have the same shape.
+        EXPECT_NEAR(double(s.width) / s.height, double(c.w) / c.h, 2.0 / s.height);
+        EXPECT_GE(s.width, kMinLogicalWidth);
+        EXPECT_GE(s.height, kMinLogicalHeight);
     }
 }
 

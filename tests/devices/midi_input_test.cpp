@@ -147,13 +147,14 @@ TEST_F(MidiFixture, AtMostThreeEventsPerFrame)
 {
     for (int note = 60; note < 65; ++note)
         backend.queue.push_back(midiMessage(0x90, note, 100));
-    input.pollMidiInput(live, *engine, host);
+    EXPECT_EQ(input.pollMidiInput(live, *engine, host), 3);
     EXPECT_EQ(backend.queue.size(), 2u);
     EXPECT_EQ(backend.maxRead, 3);
     EXPECT_TRUE(engine->channels[2].active);
     EXPECT_FALSE(engine->channels[3].active);
-    input.pollMidiInput(live, *engine, host);
+    EXPECT_EQ(input.pollMidiInput(live, *engine, host), 2);
     EXPECT_TRUE(engine->channels[4].active);
+    EXPECT_EQ(input.pollMidiInput(live, *engine, host), 0) << "the frame loop may rest now";
 }
 
 TEST_F(MidiFixture, NoteOnVelocityGivesVolumeAndVelocityZeroReleases)

@@ -1,0 +1,39 @@
+// What the frame loop asks of the window beside the window library: whether the window can be
+// seen at all (not minimised, not unmapped, not wholly covered) and the display's refresh rate.
+// A connection of its own receives the window's map and visibility changes.
+#pragma once
+
+#include "platform/x11_display.h"
+
+#include <memory>
+
+namespace quorvel {
+
+class WindowState {
+  public:
+    WindowState();
+    ~WindowState();
+    WindowState(const WindowState&) = delete;
+    WindowState& operator=(const WindowState&) = delete;
+
+    // Starts following the window. False without a display.
+    bool attach(NativeWindow window);
+    // Reads the pending map and visibility changes; true while the window can be seen. Without
+    // a display (or before attach) the window counts as visible.
+    bool poll();
+    // Whether a part of the window was uncovered (or shown again) since the last call: what it
+    // shows must be drawn again even when nothing changed.
+    bool takeExposed();
+    // The refresh rate of the display showing the window, in frames per second; 0 when the
+    // server does not say.
+    int refreshRate();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The refresh rate of a mode from its pixel clock and total sizes; 0 for an incomplete mode.
+double modeRefreshRate(unsigned long dotClock, unsigned hTotal, unsigned vTotal);
+
+} // namespace quorvel
