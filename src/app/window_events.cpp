@@ -130,6 +130,11 @@ void Application::collectInput()
     sf::Event event;
     while (app.window->isOpen() && (takeWaitingEvent(app, event) || app.window->pollEvent(event))) {
         ++app.eventsThisFrame;
+        // The saved notice only confirms: the next key goes on to the screen (Ctrl+S and at once
+        // Ctrl+Z must undo) and takes the notice away.
+        if (event.type == sf::Event::KeyPressed && app.popup->isOpen() &&
+            app.popup->kind() == PopupKind::Saved)
+            app.popup->close(app.input);
         ApplicationEvents::global(*this, event);
         const ScreenEvent screen = screenEvent(event);
         if (!app.popup->isOpen() || app.popup->isPassingNotice())
