@@ -43,7 +43,7 @@ struct PopupContext {
     int selectionRows = 1;
 };
 
-class PatternPopups : public PopupOwner {
+class PatternPopups final : public PopupOwner {
   public:
     using Run = std::function<void(const PopupCommand&)>;
 
