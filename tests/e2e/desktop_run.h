@@ -121,9 +121,12 @@ inline Rgb themeColour(const std::string& key)
 // sound.raw instead of a sound card.
 class DesktopRun {
   public:
-    // `configIni`, when given, is the config.ini the program finds (a later start than the first).
+    // `configIni`, when given, is the config.ini the program finds (a later start than the first);
+    // `moreAlsaDevices` adds ALSA devices beside the default one; "@DIR@" in it stands for the
+    // run's folder.
     explicit DesktopRun(const std::vector<std::string>& args = {},
-                        const std::string& configIni = {}, bool withDisplay = true)
+                        const std::string& configIni = {}, bool withDisplay = true,
+                        const std::string& moreAlsaDevices = {})
     {
         if (!configIni.empty()) {
             std::filesystem::create_directories(dir.file("config/quorvel"));
@@ -131,7 +134,8 @@ class DesktopRun {
         }
         std::ofstream(dir.file(".asoundrc"))
             << "pcm.!default {\n    type file\n    slave.pcm \"null\"\n    file \""
-            << dir.file("sound.raw") << "\"\n    format \"raw\"\n}\n";
+            << dir.file("sound.raw") << "\"\n    format \"raw\"\n}\n"
+            << withRunFolder(moreAlsaDevices);
         std::vector<std::string> all{QUORVEL_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -166,6 +170,13 @@ class DesktopRun {
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
+    }
+
+    std::string withRunFolder(std::string text) const
+    {
+        for (size_t at = text.find("@DIR@"); at != std::string::npos; at = text.find("@DIR@", at))
+            text.replace(at, 5, dir.path());
+        return text;
     }
 
     ~DesktopRun()
@@ -322,14 +333,14 @@ class DesktopRun {
 
     // The ALSA file device's output. The null device takes samples as fast as they come, so the
     // stream runs far ahead of real time: what was heard is measured from a mark onwards.
-    size_t soundMark()
+    size_t soundMark(const std::string& file = "sound.raw")
     {
-        std::ifstream in(dir.file("sound.raw"), std::ios::binary | std::ios::ate);
+        std::ifstream in(dir.file(file), std::ios::binary | std::ios::ate);
         return in ? size_t(in.tellg()) : 0;
     }
-    size_t nonZeroSoundSince(size_t mark)
+    size_t nonZeroSoundSince(size_t mark, const std::string& file = "sound.raw")
     {
-        std::ifstream in(dir.file("sound.raw"), std::ios::binary);
+        std::ifstream in(dir.file(file), std::ios::binary);
         in.seekg(std::streamoff(mark));
         std::vector<char> chunk(1 << 20);
         size_t count = 0;

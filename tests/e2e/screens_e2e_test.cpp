@@ -1,0 +1,373 @@
+// The song settings, piano roll and settings screens in the running program: a tempo change heard
+// in the device output, the demo song's notes drawn in their instruments' colours, a double click
+// that puts the pattern editor's cursor on the note's cell, and the settings screen's device,
+// latency and key map taking effect and surviving a restart.
+#include "desktop_run.h"
+
+#include "engine/fm_engine.h"
+#include "engine/song.h"
+#include "files/song_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace quorvel::test {
+namespace {
+
+constexpr const char* kLaterStart = "[config]\r\nfirstStart = 0\r\n";
+
+// One screenshot of the window, read as often as needed.
+struct Shot {
+    int w = 0, h = 0;
+    size_t header = 0;
+    std::string image;
+
+    explicit Shot(DesktopRun& run)
+    {
+        const std::string path = run.dir.file("shot.ppm");
+        for (int attempt = 0; attempt < 3 && image.empty(); ++attempt)
+            if (runTool({"import", "-window", run.window, "-depth", "8", "ppm:" + path}))
+                image = readText(path);
+        int max = 0, n = 0;
+        if (std::sscanf(image.c_str(), "P6 %d %d %d%n", &w, &h, &max, &n) == 3)
+            header = size_t(n + 1);
+    }
+    Rgb at(int x, int y) const
+    {
+        const size_t i = header + (size_t(y) * size_t(w) + size_t(x)) * 3;
+        if (x < 0 || y < 0 || x >= w || y >= h || i + 2 >= image.size())
+            return {};
+        return {uint8_t(image[i]), uint8_t(image[i + 1]), uint8_t(image[i + 2])};
+    }
+};
+
+bool xdotool(const std::vector<std::string>& action)
+{
+    std::vector<std::string> args{"xdotool"};
+    args.insert(args.end(), action.begin(), action.end());
+    return runTool(args).has_value();
+}
+
+bool moveTo(DesktopRun& run, double x, double y)
+{
+    return xdotool({"mousemove", "--window", run.window, std::to_string(run.pixelX(x)),
+                    std::to_string(run.pixelY(y))});
+}
+
+std::vector<int16_t> samplesOf(const std::string& path, size_t fromByte, size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(std::streamoff(fromByte & ~size_t(3)));
+    std::vector<int16_t> s(count);
+    in.read(reinterpret_cast<char*>(s.data()), std::streamsize(count * 2));
+    s.resize(size_t(in.gcount()) / 2);
+    return s;
+}
+
+// Plays the song from its start and returns `frames` stereo frames of what the device received,
+// from the first sound on. The silent stream runs far ahead of real time, so the sound begins
+// wherever the key press found it.
+std::vector<int16_t> playFromStart(DesktopRun& run, size_t frames)
+{
+    const std::string file = run.dir.file("sound.raw");
+    size_t scanned = run.soundMark() & ~size_t(3);
+    if (!run.keys({"Home", "space"}))
+        return {};
+    std::optional<size_t> start;
+    const auto deadline = Clock::now() + 20s;
+    while (Clock::now() < deadline) {
+        const size_t size = run.soundMark() & ~size_t(3);
+        for (; !start && scanned < size; scanned += 1 << 20) {
+            const std::vector<int16_t> chunk =
+                samplesOf(file, scanned, std::min<size_t>(1 << 19, (size - scanned) / 2));
+            for (size_t i = 0; i < chunk.size() && !start; ++i)
+                if (chunk[i] != 0)
+                    start = (scanned + 2 * i) & ~size_t(3);
+            if (chunk.empty())
+                break;
+        }
+        if (start && size >= *start + frames * 4)
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    run.keys({"space"});
+    if (!start)
+        return {};
+    std::vector<int16_t> sound = samplesOf(file, *start, frames * 2);
+    return sound.size() == frames * 2 ? sound : std::vector<int16_t>{};
+}
+
+// The loudness of the sound: the log energy of every 1024 frames.
+std::vector<double> loudness(const std::vector<int16_t>& stereo)
+{
+    constexpr size_t kWindow = 1024;
+    std::vector<double> level;
+    for (size_t f = 0; f + kWindow <= stereo.size() / 2; f += kWindow) {
+        double e = 1;
+        for (size_t i = 2 * f; i < 2 * (f + kWindow); ++i)
+            e += double(stereo[i]) * stereo[i];
+        level.push_back(std::log(e));
+    }
+    return level;
+}
+
+double pearson(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= double(a.size());
+    mb /= double(b.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// How many times faster `fast` runs than `slow`: the stretch of slow's loudness that follows
+// fast's most closely.
+double speedRatio(const std::vector<double>& slow, const std::vector<double>& fast)
+{
+    double best = 0, bestR = -2;
+    for (int step = 0; step <= 200; ++step) {
+        const double s = 1.0 + 0.01 * step;
+        std::vector<double> a, b;
+        for (size_t i = 0; i < fast.size() && size_t(std::lround(double(i) * s)) < slow.size();
+             ++i) {
+            a.push_back(fast[i]);
+            b.push_back(slow[size_t(std::lround(double(i) * s))]);
+        }
+        const double r = a.size() > 100 ? pearson(a, b) : -2;
+        if (r > bestR) {
+            bestR = r;
+            best = s;
+        }
+    }
+    return best;
+}
+
+// A note as the piano roll draws it, found in the song independently of the screen's code.
+struct Bar {
+    int pattern, row, channel, startRow, rows, note, instrument;
+};
+
+std::vector<Bar> barsOfFirstRows(const FmEngine& e, int rows)
+{
+    std::vector<Bar> bars;
+    for (int c = 0; c < kChannelCount; ++c) {
+        int abs = 0;
+        Bar* open = nullptr;
+        for (uint32_t p = 0; p < e.patternCount && abs < rows; ++p)
+            for (uint32_t r = 0; r < e.patternRows[p] && abs < rows; ++r, ++abs) {
+                const PatternCell& cell = e.patternData[p][r * kChannelCount + uint32_t(c)];
+                if (cell.note == kEmpty)
+                    continue;
+                if (open)
+                    open->rows = abs - open->startRow;
+                open = nullptr;
+                if (cell.note < kNoteOff) {
+                    bars.push_back(
+                        {int(p), int(r), c, abs, rows - abs, cell.note, cell.instrument});
+                    open = &bars.back();
+                }
+            }
+    }
+    return bars;
+}
+
+std::vector<Rgb> pianoRollColours()
+{
+    std::vector<Rgb> colours;
+    for (int i = 0; i < 13; ++i)
+        colours.push_back(themeColour(std::to_string(i)));
+    return colours;
+}
+
+TEST_F(DesktopProgram, TheTempoOfTheSongSettingsIsHeardAtOnce)
+{
+    TempDir songs;
+    const std::string song = songs.file("demo.qrvs");
+    std::ofstream(song, std::ios::binary) << readText(demo);
+    DesktopRun run({song}, kLaterStart);
+    ASSERT_TRUE(run.start()) << run.err();
+
+    constexpr size_t kFrames = 48000 * 14;
+    const std::vector<double> normal = loudness(playFromStart(run, kFrames));
+    ASSERT_FALSE(normal.empty()) << "nothing played";
+
+    // The song settings tab, then the numeric pad's * over the tempo slider: 104 becomes 208.
+    ASSERT_TRUE(run.click(run.pixelX(462), run.pixelY(16)));
+    ASSERT_TRUE(moveTo(run, 150, 59));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(run.keys({"KP_Multiply"}));
+    const std::vector<double> doubled = loudness(playFromStart(run, kFrames / 2));
+
+    ASSERT_FALSE(doubled.empty()) << "nothing played after the change";
+    const double ratio = speedRatio(normal, doubled);
+
+    EXPECT_NEAR(ratio, 2.0, 0.05);
+
+    ASSERT_TRUE(run.closeWindow());
+    std::this_thread::sleep_for(500ms);
+    // The change marked the song modified: closing asks first.
+    EXPECT_TRUE(run.running());
+}
+
+TEST_F(DesktopProgram, ThePianoRollDrawsTheNotesAndADoubleClickLandsOnTheCell)
+{
+    TempDir songs;
+    const std::string song = songs.file("demo.qrvs");
+    std::ofstream(song, std::ios::binary) << readText(demo);
+    auto before = createEngine();
+    ASSERT_EQ(loadSong(*before, song), 0);
+
+    DesktopRun run({song}, kLaterStart);
+    ASSERT_TRUE(run.start()) << run.err();
+    ASSERT_TRUE(run.click(run.pixelX(670), run.pixelY(16))); // the piano roll tab
+    std::this_thread::sleep_for(300ms);
+
+    // Stopped at the song's start, row 0 stands at x 186 and note n's bar at y 864 - 8n.
+    const double gridRight = run.logicalW - 250;
+    const int rows = int((gridRight - 186) / 8);
+    std::vector<Bar> bars = barsOfFirstRows(*before, rows);
+    const auto coveredByAnother = [&](const Bar& b) {
+        for (const Bar& o : bars)
+            if (&o != &b && o.note == b.note && o.startRow <= b.startRow &&
+                o.startRow + o.rows > b.startRow)
+                return true;
+        return false;
+    };
+    const std::vector<Rgb> colours = pianoRollColours();
+    const Shot shot(run);
+    int checked = 0, matched = 0;
+    const Bar* target = nullptr;
+    for (const Bar& b : bars) {
+        const double x = 186 + 8 * b.startRow + 3, y = 864 - 8 * b.note + 3.5;
+        if (y < 40 || y > run.logicalH - 8 || x > gridRight - 4 || coveredByAnother(b))
+            continue;
+        ++checked;
+        const Rgb seen = shot.at(run.pixelX(x), run.pixelY(y));
+        matched += seen == colours[size_t(b.instrument % 13)] ? 1 : 0;
+        if (!target && b.rows >= 4 && b.startRow >= 2)
+            target = &b;
+    }
+    ASSERT_GE(checked, 5);
+    EXPECT_GE(matched, checked - 1) << matched << " of " << checked << " bars in their colour";
+    // Before the song's first row the grid's background shows.
+    EXPECT_EQ(shot.at(run.pixelX(120), run.pixelY(864 - 8 * 40 + 3)), themeColour("patternbg"));
+
+    // A double click on a note, the mouse away, then "=": the note-off lands in the note's cell
+    // because that is where the pattern editor's cursor stands.
+    ASSERT_NE(target, nullptr);
+    const double x = 186 + 8 * target->startRow + 12, y = 864 - 8 * target->note + 3.5;
+    ASSERT_TRUE(moveTo(run, x, y));
+    ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(Shot(run).at(run.pixelX(590), run.pixelY(31)), themeColour("menuitemselect"))
+        << "the pattern editor's tab is not the current one";
+    ASSERT_TRUE(moveTo(run, 600, run.logicalH - 10));
+    ASSERT_TRUE(run.keys({"equal", "ctrl+s"}));
+    const auto saved = Clock::now() + 5s;
+    while (run.titleLine() != "Quorvel - " + song && Clock::now() < saved)
+        std::this_thread::sleep_for(100ms);
+    auto after = createEngine();
+    ASSERT_EQ(loadSong(*after, song), 0);
+    ASSERT_EQ(after->patternCount, before->patternCount);
+    std::vector<std::array<int, 3>> changed;
+    for (uint32_t p = 0; p < before->patternCount; ++p)
+        for (size_t i = 0; i < before->patternData[p].size(); ++i)
+            if (before->patternData[p][i].note != after->patternData[p][i].note)
+                changed.push_back({int(p), int(i / kChannelCount), int(i % kChannelCount)});
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0], (std::array<int, 3>{target->pattern, target->row, target->channel}));
+    const std::array<int, 3> at = changed[0];
+    EXPECT_EQ(after->patternData[size_t(at[0])][size_t(at[1] * kChannelCount + at[2])].note,
+              kNoteOff);
+
+    ASSERT_TRUE(run.closeWindow());
+    EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// The settings screen's sound device list holds "ALSA second" (row 0) before "ALSA default".
+constexpr const char* kSecondDevice = "pcm.second {\n    type file\n    slave.pcm \"null\"\n"
+                                      "    file \"@DIR@/second.raw\"\n    format \"raw\"\n}\n";
+
+TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
+{
+    std::string config;
+    {
+        DesktopRun run({}, kLaterStart, true, kSecondDevice);
+        ASSERT_TRUE(run.start()) << run.err();
+        ASSERT_TRUE(run.click(run.pixelX(1086), run.pixelY(16))); // the settings screen
+        ASSERT_GT(run.soundMark(), 0u) << "no stream on the default device";
+
+        // A latency drag: the stream (the device's file, opened anew with each stream) goes on
+        // through the drag and is reopened once, after the release.
+        ASSERT_TRUE(moveTo(run, 420 + 70 * 170 / 256.0, 305));
+        ASSERT_TRUE(xdotool({"mousedown", "1"}));
+        size_t last = run.soundMark();
+        int dropsDuringDrag = 0;
+        for (int x = 480; x <= 560; x += 20) {
+            ASSERT_TRUE(moveTo(run, x, 305));
+            std::this_thread::sleep_for(150ms);
+            const size_t now = run.soundMark();
+            dropsDuringDrag += now < last ? 1 : 0;
+            last = now;
+        }
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+        int drops = 0;
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(50ms);
+            const size_t now = run.soundMark();
+            drops += now < last ? 1 : 0;
+            last = now;
+        }
+        EXPECT_EQ(dropsDuringDrag, 0) << "reopened while the button was held";
+        EXPECT_EQ(drops, 1);
+
+        // The second device, and Z for the lowest note slot.
+        ASSERT_TRUE(run.click(run.pixelX(440), run.pixelY(108)));
+        std::this_thread::sleep_for(300ms);
+        const size_t second = run.soundMark("second.raw");
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(run.soundMark("second.raw"), second) << "the stream did not move";
+        ASSERT_TRUE(run.click(run.pixelX(810), run.pixelY(128)));
+        ASSERT_TRUE(run.keys({"z"}));
+
+        ASSERT_TRUE(run.closeWindow());
+        ASSERT_EQ(run.waitForExit(), 0);
+        config = run.configIni();
+    }
+    EXPECT_NE(config.find("soundDeviceId = 0"), std::string::npos) << config;
+    EXPECT_NE(config.find("26 = 0"), std::string::npos) << config;
+    int latency = 0;
+    ASSERT_EQ(std::sscanf(config.c_str() + config.find("desiredLatency = "), "desiredLatency = %d",
+                          &latency),
+              1);
+    EXPECT_GT(latency, 150);
+
+    // The next start plays on the second device, and Z plays a note there; X plays nothing.
+    DesktopRun again({}, config, true, kSecondDevice);
+    ASSERT_TRUE(again.start()) << again.err();
+    EXPECT_EQ(again.soundMark("sound.raw"), 0u) << "the default device was opened";
+    // On the settings screen a note key plays and writes nothing into the song.
+    ASSERT_TRUE(again.click(again.pixelX(1086), again.pixelY(16)));
+    const size_t quiet = again.soundMark("second.raw");
+    ASSERT_TRUE(again.keys({"x"}));
+    EXPECT_EQ(again.nonZeroSoundSince(quiet, "second.raw"), 0u);
+    const size_t mark = again.soundMark("second.raw");
+    ASSERT_TRUE(again.keys({"z"}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(again.nonZeroSoundSince(mark, "second.raw"), 1000u) << "Z plays no note";
+    ASSERT_TRUE(again.closeWindow());
+    EXPECT_EQ(again.waitForExit(), 0);
+}
+
+} // namespace
+} // namespace quorvel::test
