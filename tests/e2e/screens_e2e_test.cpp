@@ -321,15 +321,21 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
             last = now;
         }
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
-        int drops = 0;
-        for (int i = 0; i < 30; ++i) {
-            std::this_thread::sleep_for(50ms);
-            const size_t now = run.soundMark();
-            drops += now < last ? 1 : 0;
-            last = now;
-        }
+        // One reopen truncates the file once or twice within a few milliseconds (the format
+        // check opens the device too): drops in the first moments, none after.
+        const auto dropsWithin = [&](int samples) {
+            int drops = 0;
+            for (int i = 0; i < samples; ++i) {
+                std::this_thread::sleep_for(50ms);
+                const size_t now = run.soundMark();
+                drops += now < last ? 1 : 0;
+                last = now;
+            }
+            return drops;
+        };
         EXPECT_EQ(dropsDuringDrag, 0) << "reopened while the button was held";
-        EXPECT_EQ(drops, 1);
+        EXPECT_GE(dropsWithin(15), 1) << "not reopened after the release";
+        EXPECT_EQ(dropsWithin(15), 0) << "reopened again";
 
         // The second device, and Z for the lowest note slot.
         ASSERT_TRUE(run.click(run.pixelX(440), run.pixelY(108)));

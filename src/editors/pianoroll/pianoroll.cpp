@@ -180,11 +180,14 @@ void Pianoroll::update()
         return;
 
     if (m_drag != Drag::None) {
-        if (input.leftHeld && !input.leftReleased)
+        if (input.leftHeld && !input.leftReleased && !input.leftPressed) {
             dragged(input);
-        else
-            released();
-        return;
+            return;
+        }
+        released();
+        // A quick double click can bring the release and the next press in one frame.
+        if (!input.leftPressed)
+            return;
     }
     const float x = float(input.mouseX);
     const float y = float(input.mouseY);

@@ -146,6 +146,17 @@ TEST_F(PianorollTest, DoubleClickOpensThePatternEditorOnTheCell)
     ASSERT_EQ(shell.patternEditorOpens.size(), 1u);
     EXPECT_EQ(shell.patternEditorOpens[0], (std::array<int, 3>{0, 8, 4}));
 
+    // Quick: the first release and the second press in one frame.
+    frame(x, y, false, true, false);
+    for (int i = 0; i < 16; ++i)
+        frame(x, y);
+    frame(x, y, true, false, true);
+    UiInput& in = shell.inputRecord;
+    test::nextFrame(in, x, y);
+    in.leftReleased = in.leftPressed = in.leftHeld = true;
+    roll->update();
+    ASSERT_EQ(shell.patternEditorOpens.size(), 2u);
+
     // Too slow: two single clicks.
     frame(x, y, false, true, false);
     frame(x, y, true, false, true);
@@ -153,7 +164,7 @@ TEST_F(PianorollTest, DoubleClickOpensThePatternEditorOnTheCell)
     for (int i = 0; i < 16; ++i)
         frame(x, y);
     frame(x, y, true, false, true);
-    EXPECT_EQ(shell.patternEditorOpens.size(), 1u);
+    EXPECT_EQ(shell.patternEditorOpens.size(), 2u);
 }
 
 TEST_F(PianorollTest, ScrubbingTheEmptyGridMovesThePosition)
