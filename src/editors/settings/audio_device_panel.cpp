@@ -38,7 +38,9 @@ void AudioDevicePanel::load()
         for (const std::string& name : m_audio->deviceNames())
             devices.addItem(name);
     m_shownEntry = -2;
-    sampleRate.setValue(sampleRateIndex(m_settings.sampleRate));
+    // The rate of the open stream once there is one: the stored rate is only where it started.
+    sampleRate.setValue(sampleRateIndex(
+        m_settings.openedSampleRate > 0 ? m_settings.openedSampleRate : m_settings.sampleRate));
     showRate();
     latency.setValue(m_settings.desiredLatency);
     exclusive.checked = m_settings.wasapiExclusive;
@@ -99,6 +101,7 @@ bool AudioDevicePanel::update(UiInput& input)
         refreshExclusive();
     }
     if (sampleRate.update(input)) {
+        m_settings.sampleRate = selectedRate();
         showRate();
         m_audio->markReopenPending();
     }

@@ -174,6 +174,9 @@ TEST_F(ConfigEditorTest, ALatencyDragReopensOnceOnReleaseAndTheRateShowsInHertz)
     frame(0, 0);
     ASSERT_EQ(backend.opens.size(), 2u);
     EXPECT_EQ(backend.opens[1].substr(0, 8), "0 44100 ");
+    // Coming back to the screen shows the rate in use, not the one read at start-up.
+    editor->activate();
+    EXPECT_EQ(rate.valueText().getString(), "44100");
 }
 
 TEST_F(ConfigEditorTest, ChoosingAnotherDeviceReopensOnItAndExclusiveModeIsNotOffered)
