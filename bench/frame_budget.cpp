@@ -116,23 +116,27 @@ std::map<std::string, ScreenFigure> measure(std::string& error)
         std::this_thread::sleep_for(1ms);
     }
     if (window) {
-        XMoveWindow(display, window, 0, 0);
+        // The program centres its window once it is shown: clicks go by where it is.
         std::this_thread::sleep_for(1500ms);
         XWindowAttributes attributes{};
         XGetWindowAttributes(display, window, &attributes);
+        int originX = 0, originY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY,
+                              &child);
         int dpi = 96;
         std::ifstream(out).ignore(4) >> dpi;
         const int logicalW = std::max(int(attributes.width * 96.0 / dpi + 0.5), 1300);
         const int logicalH = std::max(int(attributes.height * 96.0 / dpi + 0.5), 700);
-        const int tabY = 16 * attributes.height / logicalH;
+        const int tabY = originY + 16 * attributes.height / logicalH;
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         key(display, XK_Escape); // the first start's welcome
         std::this_thread::sleep_for(300ms);
-        click(display, kTabs[0].x * attributes.width / logicalW, tabY);
+        click(display, originX + kTabs[0].x * attributes.width / logicalW, tabY);
         std::this_thread::sleep_for(300ms);
         key(display, XK_space);
         for (const Tab& tab : kTabs) {
-            click(display, tab.x * attributes.width / logicalW, tabY);
+            click(display, originX + tab.x * attributes.width / logicalW, tabY);
             std::this_thread::sleep_for(3s);
         }
         XEvent close{};

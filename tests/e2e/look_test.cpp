@@ -27,7 +27,6 @@
 
 // clang-format off
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 // clang-format on
 
 extern char** environ;
@@ -152,6 +151,15 @@ constexpr ScreenTab kTabs[] = {{"pattern-editor", 590},
                                {"piano-roll", 670},
                                {"settings", 1086}};
 
+// Runs a tool to its end (or for at most ten seconds) with DISPLAY set to `display`.
+void runOn(const std::string& display, const std::vector<std::string>& args, const std::string& log)
+{
+    Process tool(args, {"DISPLAY=" + display}, log);
+    for (const auto deadline = Clock::now() + 10s;
+         tool.pid() > 0 && waitpid(tool.pid(), nullptr, WNOHANG) == 0 && Clock::now() < deadline;)
+        std::this_thread::sleep_for(10ms);
+}
+
 // The window's pixel at (x, y) of a PPM screenshot.
 Rgb pixelOf(const std::string& image, int x, int y)
 {
@@ -212,9 +220,15 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_NE(window, 0u) << readText(dir.file("program.txt"));
+    // The program centres its window once it is shown; then it goes where all of it is seen.
+    std::this_thread::sleep_for(1500ms);
     XMoveWindow(x, window, 0, 0);
     XSync(x, False);
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(300ms);
+    // No window manager gives it the keyboard; a window without it takes no clicks.
+    const std::string id = std::to_string(window);
+    runOn(name, {"xdotool", "windowfocus", "--sync", id}, dir.file("xdotool.txt"));
+    std::this_thread::sleep_for(300ms);
     XWindowAttributes attributes{};
     XGetWindowAttributes(x, window, &attributes);
     EXPECT_EQ(attributes.width, look.width);
@@ -223,18 +237,21 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
     const int logicalH = std::max(int(attributes.height * 96.0 / look.dpi + 0.5), 700);
     const auto px = [&](double lx) { return int(lx * attributes.width / logicalW); };
     const auto py = [&](double ly) { return int(ly * attributes.height / logicalH); };
+    int originX = 0, originY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &originX, &originY, &child);
 
     const char* keep = std::getenv("QUORVEL_SCREENSHOT_DIR");
     const std::string themeName = std::string(theme).substr(0, std::string(theme).find('.'));
     for (const ScreenTab& tab : kTabs) {
-        XTestFakeMotionEvent(x, -1, px(tab.x), py(16), 0);
-        XTestFakeButtonEvent(x, 1, True, 30);
-        XTestFakeButtonEvent(x, 1, False, 30);
-        XTestFakeMotionEvent(x, -1, px(logicalW / 2.0), py(logicalH - 4), 60);
-        XFlush(x);
-        std::this_thread::sleep_for(800ms);
+        runOn(name,
+              {"xdotool", "mousemove", std::to_string(originX + px(tab.x)),
+               std::to_string(originY + py(16)), "click", "1", "sleep", "0.2", "mousemove",
+               std::to_string(originX + px(logicalW / 2.0)),
+               std::to_string(originY + py(logicalH - 4))},
+              dir.file("xdotool.txt"));
+        std::this_thread::sleep_for(700ms);
         const std::string shot = dir.file("shot.ppm");
-        const std::string id = std::to_string(window);
         Process grab({"import", "-display", name, "-window", id, "-depth", "8", "ppm:" + shot}, {},
                      dir.file("import.txt"));
         for (const auto deadline = Clock::now() + 10s;

@@ -188,7 +188,7 @@ class Driver {
         XFlush(m_display);
     }
 
-    // Pointer positions are the window's pixels; the window sits at the screen's corner.
+    // Pointer positions are the screen's pixels.
     void move(int x, int y)
     {
         XTestFakeMotionEvent(m_display, -1, x, y, 0);
@@ -333,9 +333,11 @@ TEST(Soak, RandomEditsOnEveryScreenWhileTheSongPlaysThenTheSavedSongLoads)
         Driver::pause(100ms);
     }
     ASSERT_NE(window, 0u) << run.err();
+    // The program centres its window once it is shown; then it goes to the screen's corner.
+    Driver::pause(1500ms);
     XMoveWindow(display, window, 0, 0);
     XSync(display, False);
-    Driver::pause(1s);
+    Driver::pause(300ms);
     int dpi = 96;
     std::sscanf(run.out().c_str(), "dpi %d", &dpi);
     XWindowAttributes attributes{};
@@ -343,8 +345,12 @@ TEST(Soak, RandomEditsOnEveryScreenWhileTheSongPlaysThenTheSavedSongLoads)
     // Logical units, as the window's view maps them onto its pixels.
     const int logicalW = std::max(int(attributes.width * 96.0 / dpi + 0.5), 1300);
     const int logicalH = std::max(int(attributes.height * 96.0 / dpi + 0.5), 700);
-    const auto px = [&](int x) { return x * attributes.width / logicalW; };
-    const auto py = [&](int y) { return y * attributes.height / logicalH; };
+    int originX = 0, originY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY,
+                          &child);
+    const auto px = [&](int x) { return originX + x * attributes.width / logicalW; };
+    const auto py = [&](int y) { return originY + y * attributes.height / logicalH; };
 
     driver.focus(window);
     driver.key(XK_Escape);
