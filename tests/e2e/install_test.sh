@@ -34,6 +34,10 @@ grep -q '^50:application/x-quorvel-song:\*\.qrvs$' "$share/mime/globs2" || fail 
 grep -q '^50:application/x-quorvel-instrument:\*\.qrvi$' "$share/mime/globs2" || fail "no .qrvi glob"
 
 head -n1 "$share/man/man1/quorvel.1" | grep -q '^\.TH QUORVEL 1' || fail "man page header"
+# The man page names the version the program reports.
+version=$("$prefix/bin/quorvel" --version | grep -o '[0-9][0-9.]*' | head -n1)
+head -n1 "$share/man/man1/quorvel.1" | grep -qF "Quorvel $version\"" ||
+    fail "man page version is not $version"
 
 # The installed program finds its instrument library under the prefix: a MIDI file made from a
 # demo song converts back into a song with instruments from that library.
