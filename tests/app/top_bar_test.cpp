@@ -2,44 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace quorvel {
 namespace {
 
 TEST(TopBar, ButtonsSpanTheirQuadsLeftInclusiveRightExclusive)
 {
+    // Along the bar every pixel belongs to at most one button, and each button to one unbroken
+    // run of pixels: neighbours meet without a shared or a lost column.
     TopBar bar;
-    struct Case {
-        int x, y, button;
-    };
-    const Case cases[] = {
-        {0, 0, kButtonNewSong},
-        {31, 31, kButtonNewSong},
-        {32, 10, kButtonOpen},
-        {64, 10, kButtonSave},
-        {96, 10, kButtonSaveAs},
-        {128, 10, -1},
-        {192, 10, kButtonSongStart},
-        {256, 10, kButtonPlay},
-        {319, 10, kButtonStop},
-        {398, 10, kButtonSongSettings},
-        {525, 10, kButtonSongSettings},
-        {526, 10, kButtonPatternEditor},
-        {654, 10, kButtonPianoRoll},
-        {686, 10, kButtonInstrumentEditor},
-        {813, 10, kButtonInstrumentEditor},
-        {864, 10, kButtonEditorMenu},
-        {964, 10, kButtonMidiExport},
-        {996, 10, kButtonAudioExport},
-        {1070, 10, kButtonSettings},
-        {1133, 10, kButtonAbout},
-        {1134, 10, -1},
-        {40, 32, -1},
-        {40, -1, -1},
-        {-90, 10, kButtonUnused},
-        {-101, 10, -1}, // button 8 stands off screen
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(bar.buttonAt(c.x, c.y), c.button) << c.x << "," << c.y;
+    std::map<int, std::pair<int, int>> runs; // button: first and last x
+    int previous = -2;
+    for (int x = -200; x < 1500; ++x) {
+        const int button = bar.buttonAt(x, 10);
+        if (button >= 0 && button != previous) {
+            EXPECT_EQ(runs.count(button), 0u) << "button " << button << " again at x " << x;
+            runs[button] = {x, x};
+        }
+        if (button >= 0)
+            runs[button].second = x;
+        previous = button;
+    }
+    EXPECT_EQ(runs.size(), 18u);
+    for (const auto& [button, run] : runs) {
+        const int width = run.second - run.first + 1;
+        EXPECT_TRUE(width == 32 || width == 128) << button << ": " << width;
+        EXPECT_EQ(bar.buttonAt(run.first, 0), button) << "the top row is inside";
+        EXPECT_EQ(bar.buttonAt(run.first, kTopBarHeight), -1) << "the row below the bar is not";
+    }
 }
 
 TEST(TopBar, ClickNeedsAPressAndTintsOnlyTheHoveredQuad)
@@ -154,14 +145,45 @@ TEST(TopBar, EditorMenuOpensAtOnceOnlyForEditorsWithAMenu)
 
 TEST(TopBar, EveryButtonReachesItsCommand)
 {
+    // A click at the centre of each icon as the bar shows it, through hit test and command.
     using C = TopBarCommand;
-    const C expected[18] = {C::NewSong,     C::Open,   C::Save,   C::SongStart, C::PatternStart,
-                            C::PlayPause,   C::Stop,   C::Screen, C::None,      C::MidiExport,
-                            C::AudioExport, C::SaveAs, C::Screen, C::Screen,    C::Screen,
-                            C::Screen,      C::About,  C::None}; // 17 opens a menu on hover only
-    for (int b = 0; b < 18; ++b)
-        EXPECT_EQ(topBarCommand(b), expected[b]) << b;
-    EXPECT_EQ(topBarCommand(-1), C::None);
+    struct Case {
+        const char* icon;
+        int x;
+        C command;
+        int tab; // for the screen tabs
+    };
+    const Case cases[] = {
+        {"new song", 16, C::NewSong, -1},
+        {"open", 48, C::Open, -1},
+        {"save", 80, C::Save, -1},
+        {"save as", 112, C::SaveAs, -1},
+        {"gap after the file icons", 160, C::None, -1},
+        {"song start", 208, C::SongStart, -1},
+        {"pattern start", 240, C::PatternStart, -1},
+        {"play", 272, C::PlayPause, -1},
+        {"stop", 304, C::Stop, -1},
+        {"song settings tab", 462, C::Screen, kTabSongSettings},
+        {"pattern editor tab", 590, C::Screen, kTabPatternEditor},
+        {"piano roll tab", 670, C::Screen, kTabPianoRoll},
+        {"instrument editor tab", 750, C::Screen, kTabInstrumentEditor},
+        {"editor menu (opens on hover)", 880, C::None, -1},
+        {"MIDI export", 980, C::MidiExport, -1},
+        {"audio export", 1012, C::AudioExport, -1},
+        {"settings tab", 1086, C::Screen, kTabSettings},
+        {"about", 1118, C::About, -1},
+        {"right of the icons", 1200, C::None, -1},
+    };
+    for (const Case& c : cases) {
+        TopBar bar;
+        const int button = bar.clickedButton(c.x, kTopBarHeight / 2, true);
+        EXPECT_EQ(topBarCommand(button), c.command) << c.icon;
+        if (c.tab >= 0) {
+            EXPECT_EQ(button, c.tab) << c.icon;
+        }
+        EXPECT_EQ(topBarCommand(bar.clickedButton(c.x, kTopBarHeight + 4, true)), C::None)
+            << "below " << c.icon;
+    }
 }
 
 } // namespace
