@@ -227,14 +227,6 @@ float lfoStep(const FmEngine& e)
 {
     return static_cast<float>(e.channels[2].lfoIncrement);
 }
-float lfoFm(const FmEngine& e)
-{
-    return e.channels[2].operators[3].lfoFm;
-}
-float lfoAm(const FmEngine& e)
-{
-    return e.channels[2].operators[3].lfoAm;
-}
 float pendingPattern(const FmEngine& e)
 {
     return static_cast<float>(e.pendingPattern);
@@ -260,8 +252,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"V above 99 counts as 99", effect('V', 200), gain, 2.0f},
                       RowCase{"V 0 silences", effect('V', 0), gain, 0.0f},
                       RowCase{"H speed", effect('H', 0x35), lfoStep, 768.0f},
-                      RowCase{"H depth", effect('H', 0x35), lfoFm, 0.015f},
-                      RowCase{"J depth", effect('J', 0x24), lfoAm, 0.25f},
                       RowCase{"B requests the pattern", effect('B', 3), pendingPattern, 3.0f},
                       RowCase{"Y does nothing", effect('Y', 7), gain, 1.1320919f},
                       RowCase{"L does nothing", effect('L', 7), volume, 1.0f}));
@@ -494,6 +484,72 @@ TEST(Effects, InstrumentControlIgnoresWhatDoesNotExist)
             EXPECT_EQ(after.operators[k].increment, before.operators[k].increment) << int(target);
             EXPECT_EQ(after.operators[k].level, before.operators[k].level) << int(target);
         }
+    }
+}
+
+// How far a note's pitch and level swing, measured cycle by cycle on the rendered wave: each
+// (max - min) / (max + min) of the frequency between rising zero crossings and of the peak.
+struct Modulation {
+    double pitch = 0;
+    double level = 0;
+};
+
+// A4 on the default instrument with the effect on each of four rows, after its first 0.1 s.
+Modulation measuredModulation(uint8_t letter, uint8_t value)
+{
+    auto engine = songEngine(4);
+    if (!engine)
+        return {-1, -1};
+    for (uint32_t row = 0; row < 4; ++row)
+        writeCell(*engine, 0, row, 0, row == 0 ? effect(letter, value, 69) : effect(letter, value));
+    startPlayback(*engine);
+    ScopedDenormalFlush flush;
+    std::vector<float> out(2 * 24000);
+    render(*engine, out.data(), out.size());
+    std::vector<double> crossings;
+    std::vector<double> peaks;
+    double peak = 0;
+    for (size_t i = 2 * 4800; i + 2 < out.size(); i += 2) {
+        const float a = out[i];
+        const float b = out[i + 2];
+        peak = std::max(peak, double(std::abs(a)));
+        if (a < 0 && b >= 0) {
+            crossings.push_back(double(i / 2) + a / (a - b));
+            peaks.push_back(peak);
+            peak = 0;
+        }
+    }
+    double fMin = 1e9, fMax = 0, aMin = 1e9, aMax = 0;
+    for (size_t k = 2; k < crossings.size(); ++k) {
+        const double f = 1.0 / (crossings[k] - crossings[k - 1]);
+        fMin = std::min(fMin, f);
+        fMax = std::max(fMax, f);
+        aMin = std::min(aMin, peaks[k]);
+        aMax = std::max(aMax, peaks[k]);
+    }
+    return {(fMax - fMin) / (fMax + fMin), (aMax - aMin) / (aMax + aMin)};
+}
+
+TEST(Effects, VibratoAndTremoloDepthsAsHeard)
+{
+    // The low digit is the depth: none at 0, and the swing doubles with the digit. H moves only
+    // the pitch, J only the level.
+    for (const uint8_t letter : {uint8_t('H'), uint8_t('J')}) {
+        SCOPED_TRACE(std::string(1, char(letter)));
+        const Modulation none = measuredModulation(letter, 0x30);
+        EXPECT_LT(none.pitch, 0.001);
+        EXPECT_LT(none.level, 0.001);
+        const Modulation two = measuredModulation(letter, 0x32);
+        const Modulation four = measuredModulation(letter, 0x34);
+        const Modulation eight = measuredModulation(letter, 0x38);
+        const bool vibrato = letter == 'H';
+        const double swing2 = vibrato ? two.pitch : two.level;
+        const double swing4 = vibrato ? four.pitch : four.level;
+        const double swing8 = vibrato ? eight.pitch : eight.level;
+        EXPECT_GT(swing2, 0.003);
+        EXPECT_NEAR(swing4 / swing2, 2.0, 0.1);
+        EXPECT_NEAR(swing8 / swing4, 2.0, 0.1);
+        EXPECT_LT(vibrato ? eight.level : eight.pitch, 0.001) << "the other one stays put";
     }
 }
 
