@@ -52,6 +52,7 @@ class SongEditor : public ScreenBase {
     void undo();
     void redo();
     const PatternHistories& histories() const { return m_histories; }
+    PatternHistories& histories() { return m_histories; }
     const PatternClipboard& clipboard() const { return m_clipboard; }
 
     // The "M" and "S" toggles to the engine's channels: without any solo every channel's muted

@@ -13,6 +13,7 @@
 #include "editors/instrument/operator_panel.h"
 #include "editors/popup_owner.h"
 #include "editors/screen_base.h"
+#include "editors/undo/row_snapshot.h"
 #include "engine/instrument.h"
 #include "gui/button.h"
 #include "gui/context_menu.h"
@@ -54,6 +55,9 @@ class InstrEditor final : public ScreenBase, public PopupOwner {
 
     explicit InstrEditor(ScreenShell& shell);
     void setHost(InstrEditorHost* host) { m_host = host; }
+    // The pattern editor's undo histories: removing or reordering instruments rewrites the
+    // instrument numbers they hold, so a later pattern undo restores cells naming the right ones.
+    void setPatternHistories(PatternHistories* histories) { m_patternHistories = histories; }
 
     void draw() override;
     void update() override;
@@ -150,6 +154,7 @@ class InstrEditor final : public ScreenBase, public PopupOwner {
     void setTemperament(int pitchClass, int cents);
 
     InstrEditorHost* m_host = nullptr;
+    PatternHistories* m_patternHistories = nullptr;
     std::array<OperatorPanel, kOperatorCount> m_panels;
     GlobalControls m_globals;
     AlgorithmDiagram m_diagram;

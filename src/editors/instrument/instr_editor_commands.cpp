@@ -67,7 +67,7 @@ bool InstrEditor::removeInstrumentAt(int index)
     if (index < 0 || index >= engine.instrumentCount)
         return false;
     recordInstrument();
-    removeInstrumentWithHistory(engine, m_histories, index);
+    removeInstrumentWithHistory(engine, m_histories, m_patternHistories, index);
     m_shown = -1;
     m_shell.setSongModified(true);
     m_shell.rebuildInstrumentList();
@@ -96,7 +96,7 @@ bool InstrEditor::addInstrument()
 int InstrEditor::removeUnused()
 {
     recordInstrument();
-    const int removed = removeUnusedInstruments(m_shell.engine(), m_histories);
+    const int removed = removeUnusedInstruments(m_shell.engine(), m_histories, m_patternHistories);
     if (removed > 0) {
         m_shown = -1;
         m_shell.setSongModified(true);
@@ -109,7 +109,7 @@ int InstrEditor::removeUnused()
 bool InstrEditor::moveInstrument(int from, int to)
 {
     recordInstrument();
-    if (!reorderInstrument(m_shell.engine(), m_histories, from, to))
+    if (!reorderInstrument(m_shell.engine(), m_histories, m_patternHistories, from, to))
         return false;
     m_shell.setSongModified(true);
     m_shell.rebuildInstrumentList();

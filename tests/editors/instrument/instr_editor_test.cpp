@@ -3,6 +3,7 @@
 #include "editors/algorithm/algorithm_presets.h"
 #include "editors/instrument/instr_editor.h"
 #include "editors/instrument/operator_controls.h"
+#include "editors/undo/pattern_edit.h"
 #include "engine/render.h"
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -336,6 +337,56 @@ TEST_F(InstrEditorTest, ReorderingRewritesCellsAndMovesHistories)
     EXPECT_EQ(editor.selected(), 2);
     ASSERT_TRUE(editor.undo());
     EXPECT_EQ(record(2).operators[0].volume, 99);
+}
+
+// An undo in the pattern editor after the instrument list changed restores cells naming the
+// instruments as they are numbered now, not as they were when the edit was made.
+TEST_F(InstrEditorTest, PatternUndoAfterAListChangeNamesTheRightInstruments)
+{
+    struct Case {
+        const char* name;
+        bool (*change)(InstrEditor&);
+        uint8_t restored[2]; // rows 0 and 1 of channel 0 after the pattern undo
+    };
+    const Case cases[] = {
+        {"instrument 1 removed", [](InstrEditor& e) { return e.removeInstrumentAt(1); }, {0, 1}},
+        {"the unused instrument 1 removed",
+         [](InstrEditor& e) { return e.removeUnused() == 1; },
+         {0, 1}},
+        {"instrument 0 dragged to the end",
+         [](InstrEditor& e) { return e.moveInstrument(0, 2); },
+         {2, 1}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        editor.songReplaced();
+        ASSERT_TRUE(setPatternCount(engine(), 1));
+        ASSERT_TRUE(resizePattern(engine(), 0, 4, false));
+        // Channel 1 keeps instruments 0 and 2 in use; channel 0's notes are cleared by an edit.
+        const uint8_t channel0[2] = {0, 2};
+        for (uint32_t r = 0; r < 2; ++r) {
+            ASSERT_TRUE(setCell(engine(), 0, r, 0, packCell(60, channel0[r], 255, 255), 255));
+            ASSERT_TRUE(setCell(engine(), 0, r + 2, 1, packCell(62, channel0[r], 255, 255), 255));
+        }
+        PatternHistories patterns{kPatternHistoryCap};
+        patterns.reset(engine().patternCount);
+        editor.setPatternHistories(&patterns);
+        EditContext context{engine(), patterns, [] {}, 0};
+        {
+            PatternEdit edit(context, 0, 0, 2);
+            writeCell(engine(), 0, 0, 0, PatternCell{});
+            writeCell(engine(), 0, 1, 0, PatternCell{});
+        }
+
+        ASSERT_TRUE(c.change(editor)) << c.name;
+        ASSERT_TRUE(undoPattern(engine(), patterns, 0).changed) << c.name;
+        for (uint32_t r = 0; r < 2; ++r) {
+            EXPECT_EQ(cellAt(engine(), 0, r, 0).note, 60) << c.name << ", row " << r;
+            EXPECT_EQ(cellAt(engine(), 0, r, 0).instrument, c.restored[r])
+                << c.name << ", row " << r;
+        }
+        editor.setPatternHistories(nullptr);
+    }
 }
 
 TEST_F(InstrEditorTest, RemoveUnusedKeepsUsedInstrumentsAndTheLastOne)
