@@ -322,16 +322,17 @@ int importMidiBytes(FmEngine& engine, const uint8_t* data, size_t size,
     out = MidiImportReport{};
 
     FmEngine& song = *staging;
-    uint8_t globalVolume;
     {
         EngineLock hold(engine.lock);
-        globalVolume = engine.globalVolume;
         song.sampleRate = engine.sampleRate;
     }
     newSong(song);
     setInstrumentCount(song, 0);
     song.rowsPerBeat = static_cast<uint8_t>(std::clamp(settings.rowsPerQuarterNote, 1, 255));
-    song.globalVolume = std::min<uint8_t>(globalVolume, 99);
+    // The song volume is the import's own, not the previous song's: with the library balanced
+    // for General MIDI, this level puts an imported file where a General MIDI synthesizer plays
+    // it, and the headroom below lowers it for dense files.
+    song.globalVolume = kMidiImportSongVolume;
     song.masterGain = 2 * volumeCurve[song.globalVolume];
     song.songTempo = 120;
     song.tempo = 120;

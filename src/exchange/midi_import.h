@@ -36,6 +36,9 @@ struct MidiImportReport {
     std::string problem;       // the first damage found, for a message
 };
 
+// The song volume of an imported file before its headroom (0..99).
+inline constexpr uint8_t kMidiImportSongVolume = 90;
+
 inline constexpr int kMidiImportOk = 0;
 inline constexpr int kMidiImportUnreadable = -1;
 

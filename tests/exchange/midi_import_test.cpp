@@ -181,7 +181,7 @@ TEST(MidiImport, DenseFilesGetHeadroomFromTheSongVolume)
         return import(smf(0, 480, {t}));
     };
     Imported sparse = importChord(6), dense = importChord(24);
-    EXPECT_EQ(sparse.engine->globalVolume, 60);
+    EXPECT_EQ(sparse.engine->globalVolume, kMidiImportSongVolume);
     const float drop = 20 * std::log10(volumeCurve[dense.engine->globalVolume] /
                                        volumeCurve[sparse.engine->globalVolume]);
     EXPECT_NEAR(drop, -3.0f, 0.5f);
