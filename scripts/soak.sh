@@ -20,7 +20,7 @@ for build in "${builds[@]}"; do
         *) echo "unknown build: $build" >&2; exit 2 ;;
     esac
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DQUORVEL_WERROR=ON "${options[@]}" >/dev/null
-    cmake --build "$dir" -j "$jobs" --target e2e_soak
+    cmake --build "$dir" -j "$jobs" --target e2e_soak quorvel_resources
     figures=$PWD/build/soak-$build.txt
     : >"$figures"
     # The software OpenGL driver's allocations outlive the leak check (see check.sh): leaks are
