@@ -101,6 +101,7 @@ class Application final : public CommandHost,
     bool windowFocused() override;
     void beep() override;
     std::vector<LibraryDrum> libraryDrums() override;
+    std::string songFilePath() override;
 
     // InstrEditorHost
     std::string defaultLibraryInstrument() override;

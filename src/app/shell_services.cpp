@@ -315,6 +315,11 @@ std::string Application::saveDialog(const FileDialogRequest& request)
     return path;
 }
 
+std::string Application::songFilePath()
+{
+    return m_app->commands->currentSongPath();
+}
+
 void Application::stopPlayback()
 {
     m_app->commands->stopPlayback();

@@ -4,7 +4,9 @@
 #include "app/export/progress_popup.h"
 #include "exchange/midi_export.h"
 #include "gui/popup.h"
+#include "platform/file_access.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace quorvel {
@@ -26,6 +28,20 @@ FormatDialog formatDialog(int format)
     default:
         return {"Export as WAVE", "*.wav", "WAVE file"};
     }
+}
+
+// Whether one of the files the export will write is the open song's own file (after links): the
+// audio would replace the song on disk while the program still shows it as saved.
+bool writesOverSong(const ExportSettings& settings, const std::string& chosenName, size_t tracks,
+                    const std::string& songPath)
+{
+    if (songPath.empty())
+        return false;
+    const std::string chosen = withExportExtension(chosenName, settings.format);
+    for (size_t t = 0; t < std::max<size_t>(tracks, 1); ++t)
+        if (sameFile(exportTrackPath(chosen, int(t), settings.format), songPath))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -166,6 +182,11 @@ bool DesktopExport::beginAudioExport(const ExportSettings& settings,
     const std::string name = m_host.saveDialog(request);
     if (name.empty())
         return false;
+    if (writesOverSong(settings, name, tracks.size(), m_host.songFilePath())) {
+        m_lastOutcome = ExportOutcome::Failed;
+        replacePopup(PopupKind::SaveFailed);
+        return true;
+    }
 
     m_host.stopPlayback();
     m_job.settings = settings;

@@ -40,6 +40,9 @@ class ExportHost {
     // export's defaults recognise by name.
     virtual std::vector<LibraryDrum> libraryDrums() = 0;
     virtual void beep() = 0;
+    // The file the song was opened from or last saved to; empty for a new song. An export never
+    // writes over it.
+    virtual std::string songFilePath() = 0;
 
   protected:
     ~ExportHost() = default;

@@ -3,6 +3,9 @@
 #include "app/export/desktop_export.h"
 #include "engine/sequencer.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace quorvel {
 namespace {
 
@@ -119,6 +122,43 @@ TEST_F(DesktopExportTest, AFileThatCannotBeWrittenSaysSoAndStillRestores)
     EXPECT_EQ(engine.loopLimit, -1);
     for (int c = 0; c < kChannelCount; ++c)
         EXPECT_EQ(engine.channels[c].muted, c == 5 ? 1 : 0) << c;
+}
+
+TEST_F(DesktopExportTest, AnExportOverTheOpenSongIsRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* songFile;
+        const char* chosen; // the dialog's answer; a link named like it when different
+        bool throughLink;
+    };
+    const Case cases[] = {
+        {"a song named like the audio file", "tune.wav", "tune", false},
+        {"a link to the song", "song.qrvs", "link.wav", true},
+    };
+    for (const Case& c : cases) {
+        makeModule();
+        const std::vector<uint8_t> song = {'Q', 'R', 'V', 'S', 1, 2, 3};
+        {
+            std::ofstream out(dir.file(c.songFile), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+        }
+        if (c.throughLink)
+            std::filesystem::create_symlink(dir.file(c.songFile), dir.file(c.chosen));
+        host->songFile = dir.file(c.songFile);
+        host->answers = {dir.file(c.chosen)};
+        clickExport();
+        EXPECT_FALSE(exports->busy()) << c.name;
+        EXPECT_EQ(exports->lastOutcome(), ExportOutcome::Failed) << c.name;
+        EXPECT_EQ(popup->kind(), PopupKind::SaveFailed) << c.name;
+        EXPECT_EQ(host->audio.suspended, 0) << c.name;
+        EXPECT_EQ(readBytes(dir.file(c.songFile)), song) << c.name;
+    }
+    // Another name next to the song is written as usual.
+    host->answers = {dir.file("other.wav")};
+    clickExport();
+    pollUntilDone();
+    EXPECT_EQ(exports->lastOutcome(), ExportOutcome::Written) << exports->job().failure;
 }
 
 TEST_F(DesktopExportTest, MultiTrackExportWritesOneFilePerTrack)

@@ -45,11 +45,13 @@ class FakeExportHost final : public ExportHost {
     bool windowFocused() override { return focused; }
     void beep() override { ++beeps; }
     std::vector<LibraryDrum> libraryDrums() override { return drums; }
+    std::string songFilePath() override { return songFile; }
 
     std::deque<std::string> answers; // the dialog's answers in turn; "" cancels
     std::vector<FileDialogRequest> dialogs;
     std::array<uint8_t, kChannelCount> toggles{};
     std::vector<LibraryDrum> drums; // the library's, by name
+    std::string songFile;           // where the song was opened from
     CountingAudio audio;
     bool focused = true;
     int stops = 0;
