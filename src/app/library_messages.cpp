@@ -53,8 +53,9 @@ void LineFilterBuffer::endLine()
 
 void filterLibraryMessages()
 {
-    static LineFilterBuffer buffer(std::cerr);
-    sf::err().rdbuf(&buffer);
+    // Never destroyed: the window library may still write while its own statics go away.
+    static LineFilterBuffer* const buffer = new LineFilterBuffer(std::cerr);
+    sf::err().rdbuf(buffer);
 }
 
 } // namespace quorvel
