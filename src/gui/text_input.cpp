@@ -186,7 +186,7 @@ void TextInput::wrap()
             continue;
         }
         if (!atLineStart && m_content.findCharacterPos(i).x + 0.0f >= limit) {
-            m_text.insert(i, 1, '\n');
+            insert(static_cast<int>(i), "\n", true);
             if (static_cast<int>(i) < m_caret)
                 ++m_caret;
             if (static_cast<int>(i) < m_anchor)
@@ -202,6 +202,7 @@ void TextInput::wrap()
 void TextInput::setText(const std::string& text)
 {
     m_text = text;
+    m_wrapBreak.assign(m_text.size(), 0);
     wrap();
     rebuild();
 }
@@ -225,7 +226,9 @@ void TextInput::erase(int from, int count)
 {
     if (count <= 0 || from < 0 || from >= static_cast<int>(m_text.size()))
         return;
+    count = std::min(count, static_cast<int>(m_text.size()) - from);
     m_text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
+    m_wrapBreak.erase(m_wrapBreak.begin() + from, m_wrapBreak.begin() + from + count);
 }
 
 void TextInput::eraseSelection()
@@ -237,9 +240,30 @@ void TextInput::eraseSelection()
     m_caret = m_anchor = start;
 }
 
-void TextInput::insert(int at, const std::string& s)
+void TextInput::insert(int at, const std::string& s, bool wrapBreak)
 {
     m_text.insert(static_cast<std::size_t>(at), s);
+    m_wrapBreak.insert(m_wrapBreak.begin() + at, s.size(), wrapBreak ? 1 : 0);
+}
+
+std::string TextInput::written(int from, int count) const
+{
+    std::string out;
+    for (int i = from; i < from + count && i < static_cast<int>(m_text.size()); ++i)
+        if (!m_wrapBreak[static_cast<std::size_t>(i)])
+            out += m_text[static_cast<std::size_t>(i)];
+    return out;
+}
+
+std::string TextInput::text() const
+{
+    return written(0, static_cast<int>(m_text.size()));
+}
+
+int TextInput::writtenLength() const
+{
+    return static_cast<int>(m_text.size()) -
+           static_cast<int>(std::count(m_wrapBreak.begin(), m_wrapBreak.end(), 1));
 }
 
 void TextInput::placeCaret()
@@ -393,19 +417,19 @@ bool TextInput::typeCharacter(UiInput& input)
             eraseSelection();
             changed = hadSelection;
             rebuild();
-            if (m_multiLine && lineRoom() && static_cast<int>(m_text.size()) < m_maxChars) {
+            if (m_multiLine && lineRoom() && writtenLength() < m_maxChars) {
                 insert(m_caret, "\n");
                 m_caret = m_anchor = m_caret + 1;
                 changed = true;
             }
-        } else if (c >= 32 && c != 127 && c < 256 && static_cast<int>(m_text.size()) < m_maxChars) {
+        } else if (c >= 32 && c != 127 && c < 256 && writtenLength() < m_maxChars) {
             // Control characters and code points the 8-bit text cannot hold are dropped.
             eraseSelection();
             rebuild();
             const float edge = m_box.getPosition().x + m_box.getSize().x - 8.f;
             if (m_multiLine && lineRoom() && m_caret > lineStart(lineOf(m_caret)) &&
                 charX(m_caret) >= edge) {
-                insert(m_caret, "\n");
+                insert(m_caret, "\n", true);
                 ++m_caret;
             }
             insert(m_caret, std::string(1, static_cast<char>(c)));
@@ -445,8 +469,7 @@ bool TextInput::useClipboard(const UiInput& input)
 {
     if (!input.key(UiKey::Ctrl))
         return false;
-    const std::string selected = m_text.substr(static_cast<std::size_t>(selectionStart()),
-                                               static_cast<std::size_t>(selectionLength()));
+    const std::string selected = written(selectionStart(), selectionLength());
     if (input.key(UiKey::C) && !selected.empty()) {
         clipboard().set(selected);
         return false;
@@ -479,12 +502,13 @@ void TextInput::paste(const std::string& text)
         else
             clean += static_cast<char>(c);
     }
-    const int room = std::max(0, m_maxChars - static_cast<int>(m_text.size()));
+    const int room = std::max(0, m_maxChars - writtenLength());
     if (static_cast<int>(clean.size()) > room)
         clean.resize(static_cast<std::size_t>(room));
     insert(m_caret, clean);
     m_caret = m_anchor = m_caret + static_cast<int>(clean.size());
-    setText(m_text);
+    wrap();
+    rebuild();
 }
 
 } // namespace quorvel

@@ -37,7 +37,12 @@ class TextInput {
 
     // The text is re-wrapped at the box's right edge.
     void setText(const std::string& text);
-    const std::string& text() const { return m_text; }
+    // The text as the user wrote it: the line breaks the wrap put in for the box's width are not
+    // part of it, only those typed with Enter or pasted.
+    std::string text() const;
+    // The text as the box shows it, the wrap's line breaks included (what caret and selection
+    // indices count).
+    const std::string& shownText() const { return m_text; }
     // Puts the caret (and the selection's anchor) after the last character.
     void moveCaretToEnd();
     void unfocus();
@@ -73,7 +78,11 @@ class TextInput {
     void wrap();
     void eraseSelection();
     void erase(int from, int count);
-    void insert(int at, const std::string& s);
+    // `wrapBreak`: a line break the wrap puts in, shown but never part of text().
+    void insert(int at, const std::string& s, bool wrapBreak = false);
+    // Characters of the user's text: the shown text less the wrap's line breaks.
+    int writtenLength() const;
+    std::string written(int from, int count) const;
     void placeCaret();
     void placeSelection();
     // The steps of update, in order.
@@ -93,6 +102,7 @@ class TextInput {
     int m_explicitWidth = -1;
     float m_lineHeight = 19;
     std::string m_text;
+    std::vector<char> m_wrapBreak; // per character of m_text: a line break the wrap put in
     std::vector<int> m_lineLengths{0};
     int m_caret = 0;
     int m_anchor = 0;

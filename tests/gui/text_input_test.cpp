@@ -210,7 +210,8 @@ TEST_F(TextInputTest, MultiLineWrapsWhileThereIsLineRoomThenGrowsToTheLimit)
     const std::u32string text =
         U"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnop";
     type(field, text);
-    EXPECT_EQ(field.text().size(), 60u) << "line breaks count toward the limit";
+    EXPECT_EQ(field.text(), std::string(text.begin(), text.begin() + 60))
+        << "the wrap's line breaks are shown but neither stored nor counted toward the limit";
     ASSERT_EQ(field.lineCount(), 3) << "never more lines than the box shows";
     const float right = field.box().getPosition().x + field.box().getSize().x;
     for (int line = 0; line < 2; ++line)
@@ -219,7 +220,7 @@ TEST_F(TextInputTest, MultiLineWrapsWhileThereIsLineRoomThenGrowsToTheLimit)
     const int lastStart = field.lineLengths()[0] + field.lineLengths()[1] + 2;
     EXPECT_LT(field.contentText().findCharacterPos(static_cast<std::size_t>(lastStart - 2)).x,
               right - 8 + 1);
-    EXPECT_GT(field.contentText().findCharacterPos(field.text().size()).x, right);
+    EXPECT_GT(field.contentText().findCharacterPos(field.shownText().size()).x, right);
 
     TextInput notes(100, 300, 100, true, 3, 200, "");
     click(notes, 105, 305);
@@ -237,12 +238,37 @@ TEST_F(TextInputTest, SetTextWrapsAtTheRightEdge)
     TextInput field(100, 100, 200, true, 4, 88, "");
     field.setText("0123456789012345678901234");
     ASSERT_GE(field.lineCount(), 3);
-    EXPECT_EQ(field.text().find('\n') != std::string::npos, true);
+    const std::string& shown = field.shownText();
     const float limit = field.box().getPosition().x + field.box().getSize().x - 8;
-    for (std::size_t i = 0; i < field.text().size(); ++i)
-        if (field.text()[i] != '\n' && (i == 0 || field.text()[i - 1] != '\n')) {
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != '\n' && (i == 0 || shown[i - 1] != '\n')) {
             EXPECT_LT(field.contentText().findCharacterPos(i).x, limit) << i;
         }
+    EXPECT_EQ(field.text(), "0123456789012345678901234") << "shown on lines, stored as given";
+}
+
+TEST_F(TextInputTest, OnlyTypedAndPastedLineBreaksAreStored)
+{
+    TextInput field(100, 100, 200, true, 6, 88, "");
+    field.setText("ab\ncdefghijklmnopqrstu");
+    ASSERT_GT(field.lineCount(), 2);
+    click(field, 105, 105);
+    field.moveCaretToEnd();
+    type(field, U"\rvwxyz0123456789");
+    fake.text = "p\r\nq";
+    keys(field, {UiKey::Ctrl, UiKey::V});
+    EXPECT_GT(field.lineCount(), 5);
+    EXPECT_EQ(field.text(), "ab\ncdefghijklmnopqrstu\nvwxyz0123456789p\nq");
+    // Backspace over a wrapped line end takes the break with it, never a stored character.
+    TextInput wrapped(100, 300, 200, true, 6, 88, "");
+    wrapped.setText("0123456789012345678901234");
+    const size_t wrapAt = wrapped.shownText().find('\n');
+    ASSERT_NE(wrapAt, std::string::npos);
+    click(wrapped, 105, 305);
+    keys(wrapped, {UiKey::Down});
+    ASSERT_EQ(wrapped.caret(), int(wrapAt) + 1);
+    type(wrapped, U"\b");
+    EXPECT_EQ(wrapped.text(), "0123456789012345678901234");
 }
 
 } // namespace
