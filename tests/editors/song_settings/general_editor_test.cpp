@@ -136,6 +136,32 @@ TEST_F(GeneralEditorTest, TitleKeepsSixtyThreeCharactersAndHoldsBackNoteKeys)
     EXPECT_EQ(e.title[63], '\0');
 }
 
+TEST_F(GeneralEditorTest, CommentsKeepOnlyTheLineBreaksTyped)
+{
+    FmEngine& e = shell.engine();
+    const sf::FloatRect box = editor->comments.box().getGlobalBounds();
+    frame(int(box.left) + 10, int(box.top) + 5, true, false, true);
+    frame(int(box.left) + 10, int(box.top) + 5, false, true, false);
+    ASSERT_TRUE(editor->comments.focused());
+    // Longer than one line of the box, then a line of its own.
+    std::string typed;
+    for (int i = 0; i < 12; ++i)
+        typed += "word" + std::to_string(i) + " ";
+    typed += "\rlast";
+    for (char c : typed) {
+        shell.inputRecord.pushTyped(char32_t(uint8_t(c)));
+        editor->update();
+        test::nextFrame(shell.inputRecord, int(box.left) + 10, int(box.top) + 5);
+    }
+    ASSERT_GT(editor->comments.lineCount(), 2) << "the first line did not wrap";
+    std::string expected = typed;
+    expected[expected.find('\r')] = '\n';
+    EXPECT_EQ(songText(e.comments, sizeof e.comments), expected);
+    // Shown again from the song, it reads the same.
+    editor->activate();
+    EXPECT_EQ(editor->comments.text(), expected);
+}
+
 TEST_F(GeneralEditorTest, RowsPerQuarterNoteChangesTheSongLength)
 {
     FmEngine& e = shell.engine();
