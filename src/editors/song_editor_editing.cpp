@@ -390,8 +390,7 @@ void SongEditor::enterNote(int note, int volume, int channel, bool fromMidi)
 {
     const UiInput& in = m_shell.input();
     if (channel < 0 || channel >= kChannelCount || m_cursor.column != kNoteColumn ||
-        (!fromMidi && sf::Keyboard::isKeyPressed(sf::Keyboard::LControl)) ||
-        in.keyboardFocus == &m_shell.instrumentList())
+        (!fromMidi && in.key(UiKey::Ctrl)) || in.keyboardFocus == &m_shell.instrumentList())
         return;
     m_selection.setCell(m_cursor.columnIndex(), m_cursor.row);
     if (note < kNoteOff)

@@ -54,6 +54,14 @@ TEST_F(PatternScreenTest, LiveNotesGoToTheCursorRowWithTheEditingStepAndUndo)
     editor->setCursorColumnIndex(kVolumeColumn);
     editor->enterNote(64, 70, 0, false);
     EXPECT_EQ(cellAt(e, 0, 5, 0).note, kEmpty);
+    // With Ctrl held the letter keys are shortcuts, not notes; a MIDI keyboard still writes.
+    editor->setCursorColumnIndex(kNoteColumn);
+    shell.inputRecord.setKey(UiKey::Ctrl);
+    editor->enterNote(64, 70, 0, false);
+    EXPECT_EQ(cellAt(e, 0, 5, 0).note, kEmpty);
+    editor->enterNote(64, 70, 0, true);
+    EXPECT_EQ(cellAt(e, 0, 5, 0).note, 64);
+    shell.inputRecord.setKey(UiKey::Ctrl, false);
 }
 
 TEST_F(PatternScreenTest, DoubleClickOpensTheSubColumnsPopup)
