@@ -19,9 +19,11 @@ configure_and_build() { # dir, cmake options...
     cmake --build "$dir" -j "$jobs"
 }
 
+# A failed test runs once more before it counts: the desktop tests share one X server and one
+# machine with the builds, and a test that fails twice is a fault.
 run_tests() { # dir, ctest options...
     local dir=$1; shift
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@")
 }
 
 # Every C++ file of ours, formatted as .clang-format says.

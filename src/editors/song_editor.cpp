@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace quorvel {
 namespace {
@@ -396,10 +397,15 @@ void SongEditor::draw()
     if (isPlaying) {
         // The fraction of the playing row already heard, so the grid glides instead of jumping a
         // row at a time.
-        const double rowSamples = rowLengthSamples(e);
-        const float fraction =
-            rowSamples > 0 ? std::clamp(float(double(e.samplesInRow) / rowSamples), 0.f, 1.f) : 0;
-        setScrollRowClamped(float(row) + fraction);
+        // The audio thread moves the row clock while it renders: it is read under a lock that is
+        // tried, not waited for, and a busy frame keeps the previous fraction.
+        if (std::unique_lock<std::mutex> guard(e.lock, std::try_to_lock); guard.owns_lock()) {
+            const double rowSamples = rowLengthSamples(e);
+            m_rowFraction = rowSamples > 0
+                                ? std::clamp(float(double(e.samplesInRow) / rowSamples), 0.f, 1.f)
+                                : 0.f;
+        }
+        setScrollRowClamped(float(row) + m_rowFraction);
         m_cursor.row = row;
         m_selection.setCell(m_cursor.columnIndex(), row);
         placeCursorCell();

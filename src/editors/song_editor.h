@@ -194,6 +194,7 @@ class SongEditor : public ScreenBase {
     int m_shownPattern = -1;
     int m_shownRows = -1;
     bool m_wasPlaying = false;
+    float m_rowFraction = 0; // of the playing row already heard, read under a tried lock
     bool m_selecting = false;
     int m_lastPressCell = -1;
     int m_headerDrag = -1;
