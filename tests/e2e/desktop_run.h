@@ -119,6 +119,48 @@ inline Rgb themeColour(const std::string& key)
 // One run of the desktop program with its own home and configuration folders. ALSA's default
 // device there is a `file` plugin over the null device, so the real audio stream is written to
 // sound.raw instead of a sound card.
+// Starts the program of this build with `args` as a user's session would: a fresh home and
+// settings folder in `dir`, the C locale, and of the test's environment only PATH, the X server's
+// credentials (xvfb-run keeps them in XAUTHORITY; both left out without a display) and the
+// sanitizers' settings of a sanitizer build. Standard input is /dev/null, the output goes to
+// dir's stdout.txt and stderr.txt. Returns the pid, or -1 when the program cannot start.
+inline pid_t spawnProgram(const TempDir& dir, const std::vector<std::string>& args,
+                          bool withDisplay)
+{
+    std::vector<std::string> all{QUORVEL_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
+                                 "LC_ALL=C"};
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        if (name == "DISPLAY" || name == "XAUTHORITY"
+                ? withDisplay
+                : name == "PATH" || name.ends_with("SAN_OPTIONS"))
+            env.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 class DesktopRun {
   public:
     // `configIni`, when given, is the config.ini the program finds (a later start than the first);
@@ -136,40 +178,7 @@ class DesktopRun {
             << "pcm.!default {\n    type file\n    slave.pcm \"null\"\n    file \""
             << dir.file("sound.raw") << "\"\n    format \"raw\"\n}\n"
             << withRunFolder(moreAlsaDevices);
-        std::vector<std::string> all{QUORVEL_PROGRAM};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
-                                     "LC_ALL=C"};
-        // The program sees only what a user's session would give it, plus the X server's
-        // credentials (xvfb-run keeps them in XAUTHORITY) and the sanitizers' settings of a
-        // sanitizer build.
-        const auto passed = [withDisplay](std::string_view entry) {
-            const std::string_view name = entry.substr(0, entry.find('='));
-            if (name == "DISPLAY" || name == "XAUTHORITY")
-                return withDisplay;
-            return name == "PATH" || name.ends_with("SAN_OPTIONS");
-        };
-        for (char** e = environ; *e; ++e)
-            if (passed(*e))
-                env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = spawnProgram(dir, args, withDisplay);
     }
 
     std::string withRunFolder(std::string text) const

@@ -43,13 +43,13 @@ snd_pcm_uframes_t framesPlayed(const PacedDevice& d)
 
 void armTimer(PacedDevice& d, bool on)
 {
-    itimerspec spec{};
+    itimerspec period{};
     if (on) {
         const long ns = long(1e9 * double(d.io.period_size) / d.io.rate);
-        spec.it_interval = {ns / 1'000'000'000, ns % 1'000'000'000};
-        spec.it_value = spec.it_interval;
+        period.it_interval = {ns / 1'000'000'000, ns % 1'000'000'000};
+        period.it_value = period.it_interval;
     }
-    timerfd_settime(d.timer, 0, &spec, nullptr);
+    timerfd_settime(d.timer, 0, &period, nullptr);
 }
 
 int start(snd_pcm_ioplug_t* io)

@@ -57,33 +57,7 @@ class SoakRun {
         std::ofstream(dir.file(".asoundrc"))
             << "pcm_type.quorvel_paced { lib \"" << PACED_PCM_LIBRARY << "\" }\n"
             << "pcm.!default { type quorvel_paced file \"" << dir.file("sound.raw") << "\" }\n";
-        std::vector<std::string> all{QUORVEL_PROGRAM, songPath};
-        std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
-                                     "LC_ALL=C"};
-        for (char** e = environ; *e; ++e) {
-            const std::string_view entry(*e);
-            const std::string_view name = entry.substr(0, entry.find('='));
-            if (name == "DISPLAY" || name == "XAUTHORITY" || name == "PATH" ||
-                name.ends_with("SAN_OPTIONS"))
-                env.emplace_back(entry);
-        }
-        std::vector<char*> argv, envp;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = spawnProgram(dir, {songPath}, true);
     }
     ~SoakRun()
     {
