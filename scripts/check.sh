@@ -6,6 +6,8 @@
 # step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Debug information names the build folder; ccache may reuse objects of another clone all the same.
+export CCACHE_NOHASHDIR=true
 jobs=$(nproc)
 steps=("$@")
 [[ ${#steps[@]} -eq 0 ]] && steps=(format release asan tsan fuzz)

@@ -3,6 +3,8 @@
 # on a copy of its committed seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Debug information names the build folder; ccache may reuse objects of another clone all the same.
+export CCACHE_NOHASHDIR=true
 seconds=${1:-60}
 dir=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config ccache
     libsfml-dev portaudio19-dev libasound2-dev libjack-jackd2-dev libportmidi-dev libmp3lame-dev libflac-dev liblz4-dev
     libsimpleini-dev libgtk-3-dev libx11-dev libxkbfile-dev libxrandr-dev nlohmann-json3-dev libcli11-dev
     fonts-roboto-unhinted fonts-material-design-icons-iconfont
