@@ -3,17 +3,13 @@
 // clang-format off
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None and Bool as macros.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "xdnd_source.h"
 // clang-format on
 
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
+#include <optional>
 #include <string>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -46,143 +42,64 @@ TEST(FileUri, FirstUsableEntryOfAUriList)
     EXPECT_EQ(firstPathOfUriList("\r\n\r\n"), std::nullopt);
 }
 
-// Plays the drag source's part of the protocol on a connection of its own.
+// The program's side owns a window with the drop target; the drag source plays its part of the
+// protocol on a connection of its own.
 class DropTest : public ::testing::Test {
   protected:
-    Display* display = nullptr; // the program's side: owns the target window
-    Display* source = nullptr;
+    test::XdndSource source;
+    Display* display = nullptr;
     Window target = 0;
-    Window sourceWindow = 0;
     FileDropTarget drops;
-
-    int lockFile = -1;
+    std::optional<std::string> dropped;
 
     void SetUp() override
     {
-        // The drag selection is one per display: drop tests running at once would answer each
-        // other's requests, so they take turns.
-        const char* name = std::getenv("DISPLAY");
-        const std::string lock = "/tmp/quorvel-xdnd" + std::string(name ? name : "") + ".lock";
-        lockFile = ::open(lock.c_str(), O_CREAT | O_RDWR, 0666);
-        if (lockFile >= 0)
-            ::flock(lockFile, LOCK_EX);
         display = XOpenDisplay(nullptr);
-        source = XOpenDisplay(nullptr);
-        if (!display || !source)
+        if (!display || !source.ok())
             GTEST_SKIP() << "no X display";
         target = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
         XSync(display, False);
         ASSERT_TRUE(drops.attach(target));
-        sourceWindow =
-            XCreateSimpleWindow(source, DefaultRootWindow(source), 0, 0, 10, 10, 0, 0, 0);
-        XSetSelectionOwner(source, atom("XdndSelection"), sourceWindow, CurrentTime);
-        XSync(source, False);
     }
     void TearDown() override
     {
-        if (source)
-            XCloseDisplay(source);
         if (display)
             XCloseDisplay(display);
-        if (lockFile >= 0)
-            ::close(lockFile);
     }
-    Atom atom(const char* name) { return XInternAtom(source, name, False); }
+    Atom atom(const char* name) { return source.atom(name); }
+    Window proxy() { return static_cast<Window>(source.property(target, "XdndProxy")); }
 
-    Window windowProperty(Window w, const char* name)
+    void send(const char* type, long l1, long l2, long l3, long l4)
     {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        Window value = 0;
-        if (XGetWindowProperty(source, w, atom(name), 0, 1, False, AnyPropertyType, &type, &format,
-                               &count, &after, &data) == Success &&
-            data && count == 1)
-            value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-        if (data)
-            XFree(data);
-        return value;
+        source.send(proxy(), target, type, l1, l2, l3, l4);
     }
-
-    void send(Window proxy, const char* type, long l1, long l2, long l3, long l4)
+    // Runs both sides until the source receives a message of `type`; collects what the target
+    // reported.
+    std::optional<XClientMessageEvent> runUntil(const char* type, const std::string& uriList)
     {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = target; // the target, even when sent to its proxy
-        e.xclient.message_type = atom(type);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(sourceWindow);
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(source, proxy, False, NoEventMask, &e);
-        XFlush(source);
-    }
-
-    // Runs both sides until the source receives a client message of `type`; answers selection
-    // requests with `uriList`. Collects what the target reported.
-    bool runUntil(const char* type, XClientMessageEvent& reply, const std::string& uriList,
-                  std::optional<std::string>& dropped)
-    {
-        const Atom wanted = atom(type);
-        for (int i = 0; i < 300; ++i) {
+        return source.waitFor(type, uriList, std::chrono::seconds(3), [&] {
             if (auto path = drops.poll())
                 dropped = path;
-            while (XPending(source) > 0) {
-                XEvent e;
-                XNextEvent(source, &e);
-                if (e.type == SelectionRequest) {
-                    const XSelectionRequestEvent& r = e.xselectionrequest;
-                    XEvent n{};
-                    n.xselection.type = SelectionNotify;
-                    n.xselection.requestor = r.requestor;
-                    n.xselection.selection = r.selection;
-                    n.xselection.target = r.target;
-                    n.xselection.time = r.time;
-                    n.xselection.property = None;
-                    if (r.target == atom("text/uri-list")) {
-                        XChangeProperty(source, r.requestor, r.property, r.target, 8,
-                                        PropModeReplace,
-                                        reinterpret_cast<const unsigned char*>(uriList.data()),
-                                        static_cast<int>(uriList.size()));
-                        n.xselection.property = r.property;
-                    }
-                    XSendEvent(source, r.requestor, False, NoEventMask, &n);
-                    XFlush(source);
-                } else if (e.type == ClientMessage && e.xclient.message_type == wanted) {
-                    reply = e.xclient;
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        });
     }
 };
 
 TEST_F(DropTest, DroppedFileArrivesAsItsPath)
 {
-    EXPECT_EQ(windowProperty(target, "XdndAware"), 5u);
-    const Window proxy = windowProperty(target, "XdndProxy");
-    ASSERT_NE(proxy, 0u);
-    EXPECT_EQ(windowProperty(proxy, "XdndProxy"), proxy) << "the proxy names itself";
+    EXPECT_EQ(source.property(target, "XdndAware"), 5u);
+    ASSERT_NE(proxy(), 0u);
+    EXPECT_EQ(source.property(proxy(), "XdndProxy"), proxy()) << "the proxy names itself";
 
     const std::string list = "file:///tmp/some%20dir/song.qrvs\r\nfile:///tmp/other.qrvs\r\n";
-    std::optional<std::string> dropped;
-    XClientMessageEvent reply{};
-    send(proxy, "XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0);
-    send(proxy, "XdndPosition", 0, (20L << 16) | 20, CurrentTime,
-         static_cast<long>(atom("XdndActionCopy")));
-    ASSERT_TRUE(runUntil("XdndStatus", reply, list, dropped));
-    EXPECT_EQ(static_cast<Window>(reply.data.l[0]), target);
-    EXPECT_EQ(reply.data.l[1] & 1, 1) << "accepted";
-    EXPECT_EQ(static_cast<Atom>(reply.data.l[4]), atom("XdndActionCopy"));
-
-    send(proxy, "XdndDrop", 0, CurrentTime, 0, 0);
-    ASSERT_TRUE(runUntil("XdndFinished", reply, list, dropped));
-    EXPECT_EQ(reply.data.l[1] & 1, 1) << "the drop succeeded";
+    const test::XdndSource::DropOutcome outcome =
+        source.drop(target, list, 20, 20, std::chrono::seconds(3), [&] {
+            if (auto path = drops.poll())
+                dropped = path;
+        });
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.answeredFor, target);
+    EXPECT_EQ(outcome.action, atom("XdndActionCopy"));
+    EXPECT_TRUE(outcome.succeeded);
     for (int i = 0; i < 20 && !dropped; ++i)
         dropped = drops.poll();
     EXPECT_EQ(dropped, std::optional<std::string>("/tmp/some dir/song.qrvs"));
@@ -190,15 +107,13 @@ TEST_F(DropTest, DroppedFileArrivesAsItsPath)
 
 TEST_F(DropTest, SourceThatVanishesMidDragDoesNotEndTheProgram)
 {
-    const Window proxy = windowProperty(target, "XdndProxy");
-    ASSERT_NE(proxy, 0u);
+    ASSERT_NE(proxy(), 0u);
     // More than three types: the target reads them from the source window, which is gone.
-    send(proxy, "XdndEnter", (5L << 24) | 1, 0, 0, 0);
-    XDestroyWindow(source, sourceWindow);
-    XSync(source, False);
-    send(proxy, "XdndPosition", 0, (20L << 16) | 20, CurrentTime, 0);
-    send(proxy, "XdndDrop", 0, CurrentTime, 0, 0);
-    std::optional<std::string> dropped;
+    send("XdndEnter", (5L << 24) | 1, 0, 0, 0);
+    XDestroyWindow(source.display(), source.window());
+    XSync(source.display(), False);
+    send("XdndPosition", 0, (20L << 16) | 20, CurrentTime, 0);
+    send("XdndDrop", 0, CurrentTime, 0, 0);
     for (int i = 0; i < 30; ++i) {
         if (auto path = drops.poll())
             dropped = path;
@@ -209,19 +124,18 @@ TEST_F(DropTest, SourceThatVanishesMidDragDoesNotEndTheProgram)
 
 TEST_F(DropTest, DragWithoutFilesIsRefused)
 {
-    const Window proxy = windowProperty(target, "XdndProxy");
-    ASSERT_NE(proxy, 0u);
-    std::optional<std::string> dropped;
-    XClientMessageEvent reply{};
-    send(proxy, "XdndEnter", 5L << 24, static_cast<long>(atom("text/plain")),
+    ASSERT_NE(proxy(), 0u);
+    send("XdndEnter", 5L << 24, static_cast<long>(atom("text/plain")),
          static_cast<long>(atom("UTF8_STRING")), 0);
-    send(proxy, "XdndPosition", 0, (20L << 16) | 20, CurrentTime,
+    send("XdndPosition", 0, (20L << 16) | 20, CurrentTime,
          static_cast<long>(atom("XdndActionCopy")));
-    ASSERT_TRUE(runUntil("XdndStatus", reply, "", dropped));
-    EXPECT_EQ(reply.data.l[1] & 1, 0);
-    send(proxy, "XdndDrop", 0, CurrentTime, 0, 0);
-    ASSERT_TRUE(runUntil("XdndFinished", reply, "", dropped));
-    EXPECT_EQ(reply.data.l[1] & 1, 0);
+    const auto status = runUntil("XdndStatus", "");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->data.l[1] & 1, 0);
+    send("XdndDrop", 0, CurrentTime, 0, 0);
+    const auto finished = runUntil("XdndFinished", "");
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->data.l[1] & 1, 0);
     EXPECT_FALSE(dropped.has_value());
 }
 
