@@ -4,7 +4,9 @@ if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null; then
     for n in $(seq 90 190); do
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { quorvel_display=:$n; break; }
     done
-    Xvfb "$quorvel_display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: by default the server starts over whenever its last client leaves, and a test that
+    # connects in that moment is refused as if there were no display at all.
+    Xvfb "$quorvel_display" -screen 0 1920x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     quorvel_xvfb_pid=$!
     trap 'kill $quorvel_xvfb_pid 2>/dev/null || true' EXIT
     export DISPLAY=$quorvel_display
