@@ -13,7 +13,7 @@ void Screens::build(ScreenShell& shell, const ConfigEditorParts& settingsParts)
     pattern = std::make_unique<SongEditor>(shell);
     songSettings = std::make_unique<GeneralEditor>(shell);
     instrument = std::make_unique<InstrEditor>(shell);
-    instrument->setPatternHistories(&pattern->histories());
+    instrument->addNumbersFollower(pattern.get());
     pianoroll = std::make_unique<Pianoroll>(shell);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editors/edit_menu.h"
+#include "editors/instrument_numbers.h"
 #include "editors/pattern/channel_header.h"
 #include "editors/pattern/clipboard.h"
 #include "editors/pattern/pattern_cursor.h"
@@ -29,7 +30,7 @@ namespace quorvel {
 class Popup;
 struct PopupEvent;
 
-class SongEditor : public ScreenBase {
+class SongEditor : public ScreenBase, public InstrumentNumbersFollower {
   public:
     explicit SongEditor(ScreenShell& shell);
 
@@ -54,6 +55,9 @@ class SongEditor : public ScreenBase {
     const PatternHistories& histories() const { return m_histories; }
     PatternHistories& histories() { return m_histories; }
     const PatternClipboard& clipboard() const { return m_clipboard; }
+    // The instrument list changed: the histories and both clipboards name the instruments anew.
+    void instrumentRemoved(int index, bool recordKept) override;
+    void instrumentsReordered(const std::vector<int>& permutation) override;
 
     // The "M" and "S" toggles to the engine's channels: without any solo every channel's muted
     // flag is its M toggle; with a solo exactly the channels without S are muted.

@@ -7,6 +7,7 @@
 #include "editors/pattern/search_replace.h"
 #include "editors/pattern/selection_ops.h"
 #include "editors/song_editor.h"
+#include "editors/undo/history_remap.h"
 #include "engine/fm_engine.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
@@ -130,6 +131,20 @@ void SongEditor::redo()
         refreshAllChannels();
     }
     m_shell.setSongModified(true);
+}
+
+void SongEditor::instrumentRemoved(int index, bool /*recordKept*/)
+{
+    removeInstrumentInHistories(m_histories, index);
+    removeInstrumentInClipboard(m_clipboard, index);
+    removeInstrumentInClipboard(m_patternClipboard, index);
+}
+
+void SongEditor::instrumentsReordered(const std::vector<int>& permutation)
+{
+    reorderInstrumentsInHistories(m_histories, permutation);
+    reorderInstrumentsInClipboard(m_clipboard, permutation);
+    reorderInstrumentsInClipboard(m_patternClipboard, permutation);
 }
 
 void SongEditor::runSelectionOp(SelectionOp op, int value1, int value2)

@@ -11,9 +11,9 @@
 #include "editors/instrument/instrument_clipboard.h"
 #include "editors/instrument/instrument_history.h"
 #include "editors/instrument/operator_panel.h"
+#include "editors/instrument_numbers.h"
 #include "editors/popup_owner.h"
 #include "editors/screen_base.h"
-#include "editors/undo/row_snapshot.h"
 #include "engine/instrument.h"
 #include "gui/button.h"
 #include "gui/context_menu.h"
@@ -55,9 +55,12 @@ class InstrEditor final : public ScreenBase, public PopupOwner {
 
     explicit InstrEditor(ScreenShell& shell);
     void setHost(InstrEditorHost* host) { m_host = host; }
-    // The pattern editor's undo histories: removing or reordering instruments rewrites the
-    // instrument numbers they hold, so a later pattern undo restores cells naming the right ones.
-    void setPatternHistories(PatternHistories* histories) { m_patternHistories = histories; }
+    // Told of every removal and reorder of the song's instruments (the pattern editor's histories
+    // and clipboards, the MIDI export's choices), in the order they were added.
+    void addNumbersFollower(InstrumentNumbersFollower* follower)
+    {
+        m_numbersFollowers.push_back(follower);
+    }
 
     void draw() override;
     void update() override;
@@ -154,7 +157,7 @@ class InstrEditor final : public ScreenBase, public PopupOwner {
     void setTemperament(int pitchClass, int cents);
 
     InstrEditorHost* m_host = nullptr;
-    PatternHistories* m_patternHistories = nullptr;
+    std::vector<InstrumentNumbersFollower*> m_numbersFollowers;
     std::array<OperatorPanel, kOperatorCount> m_panels;
     GlobalControls m_globals;
     AlgorithmDiagram m_diagram;

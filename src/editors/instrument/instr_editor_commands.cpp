@@ -3,6 +3,7 @@
 #include "editors/instrument/instr_editor.h"
 #include "editors/instrument/instrument_list_ops.h"
 #include "engine/fm_engine.h"
+#include "engine/instrument_order.h"
 #include "engine/voice.h"
 #include "files/file_io.h"
 #include "files/instrument_file.h"
@@ -67,7 +68,10 @@ bool InstrEditor::removeInstrumentAt(int index)
     if (index < 0 || index >= engine.instrumentCount)
         return false;
     recordInstrument();
-    removeInstrumentWithHistory(engine, m_histories, m_patternHistories, index);
+    const bool recordKept = engine.instrumentCount == 1;
+    removeInstrumentWithHistory(engine, m_histories, index);
+    for (InstrumentNumbersFollower* follower : m_numbersFollowers)
+        follower->instrumentRemoved(index, recordKept);
     m_shown = -1;
     m_shell.setSongModified(true);
     m_shell.rebuildInstrumentList();
@@ -96,21 +100,29 @@ bool InstrEditor::addInstrument()
 int InstrEditor::removeUnused()
 {
     recordInstrument();
-    const int removed = removeUnusedInstruments(m_shell.engine(), m_histories, m_patternHistories);
-    if (removed > 0) {
+    const std::vector<int> removed = removeUnusedInstruments(m_shell.engine(), m_histories);
+    // No cell uses them, but an undo record or a clipboard may hold a cell that did.
+    for (const int index : removed)
+        for (InstrumentNumbersFollower* follower : m_numbersFollowers)
+            follower->instrumentRemoved(index, false);
+    if (!removed.empty()) {
         m_shown = -1;
         m_shell.setSongModified(true);
         m_shell.rebuildInstrumentList();
         activate();
     }
-    return removed;
+    return int(removed.size());
 }
 
 bool InstrEditor::moveInstrument(int from, int to)
 {
     recordInstrument();
-    if (!reorderInstrument(m_shell.engine(), m_histories, m_patternHistories, from, to))
+    const int count = m_shell.engine().instrumentCount;
+    if (!reorderInstrument(m_shell.engine(), m_histories, from, to))
         return false;
+    const std::vector<int> permutation = movePermutation(count, from, to);
+    for (InstrumentNumbersFollower* follower : m_numbersFollowers)
+        follower->instrumentsReordered(permutation);
     m_shell.setSongModified(true);
     m_shell.rebuildInstrumentList();
     m_shell.instrumentList().select(to, true);

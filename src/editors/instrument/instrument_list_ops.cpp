@@ -1,7 +1,6 @@
 #include "editors/instrument/instrument_list_ops.h"
 
 #include "editors/instrument/instrument_history.h"
-#include "editors/undo/history_remap.h"
 #include "engine/fm_engine.h"
 #include "engine/instrument_order.h"
 #include "engine/song.h"
@@ -34,26 +33,21 @@ int addInstrument(FmEngine& engine, InstrumentHistories& histories, const std::s
     return index;
 }
 
-int removeUnusedInstruments(FmEngine& engine, InstrumentHistories& histories,
-                            PatternHistories* patternHistories)
+std::vector<int> removeUnusedInstruments(FmEngine& engine, InstrumentHistories& histories)
 {
-    int removed = 0;
+    std::vector<int> removed;
     // From the end, so the indices still to look at do not move.
     for (int i = engine.instrumentCount - 1; i >= 0 && engine.instrumentCount > 1; --i) {
         if (instrumentUsed(engine, i))
             continue;
         histories.erase(i);
         removeInstrument(engine, i);
-        // No cell uses it, but an undo record may hold a cell that did.
-        if (patternHistories)
-            removeInstrumentInHistories(*patternHistories, i);
-        ++removed;
+        removed.push_back(i);
     }
     return removed;
 }
 
-bool removeInstrumentWithHistory(FmEngine& engine, InstrumentHistories& histories,
-                                 PatternHistories* patternHistories, int index)
+bool removeInstrumentWithHistory(FmEngine& engine, InstrumentHistories& histories, int index)
 {
     if (index < 0 || index >= engine.instrumentCount)
         return false;
@@ -63,20 +57,14 @@ bool removeInstrumentWithHistory(FmEngine& engine, InstrumentHistories& historie
     else
         histories.at(index).clear();
     removeInstrument(engine, index);
-    if (patternHistories)
-        removeInstrumentInHistories(*patternHistories, index);
     return true;
 }
 
-bool reorderInstrument(FmEngine& engine, InstrumentHistories& histories,
-                       PatternHistories* patternHistories, int from, int to)
+bool reorderInstrument(FmEngine& engine, InstrumentHistories& histories, int from, int to)
 {
-    const int count = engine.instrumentCount;
     if (!moveInstrument(engine, from, to))
         return false;
     histories.move(from, to);
-    if (patternHistories)
-        reorderInstrumentsInHistories(*patternHistories, movePermutation(count, from, to));
     return true;
 }
 

@@ -1,12 +1,11 @@
 // Operations on the song's instrument list that the instrument editor offers: add from the
-// library, remove unused, reorder. Each keeps the undo histories beside their instruments, and
-// the pattern editor's histories naming the same instruments as the cells do.
+// library, remove unused, reorder. Each keeps the undo histories beside their instruments; the
+// caller tells the instrument number followers what happened (see editors/instrument_numbers.h).
 #pragma once
-
-#include "editors/undo/row_snapshot.h"
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -21,19 +20,15 @@ bool looksLikeInstrumentFile(std::span<const unsigned char> bytes);
 // instruments it can. Call without the engine lock.
 int addInstrument(FmEngine& engine, InstrumentHistories& histories, const std::string& path);
 
-// The pattern histories given to the operations below may be null (no pattern editor to keep).
-
-// Removes every instrument no pattern cell uses, never the last one left. Returns how many went.
-int removeUnusedInstruments(FmEngine& engine, InstrumentHistories& histories,
-                            PatternHistories* patternHistories);
+// Removes every instrument no pattern cell uses, never the last one left. Returns the indices
+// removed, one after the other, each as numbered when it went (from the highest down).
+std::vector<int> removeUnusedInstruments(FmEngine& engine, InstrumentHistories& histories);
 
 // Removes instrument `index` and its notes, with its history. False for an index outside the song.
-bool removeInstrumentWithHistory(FmEngine& engine, InstrumentHistories& histories,
-                                 PatternHistories* patternHistories, int index);
+bool removeInstrumentWithHistory(FmEngine& engine, InstrumentHistories& histories, int index);
 
-// Moves instrument `from` to `to`, every pattern cell and history following. False (nothing
+// Moves instrument `from` to `to`, every pattern cell and its history following. False (nothing
 // changed) for equal or out-of-range indices.
-bool reorderInstrument(FmEngine& engine, InstrumentHistories& histories,
-                       PatternHistories* patternHistories, int from, int to);
+bool reorderInstrument(FmEngine& engine, InstrumentHistories& histories, int from, int to);
 
 } // namespace quorvel

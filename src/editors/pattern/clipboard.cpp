@@ -1,5 +1,6 @@
 #include "editors/pattern/clipboard.h"
 
+#include "editors/undo/history_remap.h"
 #include "engine/fm_engine.h"
 #include "engine/song.h"
 
@@ -154,6 +155,80 @@ void copyPattern(const FmEngine& engine, uint32_t pattern, PatternRowsClipboard&
     if (rows == 0)
         return;
     clipboard.cells = engine.patternData[pattern];
+}
+
+namespace {
+
+// The block's columns grouped by the channel they came from: for each group the first column and
+// the number of columns, and which of them is the instrument column (-1 when it was not copied).
+struct ChannelColumns {
+    int first = 0;
+    int count = 0;
+    int instrument = -1;
+};
+
+std::vector<ChannelColumns> channelColumns(const PatternClipboard& clipboard)
+{
+    std::vector<ChannelColumns> groups;
+    const int firstKind = clipboard.c1 % kSubColumns;
+    for (int k = 0; k < clipboard.columnCount(); ++k) {
+        const int offset = firstKind + k;
+        if (groups.empty() || offset % kSubColumns == 0)
+            groups.push_back({k, 0, -1});
+        ++groups.back().count;
+        if (CellKind(offset % kSubColumns) == CellKind::Instrument)
+            groups.back().instrument = k;
+    }
+    return groups;
+}
+
+} // namespace
+
+void removeInstrumentInClipboard(PatternClipboard& clipboard, int index)
+{
+    const int firstKind = clipboard.c1 % kSubColumns;
+    for (const ChannelColumns& group : channelColumns(clipboard)) {
+        if (group.instrument < 0)
+            continue;
+        std::vector<int>& instruments = clipboard.columns[size_t(group.instrument)];
+        for (size_t r = 0; r < instruments.size(); ++r) {
+            if (instruments[r] != index) {
+                if (instruments[r] != kEmpty && instruments[r] > index)
+                    --instruments[r];
+                continue;
+            }
+            for (int k = group.first; k < group.first + group.count; ++k)
+                clipboard.columns[size_t(k)][r] =
+                    cellValue(PatternCell{}, CellKind((firstKind + k) % kSubColumns));
+        }
+    }
+}
+
+void removeInstrumentInClipboard(PatternRowsClipboard& clipboard, int index)
+{
+    for (PatternCell& cell : clipboard.cells)
+        removeInstrumentInCell(cell, index);
+}
+
+void reorderInstrumentsInClipboard(PatternClipboard& clipboard, const std::vector<int>& permutation)
+{
+    for (const ChannelColumns& group : channelColumns(clipboard)) {
+        if (group.instrument < 0)
+            continue;
+        for (int& value : clipboard.columns[size_t(group.instrument)]) {
+            PatternCell cell;
+            cell.instrument = uint8_t(value);
+            reorderInstrumentInCell(cell, permutation);
+            value = cell.instrument;
+        }
+    }
+}
+
+void reorderInstrumentsInClipboard(PatternRowsClipboard& clipboard,
+                                   const std::vector<int>& permutation)
+{
+    for (PatternCell& cell : clipboard.cells)
+        reorderInstrumentInCell(cell, permutation);
 }
 
 } // namespace quorvel

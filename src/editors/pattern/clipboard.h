@@ -63,4 +63,16 @@ PatternChange pasteAtCursor(EditContext& context, const PatternClipboard& clipbo
 // Copies every row of a pattern.
 void copyPattern(const FmEngine& engine, uint32_t pattern, PatternRowsClipboard& clipboard);
 
+// The clipboards rewritten as the engine rewrites the song's cells when an instrument is removed
+// (its cells emptied, the numbers above down by one) or the instruments are reordered (instrument
+// i becomes permutation[i]), so a later paste names the instruments as they are numbered now. In
+// a block, a cell counts as the removed instrument's when its instrument value is in the block;
+// every value of that cell the block holds is emptied.
+void removeInstrumentInClipboard(PatternClipboard& clipboard, int index);
+void removeInstrumentInClipboard(PatternRowsClipboard& clipboard, int index);
+void reorderInstrumentsInClipboard(PatternClipboard& clipboard,
+                                   const std::vector<int>& permutation);
+void reorderInstrumentsInClipboard(PatternRowsClipboard& clipboard,
+                                   const std::vector<int>& permutation);
+
 } // namespace quorvel

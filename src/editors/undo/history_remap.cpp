@@ -16,6 +16,23 @@ template <typename F> void forEachStoredCell(PatternHistories& histories, F&& vi
 
 } // namespace
 
+void removeInstrumentInCell(PatternCell& cell, int index)
+{
+    if (cell.instrument == index)
+        cell = PatternCell{};
+    else if (cell.instrument != kEmpty && cell.instrument > index)
+        --cell.instrument;
+}
+
+void reorderInstrumentInCell(PatternCell& cell, const std::vector<int>& permutation)
+{
+    if (cell.instrument < permutation.size()) {
+        const int to = permutation[cell.instrument];
+        if (to >= 0 && to < kEmpty)
+            cell.instrument = uint8_t(to);
+    }
+}
+
 void moveChannelInHistories(PatternHistories& histories, int from, int to)
 {
     if (from < 0 || from >= kChannelCount || to < 0 || to >= kChannelCount || from == to)
@@ -35,22 +52,14 @@ void removeInstrumentInHistories(PatternHistories& histories, int index)
 {
     if (index < 0 || index >= kEmpty)
         return;
-    forEachStoredCell(histories, [index](PatternCell& cell) {
-        if (cell.instrument == index)
-            cell = PatternCell{};
-        else if (cell.instrument != kEmpty && cell.instrument > index)
-            --cell.instrument;
-    });
+    forEachStoredCell(histories,
+                      [index](PatternCell& cell) { removeInstrumentInCell(cell, index); });
 }
 
 void reorderInstrumentsInHistories(PatternHistories& histories, const std::vector<int>& permutation)
 {
     forEachStoredCell(histories, [&permutation](PatternCell& cell) {
-        if (cell.instrument < permutation.size()) {
-            const int to = permutation[cell.instrument];
-            if (to >= 0 && to < kEmpty)
-                cell.instrument = uint8_t(to);
-        }
+        reorderInstrumentInCell(cell, permutation);
     });
 }
 

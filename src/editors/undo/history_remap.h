@@ -11,6 +11,11 @@
 
 namespace quorvel {
 
+// One stored cell rewritten as the engine rewrites the song's: the removed instrument's cell
+// emptied, the numbers above it down by one; or its number through the permutation.
+void removeInstrumentInCell(PatternCell& cell, int index);
+void reorderInstrumentInCell(PatternCell& cell, const std::vector<int>& permutation);
+
 // The channel column `from` moved to `to`, the ones between shifting by one (the engine's
 // moveChannel).
 void moveChannelInHistories(PatternHistories& histories, int from, int to);

@@ -3,6 +3,7 @@
 #include "editors/algorithm/algorithm_presets.h"
 #include "editors/instrument/instr_editor.h"
 #include "editors/instrument/operator_controls.h"
+#include "editors/undo/history_remap.h"
 #include "editors/undo/pattern_edit.h"
 #include "engine/render.h"
 #include "engine/song.h"
@@ -357,6 +358,21 @@ TEST_F(InstrEditorTest, PatternUndoAfterAListChangeNamesTheRightInstruments)
          [](InstrEditor& e) { return e.moveInstrument(0, 2); },
          {2, 1}},
     };
+    // The pattern editor's part in this: its histories follow what the list tells.
+    PatternHistories patterns{kPatternHistoryCap};
+    struct Follower final : InstrumentNumbersFollower {
+        PatternHistories& histories;
+        explicit Follower(PatternHistories& h) : histories(h) {}
+        void instrumentRemoved(int index, bool) override
+        {
+            removeInstrumentInHistories(histories, index);
+        }
+        void instrumentsReordered(const std::vector<int>& permutation) override
+        {
+            reorderInstrumentsInHistories(histories, permutation);
+        }
+    } follower(patterns);
+    editor.addNumbersFollower(&follower);
     for (const Case& c : cases) {
         SetUp();
         editor.songReplaced();
@@ -368,9 +384,7 @@ TEST_F(InstrEditorTest, PatternUndoAfterAListChangeNamesTheRightInstruments)
             ASSERT_TRUE(setCell(engine(), 0, r, 0, packCell(60, channel0[r], 255, 255), 255));
             ASSERT_TRUE(setCell(engine(), 0, r + 2, 1, packCell(62, channel0[r], 255, 255), 255));
         }
-        PatternHistories patterns{kPatternHistoryCap};
         patterns.reset(engine().patternCount);
-        editor.setPatternHistories(&patterns);
         EditContext context{engine(), patterns, [] {}, 0};
         {
             PatternEdit edit(context, 0, 0, 2);
@@ -385,7 +399,6 @@ TEST_F(InstrEditorTest, PatternUndoAfterAListChangeNamesTheRightInstruments)
             EXPECT_EQ(cellAt(engine(), 0, r, 0).instrument, c.restored[r])
                 << c.name << ", row " << r;
         }
-        editor.setPatternHistories(nullptr);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "edit_fixture.h"
 
 #include "editors/pattern/clipboard.h"
+#include "engine/instrument_order.h"
+#include "engine/voice.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,58 @@ TEST(Clipboard, PatternCopyTakesEveryRow)
     EXPECT_EQ(rows.cells.back(), noteCell(99));
     copyPattern(f.engine, 9, rows);
     EXPECT_TRUE(rows.empty()) << "a pattern that does not exist copies as nothing";
+}
+
+// After the instrument list changes, what a clipboard pastes is what a copy made now would hold:
+// the engine rewrites the cells, the clipboards are rewritten the same way.
+TEST(Clipboard, TheClipboardsFollowARemovedOrReorderedInstrument)
+{
+    struct Change {
+        const char* name;
+        void (*engine)(FmEngine&);
+        void (*block)(PatternClipboard&);
+        void (*rows)(PatternRowsClipboard&);
+    };
+    const Change changes[] = {
+        {"instrument 1 removed", [](FmEngine& e) { removeInstrument(e, 1); },
+         [](PatternClipboard& c) { removeInstrumentInClipboard(c, 1); },
+         [](PatternRowsClipboard& c) { removeInstrumentInClipboard(c, 1); }},
+        {"instrument 0 moved to the end", [](FmEngine& e) { ASSERT_TRUE(moveInstrument(e, 0, 3)); },
+         [](PatternClipboard& c) { reorderInstrumentsInClipboard(c, movePermutation(4, 0, 3)); },
+         [](PatternRowsClipboard& c) {
+             reorderInstrumentsInClipboard(c, movePermutation(4, 0, 3));
+         }},
+    };
+    // Blocks holding each channel's instrument column: whole channels, one from the instrument
+    // column of channel 0 to the end of channel 1, and an instrument column alone.
+    const SelectionBounds blocks[] = {{0, 12, 0, 4}, {1, 8, 0, 4}, {5, 6, 0, 4}};
+    for (const Change& change : changes)
+        for (const SelectionBounds& block : blocks) {
+            EditFixture f({4, 4});
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c)
+                    f.put(0, r, c,
+                          noteCell(40 + r + c, (r + c) % 5 == 4 ? kEmpty : (r + c) % 5, 10 * r,
+                                   'A' + c, r));
+            PatternClipboard clip;
+            copySelection(f.engine, 0, block, clip);
+            PatternRowsClipboard rows;
+            copyPattern(f.engine, 0, rows);
+
+            change.engine(f.engine);
+            change.block(clip);
+            change.rows(rows);
+            pasteBlock(f.engine, clip, 1, block.c1 / kSubColumns, 0, CellCursor{}, false, nullptr);
+            for (int e = block.c1; e < block.c2; ++e)
+                for (int r = 0; r < 4; ++r) {
+                    const CellKind kind = CellKind(e % kSubColumns);
+                    EXPECT_EQ(cellValue(f.cell(1, r, e / kSubColumns), kind),
+                              cellValue(f.cell(0, r, e / kSubColumns), kind))
+                        << change.name << ", block from " << block.c1 << ", sub-column " << e
+                        << ", row " << r;
+                }
+            EXPECT_EQ(rows.cells, f.engine.patternData[0]) << change.name;
+        }
 }
 
 } // namespace
