@@ -151,6 +151,7 @@ void Application::buildInterface()
                       ConfigEditorParts{app.settings, app.files.keyboardPresetsIni,
                                         app.sound.audioOutput(), app.sound.midiInput(), *this});
     app.screens.instrument->setHost(this);
+    app.screens.instrument->addNumbersFollower(app.exports.get());
     app.screens.pattern->setRowHighlight(app.settings.patternRowHighlight);
     app.screens.pattern->setZoom(float(app.settings.patternZoom));
     app.screens.pianoroll->setRowHighlight(app.settings.patternRowHighlight);

@@ -8,6 +8,7 @@
 #include "app/export/audio_export_popup.h"
 #include "app/export/midi_export_popup.h"
 #include "app/export/multitrack_popup.h"
+#include "editors/instrument_numbers.h"
 #include "exchange/audio_export.h"
 #include "gui/popup_kind.h"
 
@@ -48,7 +49,7 @@ class ExportHost {
     ~ExportHost() = default;
 };
 
-class DesktopExport {
+class DesktopExport final : public InstrumentNumbersFollower {
   public:
     // Builds popup kinds 1, 9, 15 and 24 from now on. `input` is the frame loop's input record:
     // a kind replaced by another gives up the keyboard focus its widgets held.
@@ -77,6 +78,15 @@ class DesktopExport {
     const AudioExportForm& form() const { return m_form; }
     const TrackList& tracks() const { return m_tracks; }
     const MidiExportChoices& midiChoices() const { return m_midi; }
+    // The MIDI export's choices follow the song's instruments when the list is rearranged.
+    void instrumentRemoved(int index, bool recordKept) override
+    {
+        m_midi.instrumentRemoved(index, recordKept);
+    }
+    void instrumentsReordered(const std::vector<int>& permutation) override
+    {
+        m_midi.instrumentsReordered(permutation);
+    }
     const ExportJob& job() const { return m_job; }
     ExportOutcome lastOutcome() const { return m_lastOutcome; }
 

@@ -69,6 +69,44 @@ void MidiExportChoices::meetSong(const FmEngine& engine, const std::vector<Libra
     m_instrument = std::clamp(m_instrument, 0, std::max(count - 1, 0));
 }
 
+void MidiExportChoices::instrumentRemoved(int index, bool recordKept)
+{
+    if (recordKept || index < 0 || index >= static_cast<int>(m_seen.size()))
+        return;
+    const auto eraseSlot = [index](auto& table, auto unseen) {
+        std::move(table.begin() + index + 1, table.end(), table.begin() + index);
+        table.back() = unseen;
+    };
+    eraseSlot(m_tables.channel, uint8_t{0});
+    eraseSlot(m_tables.program, uint8_t{0});
+    eraseSlot(m_seen, false);
+    if (static_cast<size_t>(index) < m_names.size())
+        m_names.erase(m_names.begin() + index);
+    if (m_instrument > index)
+        --m_instrument;
+}
+
+void MidiExportChoices::instrumentsReordered(const std::vector<int>& permutation)
+{
+    const size_t count = std::min(permutation.size(), m_seen.size());
+    for (size_t i = 0; i < count; ++i)
+        if (permutation[i] < 0 || static_cast<size_t>(permutation[i]) >= count)
+            return; // not a permutation of the first `count` slots: nothing is moved
+    const MidiExportTables tables = m_tables;
+    const std::array<bool, 256> seen = m_seen;
+    const std::vector<std::string> names = m_names;
+    for (size_t i = 0; i < count; ++i) {
+        const auto to = static_cast<size_t>(permutation[i]);
+        m_tables.channel[to] = tables.channel[i];
+        m_tables.program[to] = tables.program[i];
+        m_seen[to] = seen[i];
+        if (i < names.size() && to < m_names.size())
+            m_names[to] = names[i];
+    }
+    if (static_cast<size_t>(m_instrument) < count)
+        m_instrument = permutation[static_cast<size_t>(m_instrument)];
+}
+
 void MidiExportChoices::chooseInstrument(int instrument)
 {
     m_instrument = std::clamp(instrument, 0, 255);

@@ -29,6 +29,13 @@ class MidiExportChoices {
     // the others on the other fifteen channels in turn with the program their names suggest.
     void meetSong(const FmEngine& engine, const std::vector<LibraryDrum>& drums = {});
 
+    // The song's instrument list changed: the choices stay with their instruments. A removed
+    // instrument's go (the slots above move down, the last one becomes unseen); the song's only
+    // instrument keeps its record and so its choices.
+    void instrumentRemoved(int index, bool recordKept);
+    // Instrument i is now permutation[i].
+    void instrumentsReordered(const std::vector<int>& permutation);
+
     void chooseInstrument(int instrument);
     // Stores the channel for the current instrument. Moving onto or off the drum channel changes
     // what the program means: it becomes the drum (or program) the instrument's name suggests,

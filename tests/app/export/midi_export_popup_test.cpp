@@ -1,6 +1,8 @@
 #include "export_fixture.h"
 
 #include "app/export/midi_export_popup.h"
+#include "engine/instrument_order.h"
+#include "engine/voice.h"
 
 #include <cstring>
 
@@ -81,6 +83,52 @@ TEST(MidiExportChoices, TheDrumChannelTakesADrumEntry)
     EXPECT_EQ(choices.program() + kMidiDrumFirstNote, 39); // Hand Clap
     choices.chooseProgram(200);
     EXPECT_EQ(choices.program(), kMidiDrumEntries - 1);
+}
+
+// The choices belong to the instruments: they move when the list is reordered and go with a
+// removed instrument, leaving the freed last slot to the defaults of whatever comes there next.
+TEST(MidiExportChoices, ChoicesFollowTheInstrumentsThroughAReorderAndARemoval)
+{
+    auto song = songWithInstruments({"A", "B", "C", "D"});
+    MidiExportChoices choices;
+    choices.meetSong(*song);
+    for (int i = 0; i < 4; ++i) {
+        choices.chooseInstrument(i);
+        choices.chooseChannel(i);
+        choices.chooseProgram(10 + i);
+    }
+    const auto expectChoices = [&](const std::vector<int>& owners, const char* when) {
+        for (size_t i = 0; i < owners.size(); ++i) {
+            EXPECT_EQ(choices.tables().channel[i], owners[i]) << when << ", instrument " << i;
+            EXPECT_EQ(choices.tables().program[i], 10 + owners[i]) << when << ", instrument " << i;
+        }
+    };
+
+    ASSERT_TRUE(moveInstrument(*song, 0, 3)); // B C D A
+    choices.instrumentsReordered(movePermutation(4, 0, 3));
+    choices.meetSong(*song);
+    expectChoices({1, 2, 3, 0}, "after the move");
+
+    removeInstrument(*song, 1); // B D A
+    choices.instrumentRemoved(1, false);
+    choices.meetSong(*song);
+    expectChoices({1, 3, 0}, "after the removal");
+
+    ASSERT_EQ(setInstrumentCount(*song, 4), 1);
+    choices.meetSong(*song);
+    const MidiExportTables defaults = defaultMidiExportTables(*song);
+    EXPECT_EQ(choices.tables().channel[3], defaults.channel[3]) << "a new instrument's defaults";
+    EXPECT_EQ(choices.tables().program[3], defaults.program[3]);
+
+    // The song's only instrument keeps its record, so it keeps its choices too.
+    auto single = songWithInstruments({"Solo"});
+    MidiExportChoices one;
+    one.meetSong(*single);
+    one.chooseChannel(5);
+    removeInstrument(*single, 0);
+    one.instrumentRemoved(0, true);
+    one.meetSong(*single);
+    EXPECT_EQ(one.channel(), 5);
 }
 
 using MidiExportPopup = test::ExportModuleTest;
