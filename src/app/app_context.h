@@ -9,6 +9,7 @@
 #include "app/export/desktop_export.h"
 #include "app/frame_clock.h"
 #include "app/frame_cpu.h"
+#include "app/frame_input_order.h"
 #include "app/frame_pacer.h"
 #include "app/platform_bridge.h"
 #include "app/popup_router.h"
@@ -72,6 +73,7 @@ struct AppContext {
     FramePacer pacer;
     // Events a resting wait took from the window, handled at the start of the next frame.
     std::deque<sf::Event> waitingEvents;
+    FrameInputOrder inputOrder;
     int eventsThisFrame = 0;
     bool midiThisFrame = false;
     bool popupAnimating = false; // the shown popup's owner said it changes by itself

@@ -127,8 +127,13 @@ void Application::collectInput()
         in.doubleClickTimer -= in.frameTime;
 
     app.eventsThisFrame = 0;
+    app.inputOrder.beginFrame();
     sf::Event event;
     while (app.window->isOpen() && (takeWaitingEvent(app, event) || app.window->pollEvent(event))) {
+        if (!app.inputOrder.takes(event)) {
+            app.waitingEvents.push_front(event);
+            break;
+        }
         ++app.eventsThisFrame;
         // The saved notice only confirms: the next key goes on to the screen (Ctrl+S and at once
         // Ctrl+Z must undo) and takes the notice away.

@@ -373,22 +373,6 @@ Shot takeShot(DesktopRun& run, const std::string& keepAs)
     return s;
 }
 
-// The cells of pattern 0 as `quorvel info --json --cells` lists them: [row, channel, note,
-// instrument, volume, effect, value] each.
-std::string patternCells(const std::string& song)
-{
-    const std::string out =
-        runTool({QUORVEL_PROGRAM, "info", song, "--json", "--cells"}).value_or("");
-    const size_t start = out.find("\"cells\": [");
-    if (start == std::string::npos)
-        return out;
-    std::string cells;
-    for (size_t i = start + 9; i < out.size() && out[i] != '}'; ++i)
-        if (out[i] != ' ' && out[i] != '\n')
-            cells += out[i];
-    return cells;
-}
-
 TEST_F(DesktopProgram, PatternEditorTypesPlaysTransposesUndoesAndSavesAMelody)
 {
     test::TempDir songs;
@@ -400,12 +384,26 @@ TEST_F(DesktopProgram, PatternEditorTypesPlaysTransposesUndoesAndSavesAMelody)
     ASSERT_TRUE(run.start()) << run.err();
     ASSERT_EQ(run.titleLine(), "Quorvel - New song");
 
-    // Z, X and C play C, D and E of octave 4 and write them on rows 0, 1 and 2 of channel 1; then
-    // back up to row 0, over to its effect column, and V50 typed there.
-    ASSERT_TRUE(run.keys({"z", "x", "c", "Up", "Up", "Up", "Right", "Right", "Right", "v", "5", "0",
-                          "Left", "Left", "Left"}));
+    // Z, X and C play C, D and E of octave 4 and write them on rows 0, 1 and 2 of channel 1. The
+    // song is saved through the dialog; from then on every step ends with Ctrl+S and waits until
+    // the saved cells show its effect, so no step runs into the keys of the one before.
+    ASSERT_TRUE(run.keys({"z", "x", "c", "ctrl+s"}));
+    ASSERT_TRUE(saveThroughDialog(run, "^Save song$", song));
+    ASSERT_EQ(run.titleLine(), "Quorvel - " + song + ".qrvs");
+    const std::string file = song + ".qrvs";
+    EXPECT_EQ(cellsOnceSaved(file, R"([[0,0,48,0,70,null,255],[1,0,50,0,70,null,255],)"
+                                   R"([2,0,52,0,70,null,255]])"),
+              R"([[0,0,48,0,70,null,255],[1,0,50,0,70,null,255],[2,0,52,0,70,null,255]])");
 
-    // Played from the top, the notes reach the sound device.
+    // Back up to row 0, over to its effect column, V50 typed there and back to the notes: the
+    // digits land before the keys that follow them move the cursor.
+    ASSERT_TRUE(run.keys({"Up", "Up", "Up", "Right", "Right", "Right", "v", "5", "0", "Left",
+                          "Left", "Left", "ctrl+s"}));
+    const std::string typed =
+        R"([[0,0,48,0,70,"V",50],[1,0,50,0,70,null,255],[2,0,52,0,70,null,255]])";
+    EXPECT_EQ(cellsOnceSaved(file, typed), typed);
+
+    // Played, the notes reach the sound device.
     const size_t quiet = run.soundMark();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(run.nonZeroSoundSince(quiet), 0u) << "nothing sounds before playing";
@@ -415,19 +413,17 @@ TEST_F(DesktopProgram, PatternEditorTypesPlaysTransposesUndoesAndSavesAMelody)
     ASSERT_TRUE(run.keys({"space"}));
     EXPECT_GT(run.nonZeroSoundSince(mark), 1000u);
 
-    // The three rows selected and transposed an octave up twice; one Ctrl+Z takes back one
-    // transpose. Then saved through the dialog: the cells read back are an octave up.
-    ASSERT_TRUE(run.keys({"Page_Up", "Page_Up", "Page_Up", "shift+Down", "shift+Down", "shift+e",
-                          "shift+e", "ctrl+z", "ctrl+s"}));
-    const std::string saveDialog = run.waitForWindow("^Save song$");
-    ASSERT_FALSE(saveDialog.empty());
-    ASSERT_TRUE(run.fillDialog(saveDialog, 500, 24, "ctrl+a", song));
-    const auto saved = Clock::now() + 10s;
-    while (run.titleLine() != "Quorvel - " + song + ".qrvs" && Clock::now() < saved)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(run.titleLine(), "Quorvel - " + song + ".qrvs");
-    EXPECT_EQ(patternCells(song + ".qrvs"),
-              R"([[0,0,60,0,70,"V",50],[1,0,62,0,70,null,255],[2,0,64,0,70,null,255]])");
+    // Home brings the cursor back to row 0 wherever playback left it (the sound device takes
+    // samples as fast as they come, so that can be any row). The three rows selected and
+    // transposed an octave up twice; then one Ctrl+Z takes back one transpose.
+    ASSERT_TRUE(run.keys({"Home", "shift+Down", "shift+Down", "shift+e", "shift+e", "ctrl+s"}));
+    const std::string twice =
+        R"([[0,0,72,0,70,"V",50],[1,0,74,0,70,null,255],[2,0,76,0,70,null,255]])";
+    EXPECT_EQ(cellsOnceSaved(file, twice), twice);
+    ASSERT_TRUE(run.keys({"ctrl+z", "ctrl+s"}));
+    const std::string once =
+        R"([[0,0,60,0,70,"V",50],[1,0,62,0,70,null,255],[2,0,64,0,70,null,255]])";
+    EXPECT_EQ(cellsOnceSaved(file, once), once);
     ASSERT_TRUE(run.closeWindow());
     EXPECT_EQ(run.waitForExit(), 0);
 

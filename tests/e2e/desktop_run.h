@@ -214,6 +214,16 @@ class DesktopRun {
         return {};
     }
 
+    // Whether the program still shows window `id` titled `name` (a closed dialog is unmapped or
+    // gone).
+    bool windowShown(const std::string& name, const std::string& id)
+    {
+        const auto found = runTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    std::to_string(m_pid), "--name", name});
+        return found &&
+               (found->find(id + "\n") == 0 || found->find("\n" + id + "\n") != std::string::npos);
+    }
+
     bool start()
     {
         window = waitForWindow("^Quorvel - ");
@@ -375,6 +385,62 @@ class DesktopRun {
     bool m_exited = false;
     int m_exitCode = -1;
 };
+
+// The cells of pattern 0 as `quorvel info --json --cells` lists them: [row, channel, note,
+// instrument, volume, effect, value] each, without spaces.
+inline std::string patternCells(const std::string& song)
+{
+    const std::string out =
+        runTool({QUORVEL_PROGRAM, "info", song, "--json", "--cells"}).value_or("");
+    const size_t start = out.find("\"cells\": [");
+    if (start == std::string::npos)
+        return out;
+    std::string cells;
+    for (size_t i = start + 9; i < out.size() && out[i] != '}'; ++i)
+        if (out[i] != ' ' && out[i] != '\n')
+            cells += out[i];
+    return cells;
+}
+
+// The saved song's cells once they are `expected`, or as they stand at the deadline: a save
+// typed after some edits shows that the program took them, whenever it got round to it.
+inline std::string cellsOnceSaved(const std::string& song, const std::string& expected,
+                                  std::chrono::milliseconds timeout = 10s)
+{
+    const auto deadline = Clock::now() + timeout;
+    std::string cells = patternCells(song);
+    while (cells != expected && Clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        cells = patternCells(song);
+    }
+    return cells;
+}
+
+// Saves the song through the program's GTK dialog (titled `dialogTitle`, opened by the step
+// before): a click in the name field, the whole name replaced by `path`, then Return. True once
+// the window's title names the saved file (the program adds the extension).
+inline bool saveThroughDialog(DesktopRun& run, const std::string& dialogTitle,
+                              const std::string& path)
+{
+    const std::string saved = "Quorvel - " + path + ".qrvs";
+    const std::string dialog = run.waitForWindow(dialogTitle);
+    // A dialog still being built when the keys come loses them: while it stays open and the file
+    // is not saved, the name is typed again.
+    for (int attempt = 0; attempt < 3 && !dialog.empty(); ++attempt) {
+        if (!run.fillDialog(dialog, 500, 24, "ctrl+a", path))
+            return false;
+        const auto deadline = Clock::now() + 10s;
+        while (run.titleLine() != saved && run.windowShown(dialogTitle, dialog) &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        if (!run.windowShown(dialogTitle, dialog))
+            break;
+    }
+    const auto deadline = Clock::now() + 10s;
+    while (run.titleLine() != saved && Clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    return run.titleLine() == saved;
+}
 
 // Keys go to the focused window of an X server: one desktop run at a time on each server. Test
 // runs of other working copies have servers of their own and need not wait.
