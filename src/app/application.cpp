@@ -55,7 +55,10 @@ void Application::frame()
     // A minimised or covered window is not drawn, nor a resting one that nothing changed.
     const bool changed = app.windowVisible && frameChanged();
     const bool exposed = app.platform.takeExposed();
-    if (app.windowVisible && (exposed || app.pacer.shouldDraw(start, changed))) {
+    // A focused text field's caret is drawn each time it shows or hides, and the loop comes back
+    // for the next time: the caret blinks on a resting loop without waking it to full rate.
+    const bool caretBlinked = app.windowVisible && in.caretBlinked;
+    if (app.windowVisible && (exposed || app.pacer.shouldDraw(start, changed || caretBlinked))) {
         draw();
         app.pacer.drawn(start);
     }
@@ -66,7 +69,8 @@ void Application::frame()
         app.shownCursor = in.requestedCursor;
     }
     app.frameCpu.frameEnds(app.topBar->currentTab());
-    app.pacer.frameDone(start, changed);
+    app.pacer.frameDone(start, changed,
+                        app.windowVisible ? untilCaretBlink(in) : FramePacer::Duration::max());
 }
 
 // --- Input handling -------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 namespace quorvel {
 
+struct UiInput;
+
 class FramePacer {
   public:
     using Clock = std::chrono::steady_clock;
@@ -17,7 +19,7 @@ class FramePacer {
     // Full rate continues this long after the last change: hover delays, a released key's
     // fading note and the last meter fall still get their frames.
     static constexpr Duration kLinger = std::chrono::milliseconds(1000);
-    // Idle and hidden frames: the time read-out and blinking caret stay current.
+    // Idle and hidden frames: the time read-out stays current.
     static constexpr Duration kIdlePeriod = std::chrono::milliseconds(250);
     // A resting loop draws only frames that changed something, and the whole window this often
     // whatever happened, in case a change went unseen.
@@ -31,7 +33,9 @@ class FramePacer {
     Duration framePeriod() const { return m_period; }
 
     // After a frame that began at `start`: `changed` when it saw input or something moving.
-    void frameDone(Clock::time_point start, bool changed);
+    // `redrawIn`: the screen changes by itself this long after `start` (a text field's caret
+    // shows or hides); a resting loop's next frame comes no later, without leaving the idle rate.
+    void frameDone(Clock::time_point start, bool changed, Duration redrawIn = Duration::max());
     // Input arrived during a wait: the next frame runs now, at full rate again.
     void wake(Clock::time_point now);
 
@@ -40,7 +44,8 @@ class FramePacer {
     // Whether the loop is resting (idle or hidden): its wait should look for input.
     bool resting(Clock::time_point now) const { return now - m_lastChange >= kLinger; }
     // Whether the frame beginning at `start` draws: always at full rate; while resting, when the
-    // frame changed something or the last drawing is kRestingRedraw old.
+    // frame changed something (input, or what its redrawIn asked for) or the last drawing is
+    // kRestingRedraw old.
     bool shouldDraw(Clock::time_point start, bool changed) const
     {
         return changed || !resting(start) || start - m_lastDraw >= kRestingRedraw;
@@ -53,5 +58,10 @@ class FramePacer {
     Clock::time_point m_next = Clock::now();
     Clock::time_point m_lastDraw = Clock::now();
 };
+
+// The wait until a focused text field's caret next shows or hides (UiInput's caretBlinkIn, in
+// frameTime units), a millisecond late so that the frame then has surely passed the change;
+// Duration::max() while no field blinks.
+FramePacer::Duration untilCaretBlink(const UiInput& input);
 
 } // namespace quorvel

@@ -310,12 +310,13 @@ bool TextInput::update(UiInput& input)
     trackMouse(input, over);
     colourBox(input, over);
     if (!m_focused) {
-        m_blink = 60;
+        m_blink = kCaretBlink;
         placeCaret();
         return false;
     }
+    const bool shown = caretVisible();
     m_blink += input.frameTime;
-    if (m_blink >= 60)
+    if (m_blink >= kCaretBlink)
         m_blink = 0;
     bool changed = deleteForward(input);
     changed |= typeCharacter(input);
@@ -323,6 +324,8 @@ bool TextInput::update(UiInput& input)
     changed |= useClipboard(input);
     rebuild();
     placeCaret();
+    input.caretBlinked = input.caretBlinked || caretVisible() != shown;
+    input.caretBlinkIn = m_blink < kCaretShown ? kCaretShown - m_blink : kCaretBlink - m_blink;
     return changed;
 }
 

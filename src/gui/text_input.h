@@ -65,7 +65,10 @@ class TextInput {
     const sf::Text& contentText() const { return m_content; }
     const sf::RectangleShape& caretShape() const { return m_caretShape; }
     const std::vector<sf::RectangleShape>& selectionShapes() const { return m_selectionShapes; }
-    bool caretVisible() const { return m_focused && m_blink < 32; }
+    // The caret blinks in frameTime units: shown for the first kCaretShown of every kCaretBlink.
+    static constexpr float kCaretBlink = 60;
+    static constexpr float kCaretShown = 32;
+    bool caretVisible() const { return m_focused && m_blink < kCaretShown; }
     bool focused() const { return m_focused; }
 
   private:
@@ -109,7 +112,7 @@ class TextInput {
     bool m_focused = false;
     bool m_pressed = false;
     bool m_pressHandled = false;
-    float m_blink = 60;
+    float m_blink = kCaretBlink;
     sf::Text m_label;
     sf::Text m_content;
     sf::RectangleShape m_box;

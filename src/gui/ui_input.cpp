@@ -10,6 +10,8 @@ void UiInput::beginFrame()
     leftPressed = leftReleased = rightPressed = rightReleased = false;
     wheelX = wheelY = 0;
     requestedCursor = CursorKind::Arrow;
+    caretBlinkIn = -1;
+    caretBlinked = false;
 }
 
 bool UiInput::pushTyped(char32_t c)

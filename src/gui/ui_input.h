@@ -70,6 +70,11 @@ struct UiInput {
     float doubleClickTimer = 0;          // frameTime units
     float frameTime = 1;                 // previous frame's milliseconds / 15
     CursorKind requestedCursor = CursorKind::Arrow;
+    // Written by a focused text field each frame: frameTime units until its caret next shows or
+    // hides (negative while no field blinks), and whether it did so this frame. The loop draws
+    // the frames where it did and comes back in time for the next, however idle it otherwise is.
+    float caretBlinkIn = -1;
+    bool caretBlinked = false;
 
     // Toolkit state shared by every widget, owned by the shell.
     ContextMenu* openMenu = nullptr;
@@ -83,7 +88,8 @@ struct UiInput {
     void setKey(UiKey k, bool on = true) { keys.set(static_cast<int>(k), on); }
     bool menuOpen() const { return openMenu != nullptr; }
 
-    // Clears the flags that live for one frame: keys, buttons, wheel, requested cursor.
+    // Clears the flags that live for one frame: keys, buttons, wheel, requested cursor, caret
+    // blink.
     void beginFrame();
     // Appends a typed code point; returns false (dropping it) when 32 are already waiting.
     bool pushTyped(char32_t c);

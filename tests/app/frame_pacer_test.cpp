@@ -1,6 +1,12 @@
+#include "../gui/gui_test_support.h"
+
+#include "app/frame_clock.h"
 #include "app/frame_pacer.h"
+#include "gui/text_input.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -60,6 +66,62 @@ TEST(FramePacer, ARestingLoopDrawsOnlyChangesAndASlowRefresh)
     EXPECT_FALSE(pacer.shouldDraw(rest, false));
     EXPECT_TRUE(pacer.shouldDraw(rest, true));
     EXPECT_TRUE(pacer.shouldDraw(t0 + FramePacer::kRestingRedraw, false));
+}
+
+using FramePacerWithAField = test::ToolkitTest;
+
+// A focused text field on a loop that rests: the frames the loop draws show the caret shown and
+// hidden in turn, each change drawn when it happens, and the loop stays at its idle rate. The
+// frames run as the program's do, on a clock of their own.
+TEST_F(FramePacerWithAField, AFocusedFieldsCaretBlinksOnARestingLoop)
+{
+    TextInput field(100, 100, 20, false, 1, -1, "Title :");
+    const sf::FloatRect box = field.box().getGlobalBounds();
+    UiInput in = test::inputAt(int(box.left + 5), int(box.top + 5));
+    in.leftPressed = in.leftHeld = true;
+    field.update(in); // the click that focuses it
+    ASSERT_TRUE(field.focused());
+
+    FramePacer pacer;
+    FrameClock clock;
+    Clock::time_point t = Clock::now();
+    clock.restart(t);
+    pacer.frameDone(t, true); // the click was the last input
+    pacer.drawn(t);
+    struct Drawn {
+        Clock::time_point at;
+        bool caret;
+    };
+    std::vector<Drawn> drawn;
+    const Clock::time_point end = t + 6s;
+    while ((t = pacer.nextFrame()) < end) {
+        in.beginFrame();
+        in.leftHeld = false;
+        in.frameTime = clock.measure(t);
+        field.update(in);
+        if (pacer.shouldDraw(t, in.caretBlinked)) {
+            pacer.drawn(t);
+            drawn.push_back({t, field.caretVisible()});
+        }
+        pacer.frameDone(t, false, untilCaretBlink(in));
+        if (t >= end - 5s) {
+            ASSERT_TRUE(pacer.resting(t)) << "the caret woke the loop to full rate";
+        }
+    }
+
+    // Once the loop rests, a second after the click: every drawn frame shows the caret changed,
+    // shown for 480 ms and hidden for 420 ms.
+    int changes = 0;
+    for (size_t i = 1; i < drawn.size(); ++i) {
+        if (drawn[i - 1].at < end - 5s)
+            continue;
+        ASSERT_NE(drawn[i].caret, drawn[i - 1].caret) << "frame " << i << " drew no change";
+        const double span =
+            std::chrono::duration<double, std::milli>(drawn[i].at - drawn[i - 1].at).count();
+        EXPECT_NEAR(span, drawn[i - 1].caret ? 480 : 420, 5) << "frame " << i;
+        ++changes;
+    }
+    EXPECT_GE(changes, 10) << "the caret blinked " << changes << " times in five seconds";
 }
 
 } // namespace
