@@ -108,17 +108,19 @@ void Application::placeWindow()
     app.settings = readSettings(app.files, app.platform.keyboardLayout());
     app.commands->setLastFolder(app.settings.lastSongFolder);
     app.sound.buildDeviceLists(app.files);
+    // The window library centres a new window with the screen's width in place of its height,
+    // which puts a 768-pixel window half off a 768-pixel screen; the window is placed here
+    // whatever the settings say, so it is on the screen even where no window manager places
+    // or maximises it.
     const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-    const WindowPlacement placement =
-        windowPlacement(app.settings, int(desktop.width), int(desktop.height));
-    if (placement.maximized) {
+    const sf::Vector2u size = app.window->getSize();
+    const WindowPlacement placement = windowPlacement(
+        app.settings, int(desktop.width), int(desktop.height), int(size.x), int(size.y));
+    if (placement.resize)
+        app.window->setSize(sf::Vector2u(unsigned(placement.width), unsigned(placement.height)));
+    app.window->setPosition(sf::Vector2i(placement.x, placement.y));
+    if (placement.maximized)
         app.platform.maximize();
-    } else {
-        if (placement.resize)
-            app.window->setSize(
-                sf::Vector2u(unsigned(placement.width), unsigned(placement.height)));
-        app.window->setPosition(sf::Vector2i(placement.x, placement.y));
-    }
 }
 
 // The menus, the side panel (its instrument list is the one the screens use), the top bar, the

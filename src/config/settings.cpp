@@ -202,19 +202,21 @@ bool correctWindowKeys(Settings& s, int desktopWidth, int desktopHeight)
     return changed;
 }
 
-WindowPlacement windowPlacement(Settings& s, int desktopWidth, int desktopHeight)
+WindowPlacement windowPlacement(Settings& s, int desktopWidth, int desktopHeight, int windowWidth,
+                                int windowHeight)
 {
     correctWindowKeys(s, desktopWidth, desktopHeight);
+    const auto fit = [](int size, int screen, int minimum) {
+        return std::min(size, std::max(screen, minimum));
+    };
     WindowPlacement p;
-    p.width = s.windowWidth;
-    p.height = s.windowHeight;
-    if (s.windowMaximized) {
-        p.maximized = true;
-        return p;
-    }
-    p.resize = s.windowWidth != 0 && s.windowHeight != 0;
-    p.x = (desktopWidth - s.windowWidth) / 2;
-    p.y = (desktopHeight - s.windowHeight) / 2;
+    p.maximized = s.windowMaximized;
+    p.width = s.windowWidth != 0 ? s.windowWidth : fit(windowWidth, desktopWidth, kMinWindowWidth);
+    p.height =
+        s.windowHeight != 0 ? s.windowHeight : fit(windowHeight, desktopHeight, kMinWindowHeight);
+    p.resize = p.width != windowWidth || p.height != windowHeight;
+    p.x = std::max(0, (desktopWidth - p.width) / 2);
+    p.y = std::max(0, (desktopHeight - p.height) / 2);
     return p;
 }
 

@@ -103,10 +103,13 @@ AudioStartSettings readAudioStartSettings(const IniDocument& settingsIni);
 bool saveSettings(SettingsFiles& files, const Settings& settings, const std::string& dataDir,
                   std::ostream& err);
 
-// The window keys applied at start: maximised, or the stored size centred on the desktop.
+// Where the window goes at start and at what size: the stored size, or without one the size the
+// window was made with, each side at most the desktop's; centred on the desktop, the top left
+// never off it. A maximised window is placed the same way first, so that it is on the screen
+// even where nothing maximises it (no window manager) and un-maximises to a sensible place.
 struct WindowPlacement {
     bool maximized = false;
-    bool resize = false; // width and height are both non-zero
+    bool resize = false; // the size differs from the window's present one
     int width = 0, height = 0;
     int x = 0, y = 0;
 };
@@ -119,8 +122,9 @@ inline constexpr int kMaxWindowSide = 32767;
 // kMaxWindowSide, or zero beside a non-zero side) makes both the default 0 ("not stored"). The
 // corrected keys stay in the model, so the next save writes them. True when anything changed.
 bool correctWindowKeys(Settings& settings, int desktopWidth, int desktopHeight);
-// correctWindowKeys, then where the window goes.
-WindowPlacement windowPlacement(Settings& settings, int desktopWidth, int desktopHeight);
+// correctWindowKeys, then where the window of `windowWidth` x `windowHeight` pixels goes.
+WindowPlacement windowPlacement(Settings& settings, int desktopWidth, int desktopHeight,
+                                int windowWidth, int windowHeight);
 // What saveSettings stores as "maximized" for a window of this size.
 bool windowCountsAsMaximized(int width, int height, int desktopWidth, int desktopHeight);
 

@@ -220,26 +220,38 @@ TEST(Settings, SampleRateSliderIndex)
     EXPECT_EQ(sampleRateIndex(-1), 3);
 }
 
+// The window is made at 1366 x 768 where the window library puts it (half off a 768-pixel
+// screen); the placement puts every window on the screen, centred with the size it will have.
 TEST(Settings, WindowPlacement)
 {
-    Settings s;
-    s.windowMaximized = false;
-    s.windowWidth = 800;
-    s.windowHeight = 600;
-    WindowPlacement p = windowPlacement(s, 1920, 1080);
-    EXPECT_FALSE(p.maximized);
-    EXPECT_TRUE(p.resize);
-    EXPECT_EQ(p.x, 560);
-    EXPECT_EQ(p.y, 240);
-
-    s.windowWidth = 0; // no stored size: placed from the stored values, not resized
-    s.windowHeight = 0;
-    p = windowPlacement(s, 1920, 1080);
-    EXPECT_FALSE(p.resize);
-    EXPECT_EQ(p.x, 960);
-
-    s.windowMaximized = true;
-    EXPECT_TRUE(windowPlacement(s, 1920, 1080).maximized);
+    struct Case {
+        const char* what;
+        bool maximized;
+        int storedW, storedH, desktopW, desktopH;
+        bool resize;
+        int w, h, x, y;
+    };
+    const Case cases[] = {
+        {"a stored size", false, 800, 600, 1920, 1080, true, 800, 600, 560, 240},
+        {"no stored size: the window's own", false, 0, 0, 1920, 1080, false, 1366, 768, 277, 156},
+        {"first start on a screen of its size", true, 0, 0, 1366, 768, false, 1366, 768, 0, 0},
+        {"first start on a smaller screen", true, 0, 0, 1280, 720, true, 1280, 720, 0, 0},
+        {"maximised keeps the stored size under it", true, 1000, 700, 1920, 1080, true, 1000, 700,
+         460, 190},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.windowMaximized = c.maximized;
+        s.windowWidth = c.storedW;
+        s.windowHeight = c.storedH;
+        const WindowPlacement p = windowPlacement(s, c.desktopW, c.desktopH, 1366, 768);
+        EXPECT_EQ(p.maximized, c.maximized) << c.what;
+        EXPECT_EQ(p.resize, c.resize) << c.what;
+        EXPECT_EQ(p.width, c.w) << c.what;
+        EXPECT_EQ(p.height, c.h) << c.what;
+        EXPECT_EQ(p.x, c.x) << c.what;
+        EXPECT_EQ(p.y, c.y) << c.what;
+    }
 
     EXPECT_TRUE(windowCountsAsMaximized(1900, 1010, 1920, 1080));
     EXPECT_FALSE(windowCountsAsMaximized(1880, 1010, 1920, 1080));
@@ -274,10 +286,11 @@ TEST(Settings, StoredWindowSizesAreBroughtToTheScreenBeforeTheWindowIsMade)
                                   "\nheight = " + c.height + "\nmaximized = 0\n")
                         .ok);
         Settings s = readSettings(files, "us");
-        const WindowPlacement p = windowPlacement(s, 1920, 1080);
-        EXPECT_EQ(p.width, c.expectWidth) << c.what;
-        EXPECT_EQ(p.height, c.expectHeight) << c.what;
-        EXPECT_EQ(p.resize, c.expectWidth != 0) << c.what;
+        const WindowPlacement p = windowPlacement(s, 1920, 1080, 1366, 768);
+        EXPECT_EQ(s.windowWidth, c.expectWidth) << c.what;
+        EXPECT_EQ(s.windowHeight, c.expectHeight) << c.what;
+        EXPECT_EQ(p.width, c.expectWidth != 0 ? c.expectWidth : 1366) << c.what;
+        EXPECT_EQ(p.height, c.expectHeight != 0 ? c.expectHeight : 768) << c.what;
         EXPECT_GE(p.x, 0) << c.what;
         EXPECT_GE(p.y, 0) << c.what;
 

@@ -173,32 +173,141 @@ Rgb pixelOf(const std::string& image, int x, int y)
     return {uint8_t(image[at]), uint8_t(image[at + 1]), uint8_t(image[at + 2])};
 }
 
+// An X server of the test's own with a screen of the given size and dots per inch, without a
+// window manager: what the program does with its window is all that places it.
+class XServer {
+  public:
+    XServer(const test::TempDir& dir, int width, int height, int dpi)
+    {
+        int named[2];
+        if (pipe(named) != 0)
+            return;
+        m_server.emplace(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(named[1]), "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-dpi", std::to_string(dpi), "-nolisten", "tcp"},
+            std::vector<std::string>{}, dir.file("xvfb.txt"));
+        close(named[1]);
+        std::string number;
+        pollfd wait{named[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&wait, 1, 10000) == 1 && read(named[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(named[0]);
+        if (number.empty())
+            return;
+        name = ":" + number;
+        display = XOpenDisplay(name.c_str());
+        if (display)
+            XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    }
+    ~XServer()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // The first window mapped on the screen, or 0 after the deadline.
+    Window waitForWindow(std::chrono::milliseconds timeout = 20s)
+    {
+        for (const auto deadline = Clock::now() + timeout; Clock::now() < deadline;) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == MapNotify)
+                    return event.xmap.window;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return 0;
+    }
+
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Geometry&) const = default;
+    };
+    Geometry geometry(Window window)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        Geometry g{0, 0, attributes.width, attributes.height};
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &g.x, &g.y,
+                              &child);
+        return g;
+    }
+    // The window's geometry once it is `expected`, or the last seen at the deadline: the
+    // program places its window after the window library has shown it.
+    Geometry settledGeometry(Window window, const Geometry& expected)
+    {
+        Geometry g = geometry(window);
+        for (const auto deadline = Clock::now() + 5s; !(g == expected) && Clock::now() < deadline;
+             g = geometry(window))
+            std::this_thread::sleep_for(20ms);
+        return g;
+    }
+
+    std::string name;
+    Display* display = nullptr;
+
+  private:
+    std::optional<Process> m_server;
+};
+
+std::ostream& operator<<(std::ostream& out, const XServer::Geometry& g)
+{
+    return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+// The window goes where all of it is seen and centred, on a first start (no settings: shown
+// maximised, which nothing does without a window manager) and with a stored size.
+TEST(WindowPlacement, CentredAndWhollyOnTheScreenWithoutAWindowManager)
+{
+    struct Case {
+        const char* what;
+        int screenW, screenH;
+        const char* config; // empty: a first start
+        XServer::Geometry expected;
+    };
+    const Case cases[] = {
+        {"first start on a 1366 x 768 screen", 1366, 768, "", {0, 0, 1366, 768}},
+        {"a stored 1000 x 600 window on 1600 x 900",
+         1600,
+         900,
+         "[config]\nfirstStart = 0\n[window]\nwidth = 1000\nheight = 600\nmaximized = 0\n",
+         {300, 150, 1000, 600}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        XServer server(dir, c.screenW, c.screenH, 96);
+        ASSERT_NE(server.display, nullptr) << readText(dir.file("xvfb.txt"));
+        if (*c.config) {
+            std::filesystem::create_directories(dir.file("config/quorvel"));
+            std::ofstream(dir.file("config/quorvel/config.ini")) << c.config;
+        }
+        Process program({QUORVEL_PROGRAM},
+                        {"DISPLAY=" + server.name, "HOME=" + dir.path(),
+                         "XDG_CONFIG_HOME=" + dir.file("config"), "LC_ALL=C"},
+                        dir.file("program.txt"));
+        const Window window = server.waitForWindow();
+        ASSERT_NE(window, 0u) << c.what << ' ' << readText(dir.file("program.txt"));
+        EXPECT_EQ(server.settledGeometry(window, c.expected), c.expected) << c.what;
+        program.stop(SIGTERM);
+    }
+}
+
 class LookTest : public ::testing::TestWithParam<std::tuple<Look, const char*>> {};
 
 TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
 {
     const auto [look, theme] = GetParam();
     test::TempDir dir;
-    // An X server of this run's own: it names a free display number through the pipe.
-    int named[2];
-    ASSERT_EQ(pipe(named), 0);
     const int screenW = std::max(look.width, 1600), screenH = std::max(look.height, 900);
-    Process server({"Xvfb", "-displayfd", std::to_string(named[1]), "-screen", "0",
-                    std::to_string(screenW) + "x" + std::to_string(screenH) + "x24", "-dpi",
-                    std::to_string(look.dpi), "-nolisten", "tcp"},
-                   {}, dir.file("xvfb.txt"));
-    close(named[1]);
-    std::string number;
-    pollfd wait{named[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, 10000) == 1 && read(named[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(named[0]);
-    ASSERT_FALSE(number.empty()) << readText(dir.file("xvfb.txt"));
-    const std::string name = ":" + number;
-    Display* x = XOpenDisplay(name.c_str());
-    ASSERT_NE(x, nullptr) << readText(dir.file("xvfb.txt"));
-    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    XServer server(dir, screenW, screenH, look.dpi);
+    ASSERT_NE(server.display, nullptr) << readText(dir.file("xvfb.txt"));
+    const std::string& name = server.name;
 
     std::filesystem::create_directories(dir.file("config/quorvel"));
     std::ofstream(dir.file("config/quorvel/config.ini"))
@@ -209,37 +318,25 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
                     {"DISPLAY=" + name, "HOME=" + dir.path(),
                      "XDG_CONFIG_HOME=" + dir.file("config"), "LC_ALL=C"},
                     dir.file("program.txt"));
-    Window window = 0;
-    for (const auto deadline = Clock::now() + 20s; !window && Clock::now() < deadline;) {
-        while (XPending(x)) {
-            XEvent event;
-            XNextEvent(x, &event);
-            if (event.type == MapNotify && !window)
-                window = event.xmap.window;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    const Window window = server.waitForWindow();
     ASSERT_NE(window, 0u) << readText(dir.file("program.txt"));
-    // The program centres its window once it is shown; then it goes where all of it is seen.
-    std::this_thread::sleep_for(1500ms);
-    XMoveWindow(x, window, 0, 0);
-    XSync(x, False);
+    // The stored size, centred on the screen.
+    const XServer::Geometry placed = server.settledGeometry(
+        window, {(screenW - look.width) / 2, (screenH - look.height) / 2, look.width, look.height});
+    EXPECT_EQ(placed.width, look.width);
+    EXPECT_EQ(placed.height, look.height);
+    EXPECT_EQ(placed.x, (screenW - look.width) / 2);
+    EXPECT_EQ(placed.y, (screenH - look.height) / 2);
     std::this_thread::sleep_for(300ms);
     // No window manager gives it the keyboard; a window without it takes no clicks.
     const std::string id = std::to_string(window);
     runOn(name, {"xdotool", "windowfocus", "--sync", id}, dir.file("xdotool.txt"));
     std::this_thread::sleep_for(300ms);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(x, window, &attributes);
-    EXPECT_EQ(attributes.width, look.width);
-    EXPECT_EQ(attributes.height, look.height);
-    const int logicalW = std::max(int(attributes.width * 96.0 / look.dpi + 0.5), 1300);
-    const int logicalH = std::max(int(attributes.height * 96.0 / look.dpi + 0.5), 700);
-    const auto px = [&](double lx) { return int(lx * attributes.width / logicalW); };
-    const auto py = [&](double ly) { return int(ly * attributes.height / logicalH); };
-    int originX = 0, originY = 0;
-    Window child = 0;
-    XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &originX, &originY, &child);
+    const int logicalW = std::max(int(placed.width * 96.0 / look.dpi + 0.5), 1300);
+    const int logicalH = std::max(int(placed.height * 96.0 / look.dpi + 0.5), 700);
+    const auto px = [&](double lx) { return int(lx * placed.width / logicalW); };
+    const auto py = [&](double ly) { return int(ly * placed.height / logicalH); };
+    const int originX = placed.x, originY = placed.y;
 
     const char* keep = std::getenv("QUORVEL_SCREENSHOT_DIR");
     const std::string themeName = std::string(theme).substr(0, std::string(theme).find('.'));
@@ -269,7 +366,7 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
                 std::this_thread::sleep_for(20ms);
         }
         // The side panel fills the right edge below the top bar on every screen.
-        EXPECT_EQ(pixelOf(image, attributes.width - 3, py(logicalH - 6)),
+        EXPECT_EQ(pixelOf(image, placed.width - 3, py(logicalH - 6)),
                   themeColour(theme, "sidebarbg"))
             << tab.name;
         if (std::string(tab.name) == "pattern-editor") {
@@ -277,7 +374,6 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
         }
     }
     program.stop(SIGTERM);
-    XCloseDisplay(x);
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndThemes, LookTest,
