@@ -289,11 +289,13 @@ int main(int argc, char** argv)
                             r.reference[2].loudnessDb - r.reference[0].loudnessDb);
         return 0;
     }
-    std::printf("%-4s %-26s %6s %5s %6s %6s %6s %6s %6s %5s %5s %5s %6s %6s\n", "gm", "patch",
-                "bright", "x", "atk", "x", "rel", "x", "bal", "dB", "dc%", "hi%", "v64", "v32");
+    std::printf("%-4s %-26s %6s %5s %6s %6s %6s %6s %6s %5s %5s %5s %6s %6s %6s %6s\n", "gm",
+                "patch", "bright", "x", "atk", "x", "rel", "x", "bal", "dB", "dc%", "hi%", "v64",
+                "v32", "l05", "l15");
     // Columns: brightness (centroid, Hz) and its ratio to the reference, attack and release (s)
     // with their ratios, balance (dB against the melodic mean) and its difference from the
-    // reference's balance, DC and energy above 16 kHz (%), loudness change at velocity 64 and 32.
+    // reference's balance, DC and energy above 16 kHz (%), loudness change at velocity 64 and 32,
+    // level at 0.5 s and 1.5 s against the loudest window (dB).
     for (const Row& r : rows) {
         const SoundMeasures& o = r.ours[0];
         const SoundMeasures& f = r.reference[0];
@@ -302,20 +304,18 @@ int main(int argc, char** argv)
         const float balance = o.loudnessDb - melodicOurs;
         const float refBalance = r.hasReference ? f.loudnessDb - melodicRef : 0.f;
         std::printf("%s%-3d %-26s %6.0f %5.2f %6.3f %6.2f %6.2f %6.2f %6.1f %5.1f %5.1f %5.1f "
-                    "%6.1f %6.1f",
+                    "%6.1f %6.1f %6.1f %6.1f",
                     r.entry.percussion ? "d" : "p", r.entry.number, r.entry.path.c_str(),
                     o.centroidHz, ratio(o.centroidHz, f.centroidHz), o.attackSeconds,
                     ratio(o.attackSeconds, f.attackSeconds), o.releaseSeconds,
                     ratio(o.releaseSeconds, f.releaseSeconds), balance, balance - refBalance,
                     100 * o.dcRatio, 100 * o.highEnergy, r.ours[1].loudnessDb - o.loudnessDb,
-                    r.ours[2].loudnessDb - o.loudnessDb);
+                    r.ours[2].loudnessDb - o.loudnessDb, o.level05Db, o.level15Db);
         if (r.hasReference)
-            std::printf("  | ref %6.0f %6.3f %6.2f v64 %5.1f v32 %5.1f l05 %5.1f/%5.1f l15 "
-                        "%5.1f/%5.1f",
+            std::printf("  | ref %6.0f %6.3f %6.2f v64 %5.1f v32 %5.1f l05 %6.1f l15 %6.1f",
                         f.centroidHz, f.attackSeconds, f.releaseSeconds,
                         r.reference[1].loudnessDb - f.loudnessDb,
-                        r.reference[2].loudnessDb - f.loudnessDb, o.level05Db, f.level05Db,
-                        o.level15Db, f.level15Db);
+                        r.reference[2].loudnessDb - f.loudnessDb, f.level05Db, f.level15Db);
         std::printf("\n");
     }
     return 0;
