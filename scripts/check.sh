@@ -62,7 +62,8 @@ for step in "${steps[@]}"; do
         tsan)
             configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_CORE_ONLY=ON \
                 -DQUORVEL_SANITIZE=thread
-            run_tests build/tsan ;;
+            # Races inside the system libraries built without TSan are theirs (see the file).
+            TSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/tsan.supp run_tests build/tsan ;;
         fuzz) scripts/fuzz.sh "${FUZZ_SECONDS:-30}" ;;
         *) echo "unknown step: $step" >&2; exit 2 ;;
     esac

@@ -24,9 +24,10 @@ for build in "${builds[@]}"; do
     figures=$PWD/build/soak-$build.txt
     : >"$figures"
     # The software OpenGL driver's allocations outlive the leak check (see check.sh): leaks are
-    # not looked for here, every other report fails the run.
-    QUORVEL_SOAK_SECONDS=$seconds QUORVEL_SOAK_FIGURES=$figures \
-        ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=second_deadlock_stack=1 \
+    # not looked for here. The system libraries built without TSan have their suppressions; every
+    # other report fails the run.
+    QUORVEL_SOAK_SECONDS=$seconds QUORVEL_SOAK_FIGURES=$figures ASAN_OPTIONS=detect_leaks=0 \
+        TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp" \
         "$dir/tests/e2e/e2e_soak" --gtest_filter='Soak.*'
     echo "== soak $build: $(head -1 "$figures")"
 done

@@ -1,5 +1,6 @@
 // PortAudio behind AudioBackend.
 #include "devices/audio_backend.h"
+#include "devices/audio_thread_priority.h"
 #include "devices/library_messages.h"
 
 #include <portaudio.h>
@@ -119,11 +120,18 @@ class PortAudioBackend final : public AudioBackend {
     }
 
     // The audio thread. Input and timing are not used; of the status flags, a late buffer is
-    // counted so that a run can say whether the device ever went short.
+    // counted so that a run can say whether the device ever went short. The library starts the
+    // thread at the scheduling of the one that opened the stream; its first callback asks for
+    // real-time scheduling, once per thread (each start of a stream makes a new one).
     static int callback(const void*, void* output, unsigned long frames,
                         const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags flags,
                         void* self) noexcept
     {
+        static thread_local bool priorityAsked = false;
+        if (!priorityAsked) {
+            priorityAsked = true;
+            raiseToAudioPriority();
+        }
         auto* backend = static_cast<PortAudioBackend*>(self);
         if (flags & paOutputUnderflow)
             backend->m_underflows.fetch_add(1, std::memory_order_relaxed);

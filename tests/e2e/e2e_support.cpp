@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -22,9 +23,13 @@ RunResult runQuorvel(const TempDir& dir, const std::vector<std::string>& args,
 
     std::vector<std::string> env{"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
                                  "XDG_DATA_HOME=" + dir.file("data"), "LC_ALL=C"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PATH=", 5) == 0)
-            env.emplace_back(*e);
+    // The sanitizer builds' options (suppressions, leak checks) reach the program as well.
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        if (name == "PATH" || name.ends_with("SAN_OPTIONS"))
+            env.emplace_back(entry);
+    }
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <alsa/asoundlib.h>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,11 +220,40 @@ constexpr KeySym kEditKeys[] = {XK_Delete, XK_BackSpace,   XK_Insert, XK_equal,
                                 XK_KP_Add, XK_KP_Subtract, XK_period};
 constexpr KeySym kControlKeys[] = {XK_a, XK_c, XK_x, XK_v, XK_z, XK_y, XK_d, XK_z, XK_y};
 
+// What one step of the soak did, for the run's figures.
+enum class Action { Note, Move, Edit, Control, Escape, Screen, Click, Drag, Wheel, Menu };
+constexpr const char* kActionNames[] = {"note",   "move",  "edit", "control", "escape",
+                                        "screen", "click", "drag", "wheel",   "menu"};
+
 int secondsFromEnvironment()
 {
     const char* text = std::getenv("QUORVEL_SOAK_SECONDS");
     const int seconds = text ? std::atoi(text) : 0;
     return seconds > 0 ? seconds : 30;
+}
+
+// The threads of `pid` that run under a real-time scheduling class (the sound's, once its
+// stream plays and the system allows it).
+int realTimeThreads(pid_t pid)
+{
+    int found = 0;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        const std::string stat = readText(task.path().string() + "/stat");
+        // The fields after the command name, which is in parentheses and may hold spaces: the
+        // scheduling policy is the 39th of them.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string field;
+        for (int i = 0; i < 39; ++i)
+            fields >> field;
+        if (!fields.fail() && (field == "1" || field == "2")) // SCHED_FIFO, SCHED_RR
+            ++found;
+    }
+    return found;
 }
 
 long long countAfter(const std::string& text, const std::string& label)
@@ -335,8 +365,11 @@ TEST(Soak, RandomEditsOnEveryScreenWhileTheSongPlaysThenTheSavedSongLoads)
                 attributes.height, dpi);
 
     long long actions = 0;
+    bool realTimeAudio = false;
+    std::array<long long, std::size(kActionNames)> actionsByKind{};
     int tab = 1;
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    const auto soakStarted = Clock::now();
+    const auto end = soakStarted + std::chrono::seconds(seconds);
     while (Clock::now() < end && run.running()) {
         // A file dialog or another window of the program: close it as a user would.
         if (actions % 16 == 0) {
@@ -351,29 +384,39 @@ TEST(Soak, RandomEditsOnEveryScreenWhileTheSongPlaysThenTheSavedSongLoads)
         const int roll = pick(100);
         const int contentX = px(pick(logicalW - 20) + 10);
         const int contentY = py(40 + pick(logicalH - 50));
+        Action kind = Action::Note;
         if (roll < 30) {
             driver.key(kNoteKeys[pick(std::size(kNoteKeys))], false, pick(8) == 0);
         } else if (roll < 48) {
+            kind = Action::Move;
             driver.key(kMoveKeys[pick(std::size(kMoveKeys))], false, pick(3) == 0);
         } else if (roll < 56) {
+            kind = Action::Edit;
             driver.key(kEditKeys[pick(std::size(kEditKeys))]);
         } else if (roll < 68) {
+            kind = Action::Control;
             driver.key(kControlKeys[pick(std::size(kControlKeys))], true);
         } else if (roll < 72) {
+            kind = Action::Escape;
             driver.key(XK_Escape);
         } else if (roll < 77) {
+            kind = Action::Screen;
             tab = pick(std::size(kTabs));
             driver.click(px(kTabs[tab].x), py(16));
         } else if (tab == 4) {
             // The settings screen would move the sound to another device and end the
             // measurement: it gets the keys only.
+            kind = Action::Move;
             driver.key(kMoveKeys[pick(std::size(kMoveKeys))]);
         } else if (roll < 87) {
+            kind = Action::Click;
             driver.click(contentX, contentY, pick(6) == 0 ? 3 : 1);
         } else if (roll < 93) {
+            kind = Action::Drag;
             driver.drag(contentX, contentY, px(pick(logicalW - 20) + 10),
                         py(40 + pick(logicalH - 50)));
         } else if (roll < 96) {
+            kind = Action::Wheel;
             driver.move(contentX, contentY);
             XTestFakeButtonEvent(display, pick(2) ? 4 : 5, True, 0);
             XTestFakeButtonEvent(display, pick(2) ? 4 : 5, False, 0);
@@ -381,13 +424,17 @@ TEST(Soak, RandomEditsOnEveryScreenWhileTheSongPlaysThenTheSavedSongLoads)
         } else {
             // The editor's menu opens on hover; an item of it is chosen (pattern insert, remove,
             // and the rest).
+            kind = Action::Menu;
             driver.move(px(880), py(16));
             Driver::pause(250ms);
             driver.click(px(880 + pick(200)), py(40 + pick(300)));
         }
-        ++actions;
+        ++actionsByKind[size_t(kind)];
+        if (++actions == 50)
+            realTimeAudio = realTimeThreads(run.pid()) > 0;
         Driver::pause(std::chrono::milliseconds(15 + pick(30)));
     }
+    const double soakedFor = std::chrono::duration<double>(Clock::now() - soakStarted).count();
     ASSERT_TRUE(run.running()) << "the program ended during the soak\n" << run.err();
 
     // Back to a quiet state, then save where the song came from and quit.
@@ -441,11 +488,16 @@ TEST(Soak, RandomEditsOnEveryScreenWhileTheSongPlaysThenTheSavedSongLoads)
     EXPECT_GE(underflows, 0) << out;
     std::printf("soak: %lld actions in %d s, %lld audio underflows\n%s", actions, seconds,
                 underflows, out.c_str());
-    if (const char* figures = std::getenv("QUORVEL_SOAK_FIGURES"))
-        std::ofstream(figures, std::ios::app)
-            << "seed " << seed << " seconds " << seconds << " actions " << actions << " underflows "
-            << underflows << " exit " << code << '\n'
-            << out;
+    if (const char* figures = std::getenv("QUORVEL_SOAK_FIGURES")) {
+        std::ofstream file(figures, std::ios::app);
+        file << "seed " << seed << " seconds " << seconds << " soaked_s " << int(soakedFor + 0.5)
+             << " actions " << actions << " underflows " << underflows << " exit " << code
+             << "\naudio thread real-time " << (realTimeAudio ? "yes" : "no")
+             << "\nactions by kind";
+        for (size_t k = 0; k < actionsByKind.size(); ++k)
+            file << ' ' << kActionNames[k] << ' ' << actionsByKind[k];
+        file << '\n' << out;
+    }
 }
 
 } // namespace
