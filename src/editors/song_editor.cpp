@@ -123,8 +123,7 @@ void SongEditor::relayout()
     m_scroll.pageRows = pageRowsFor(h, m_geometry.rowHeight);
     m_scroll.marginRows = marginRowsFor(h, m_geometry.rowHeight);
     const int visible = h - kGridTop;
-    m_verticalBar.setThumb(visible + m_geometry.rowHeight * scrollableRows(m_scroll, rows),
-                           visible);
+    m_verticalBar.setThumb(m_geometry.rowHeight * (rows + kRowsAboveTop) + visible / 2, visible);
     m_horizontalBar.setThumb(kChannelCount * m_geometry.channelWidth, width() - kRightMargin);
     m_list.size.setValue(rows);
     if (m_cursor.row >= rows)

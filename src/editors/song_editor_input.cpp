@@ -176,10 +176,8 @@ void SongEditor::updateWheel(UiInput& in)
     } else if (in.key(UiKey::Shift) || m_horizontalBar.mouseOverTrack(in)) {
         setScrollXClamped(float(m_scroll.scrollX - in.wheelY * cw), true);
     } else if (!playing()) {
-        // Below the margin the view no longer moves: the wheel stops where row 0 is at the top.
-        const float lowest = float(m_scroll.marginRows);
-        const float from = std::max(lowest, m_scroll.scrollRow);
-        setScrollRowClamped(std::max(lowest, from - 2.f * float(in.wheelY)));
+        const float lowest = float(std::max(0, m_scroll.marginRows - kRowsAboveTop));
+        setScrollRowClamped(std::max(lowest, m_scroll.scrollRow - 2.f * float(in.wheelY)));
     }
 }
 

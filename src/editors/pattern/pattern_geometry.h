@@ -9,7 +9,8 @@ namespace quorvel {
 inline constexpr int kMinZoomTenths = 7;
 inline constexpr int kMaxZoomTenths = 15;
 
-// The top of the grid on the screen.
+// Grid rows above row 0 the view may show, and the top of the grid on the screen.
+inline constexpr int kRowsAboveTop = 6;
 inline constexpr int kGridTop = 169;
 inline constexpr int kHeaderTop = 85;
 inline constexpr int kRightMargin = 231; // side panel 215 + 16

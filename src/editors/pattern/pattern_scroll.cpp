@@ -39,22 +39,18 @@ void setScrollRow(PatternScroll& s, int rows, float row)
     s.scrollRow = std::clamp(row, 0.f, float(std::max(0, rows - 1)));
 }
 
-int scrollableRows(const PatternScroll& s, int rows)
-{
-    return std::max(0, rows - 1 - s.marginRows);
-}
-
 float verticalBarValue(const PatternScroll& s, int rows)
 {
-    const int span = scrollableRows(s, rows);
-    if (span == 0)
+    const float span = float(rows - s.marginRows + 5);
+    if (span <= 0)
         return 0;
-    return std::clamp((s.scrollRow - float(s.marginRows)) * 255.f / float(span), 0.f, 255.f);
+    return std::clamp((s.scrollRow - float(s.marginRows) + kRowsAboveTop) * 255.f / span, 0.f,
+                      255.f);
 }
 
 float scrollRowForBar(const PatternScroll& s, int rows, float value)
 {
-    return float(scrollableRows(s, rows)) * value / 255.f + float(s.marginRows);
+    return float(rows - s.marginRows + 5) * value / 255.f + float(s.marginRows) - kRowsAboveTop;
 }
 
 int scrollXForBar(const PatternGeometry& g, int width, float value)
@@ -86,9 +82,7 @@ PatternViews patternViews(const PatternScroll& s, const PatternGeometry& g, int 
     const float h = float(height);
     const float left = float(g.rowNumberWidth()) / w;
     const float top = kGridTopExact / h;
-    // Row 0 stands right under the headers until the scroll row passes the margin: an empty
-    // band above the first row would read as a gap in the song.
-    const float rowsAbove = std::max(s.scrollRow - float(s.marginRows), 0.f);
+    const float rowsAbove = std::max(s.scrollRow - float(s.marginRows), -float(kRowsAboveTop));
     const float centreY = h * 0.5f + std::round(rowsAbove * float(g.rowHeight));
 
     PatternViews v;

@@ -28,9 +28,6 @@ void setScrollX(PatternScroll& s, const PatternGeometry& g, int width, float x);
 // Clamps the scroll row to the pattern.
 void setScrollRow(PatternScroll& s, int rows, float row);
 
-// Rows the view can move down: from row 0 at the top of the grid to the last row kept
-// marginRows below the top.
-int scrollableRows(const PatternScroll& s, int rows);
 // The vertical scroll bar's value (0..255) for a scroll row, and the row for a value.
 float verticalBarValue(const PatternScroll& s, int rows);
 float scrollRowForBar(const PatternScroll& s, int rows, float value);

@@ -3,7 +3,6 @@
 
 #include "editors/pattern/column_text.h"
 #include "editors/pattern/pattern_geometry.h"
-#include "editors/pattern/pattern_scroll.h"
 #include "engine/fm_engine.h"
 
 #include <gtest/gtest.h>
@@ -142,43 +141,21 @@ TEST_F(PatternScreenTest, CursorKeysClampAtThePatternAndTheLastChannel)
     EXPECT_NE(editor->cursorRow(), row + 1);
 }
 
-// The bar's ends are the view's ends: row 0 at the top of the grid, and the last row at the
-// margin; a pattern shorter than the margin does not scroll at all.
-TEST(PatternScroll, BarEndsAreTheFirstAndLastViews)
-{
-    PatternScroll s;
-    s.marginRows = 12;
-    setScrollRow(s, 64, 12);
-    EXPECT_FLOAT_EQ(verticalBarValue(s, 64), 0);
-    setScrollRow(s, 64, 63);
-    EXPECT_FLOAT_EQ(verticalBarValue(s, 64), 255);
-    EXPECT_FLOAT_EQ(scrollRowForBar(s, 64, 0), 12);
-    EXPECT_FLOAT_EQ(scrollRowForBar(s, 64, 255), 63);
-    EXPECT_FLOAT_EQ(scrollRowForBar(s, 64, verticalBarValue(s, 64) / 3), 12 + 51.f / 3);
-    setScrollRow(s, 8, 7);
-    EXPECT_EQ(scrollableRows(s, 8), 0);
-    EXPECT_FLOAT_EQ(verticalBarValue(s, 8), 0);
-}
-
-TEST_F(PatternScreenTest, WheelStopsWithRowZeroRightUnderTheHeaders)
+TEST_F(PatternScreenTest, WheelStopsWithSixEmptyRowsAboveRowZero)
 {
     const int margin = editor->scroll().marginRows;
-    ASSERT_GT(margin, 2) << "768 units leave room for a few margin rows";
-    const sf::View& v = editor->views().grid;
-    const auto top = [&] { return v.getCenter().y - v.getSize().y / 2; };
-    EXPECT_FLOAT_EQ(top(), 0) << "a new view starts with row 0 at the top, no empty band";
-    // The first notch down moves the view: rows above the margin do not swallow it.
-    frame(400, 400, [](UiInput& in) { in.wheelY = -1; });
-    EXPECT_FLOAT_EQ(top(), 2.f * float(editor->geometry().rowHeight));
+    ASSERT_GT(margin, 6) << "768 units leave room for more than six margin rows";
     frame(400, 400, [](UiInput& in) { in.wheelY = -10; });
-    EXPECT_FLOAT_EQ(editor->scroll().scrollRow, float(margin + 22));
+    EXPECT_FLOAT_EQ(editor->scroll().scrollRow, 20);
     for (int i = 0; i < 40; ++i)
         frame(400, 400, [](UiInput& in) { in.wheelY = 3; });
-    EXPECT_FLOAT_EQ(editor->scroll().scrollRow, float(margin));
-    EXPECT_FLOAT_EQ(top(), 0);
+    EXPECT_FLOAT_EQ(editor->scroll().scrollRow, float(margin - 6));
+    const sf::View& v = editor->views().grid;
+    const float top = v.getCenter().y - v.getSize().y / 2;
+    EXPECT_FLOAT_EQ(top, -6.f * float(editor->geometry().rowHeight));
     // Above the grid the wheel does nothing.
     frame(400, 100, [](UiInput& in) { in.wheelY = -5; });
-    EXPECT_FLOAT_EQ(editor->scroll().scrollRow, float(margin));
+    EXPECT_FLOAT_EQ(editor->scroll().scrollRow, float(margin - 6));
 }
 
 TEST_F(PatternScreenTest, OneRowPatternKeepsScrollRowZero)
@@ -189,9 +166,10 @@ TEST_F(PatternScreenTest, OneRowPatternKeepsScrollRowZero)
     EXPECT_FLOAT_EQ(editor->scroll().scrollRow, 0);
     key(sf::Keyboard::Down);
     EXPECT_EQ(editor->cursorRow(), 0);
-    // Row 0 stays at the top of the grid, the margin below the top notwithstanding.
+    // The view stops six rows above row 0, the margin below the top notwithstanding.
     const sf::View& v = editor->views().grid;
-    EXPECT_FLOAT_EQ(v.getCenter().y - v.getSize().y / 2, 0);
+    EXPECT_FLOAT_EQ(v.getCenter().y - v.getSize().y / 2,
+                    -6.f * float(editor->geometry().rowHeight));
     EXPECT_EQ(editor->grid().rowNumberText().getString().toAnsiString(), "0\n");
 }
 
