@@ -13,6 +13,8 @@
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
 
+#include <cmath>
+
 namespace quorvel {
 
 void DrawBatch::reset()
@@ -183,8 +185,24 @@ void DrawBatch::flush(sf::RenderTarget& target)
     }
     if (m_linesUsed)
         target.draw(m_lines.data(), m_linesUsed, sf::Lines);
-    for (std::size_t i = 0; i < m_textsUsed; ++i)
-        target.draw(*m_texts[i]);
+    if (m_textsUsed == 0)
+        return;
+    // Glyphs outside the view are left out of the batch (an unrotated view shows exactly the
+    // rectangle of its centre and size).
+    const sf::View& view = target.getView();
+    sf::FloatRect visible;
+    const bool cull = view.getRotation() == 0;
+    if (cull) {
+        const sf::Vector2f size(std::abs(view.getSize().x), std::abs(view.getSize().y));
+        visible = sf::FloatRect(view.getCenter() - size / 2.f, size);
+    }
+    for (std::size_t i = 0; i < m_textsUsed; ++i) {
+        if (!m_textBatch.add(*m_texts[i], cull ? &visible : nullptr)) {
+            m_textBatch.draw(target);
+            target.draw(*m_texts[i]);
+        }
+    }
+    m_textBatch.draw(target);
 }
 
 } // namespace quorvel

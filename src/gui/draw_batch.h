@@ -1,6 +1,8 @@
 // The shared draw batch: a screen area's quads, atlas pictures, lines and texts, drawn in that
-// order with one call per kind (and one per text).
+// order with one call per kind (texts: one per run of texts sharing a glyph texture).
 #pragma once
+
+#include "gui/text_batch.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Rect.hpp>
@@ -80,6 +82,7 @@ class DrawBatch {
     std::size_t m_linesUsed = 0;
     std::size_t m_textsUsed = 0;
     const sf::Texture* m_atlas = nullptr;
+    TextBatch m_textBatch;
 };
 
 } // namespace quorvel

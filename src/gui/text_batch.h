@@ -1,0 +1,66 @@
+// Texts drawn many at a time: the glyph quads of each sf::Text are laid out once per change of
+// the text and copied, moved and coloured into one vertex array, which is drawn with one call per
+// run of texts sharing a glyph texture. Drawing a text on its own costs a draw call with its
+// state changes, and a screen shows hundreds of texts; the pixels are the same either way.
+#pragma once
+
+#include <SFML/Graphics/Rect.hpp>
+#include <SFML/Graphics/Vertex.hpp>
+#include <SFML/System/String.hpp>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace sf {
+class Font;
+class RenderTarget;
+class Text;
+class Texture;
+} // namespace sf
+
+namespace quorvel {
+
+class TextBatch {
+  public:
+    // Appends the glyphs of `text` that reach into `visible` (the target's view, in the same
+    // coordinates as the text's position; null draws every glyph). Returns false for a text the
+    // batch does not lay out (an outline or a style other than regular): the caller draws it on
+    // its own after drawing what the batch holds, which keeps the order of the texts.
+    bool add(const sf::Text& text, const sf::FloatRect* visible);
+    // Draws the texts added since the last draw in their order, then empties the batch.
+    void draw(sf::RenderTarget& target);
+
+    std::size_t vertexCount() const { return m_used; }
+    std::size_t runCount() const { return m_runs.size(); }
+
+  private:
+    // A text's glyph quads as two triangles each, relative to the text's own origin; the colour
+    // and position are applied when the text is added, so changing them costs no layout.
+    struct Layout {
+        const sf::Font* font = nullptr;
+        unsigned characterSize = 0;
+        float letterSpacing = 1;
+        float lineSpacing = 1;
+        sf::String string;
+        std::vector<sf::Vertex> vertices;
+        uint64_t lastUse = 0;
+    };
+    struct Run {
+        const sf::Texture* texture;
+        std::size_t begin;
+        std::size_t end;
+    };
+
+    const Layout& layoutOf(const sf::Text& text);
+    void prune();
+
+    std::unordered_map<const sf::Text*, Layout> m_layouts;
+    std::vector<sf::Vertex> m_vertices;
+    std::size_t m_used = 0;
+    std::vector<Run> m_runs;
+    uint64_t m_draws = 0;
+    std::size_t m_pruneAt = 1024;
+};
+
+} // namespace quorvel
