@@ -79,6 +79,26 @@ void layOut(const sf::Text& text, std::vector<sf::Vertex>& out)
     }
 }
 
+sf::FloatRect boundsOf(const std::vector<sf::Vertex>& vertices)
+{
+    if (vertices.empty())
+        return {};
+    sf::Vector2f low = vertices[0].position, high = low;
+    for (const sf::Vertex& v : vertices) {
+        low = {std::min(low.x, v.position.x), std::min(low.y, v.position.y)};
+        high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y)};
+    }
+    return {low, high - low};
+}
+
+sf::FloatRect unite(const sf::FloatRect& a, const sf::FloatRect& b)
+{
+    const float left = std::min(a.left, b.left);
+    const float top = std::min(a.top, b.top);
+    return {left, top, std::max(a.left + a.width, b.left + b.width) - left,
+            std::max(a.top + a.height, b.top + b.height) - top};
+}
+
 } // namespace
 
 const TextBatch::Layout& TextBatch::layoutOf(const sf::Text& text)
@@ -94,8 +114,39 @@ const TextBatch::Layout& TextBatch::layoutOf(const sf::Text& text)
         layout.lineSpacing = text.getLineSpacing();
         layout.string = text.getString();
         layOut(text, layout.vertices);
+        layout.bounds = boundsOf(layout.vertices);
     }
     return layout;
+}
+
+std::size_t TextBatch::vertexCount() const
+{
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < m_runCount; ++r)
+        n += m_runs[r].vertices.size();
+    return n;
+}
+
+TextBatch::Run& TextBatch::runFor(const sf::Texture* texture, const sf::FloatRect& bounds)
+{
+    // Rectangles that touch may share a pixel at a scaled view's edge: a unit of margin.
+    const sf::FloatRect near(bounds.left - 1, bounds.top - 1, bounds.width + 2, bounds.height + 2);
+    for (std::size_t r = m_runCount; r-- > 0;) {
+        Run& run = m_runs[r];
+        if (run.texture == texture) {
+            run.bounds = unite(run.bounds, bounds);
+            return run;
+        }
+        if (run.bounds.intersects(near))
+            break;
+    }
+    if (m_runCount == m_runs.size())
+        m_runs.emplace_back();
+    Run& run = m_runs[m_runCount++];
+    run.texture = texture;
+    run.vertices.clear();
+    run.bounds = bounds;
+    return run;
 }
 
 bool TextBatch::add(const sf::Text& text, const sf::FloatRect* visible)
@@ -108,51 +159,53 @@ bool TextBatch::add(const sf::Text& text, const sf::FloatRect* visible)
     if (layout.vertices.empty())
         return true;
 
-    const sf::Texture* texture = &text.getFont()->getTexture(text.getCharacterSize());
-    if (m_runs.empty() || m_runs.back().texture != texture)
-        m_runs.push_back({texture, m_used, m_used});
-    if (m_used + layout.vertices.size() > m_vertices.size())
-        m_vertices.resize(std::max(m_vertices.size() * 2, m_used + layout.vertices.size()));
-
     const sf::Transform& transform = text.getTransform();
+    const sf::FloatRect bounds = transform.transformRect(layout.bounds);
+    if (visible && !bounds.intersects(sf::FloatRect(visible->left - 1, visible->top - 1,
+                                                     visible->width + 2, visible->height + 2)))
+        return true;
+    const sf::Texture* texture = &text.getFont()->getTexture(text.getCharacterSize());
+    std::vector<sf::Vertex>& out = runFor(texture, bounds).vertices;
+
     const sf::Color colour = text.getFillColor();
-    sf::Vertex* out = m_vertices.data() + m_used;
+    const std::size_t begin = out.size();
+    out.resize(begin + layout.vertices.size());
+    sf::Vertex* v = out.data() + begin;
     const sf::Vertex* in = layout.vertices.data();
     for (std::size_t g = 0; g < layout.vertices.size(); g += 6, in += 6) {
         for (int k = 0; k < 6; ++k) {
-            out[k].position = transform.transformPoint(in[k].position);
-            out[k].texCoords = in[k].texCoords;
-            out[k].color = colour;
+            v[k].position = transform.transformPoint(in[k].position);
+            v[k].texCoords = in[k].texCoords;
+            v[k].color = colour;
         }
         if (visible) {
             // A glyph wholly outside the view would be clipped away: it is left out. Corners
             // 0 and 5 span the box whatever the transform's scale signs are.
-            const float x0 = std::min(out[0].position.x, out[5].position.x);
-            const float x1 = std::max(out[0].position.x, out[5].position.x);
-            const float y0 = std::min(out[0].position.y, out[5].position.y);
-            const float y1 = std::max(out[0].position.y, out[5].position.y);
+            const float x0 = std::min(v[0].position.x, v[5].position.x);
+            const float x1 = std::max(v[0].position.x, v[5].position.x);
+            const float y0 = std::min(v[0].position.y, v[5].position.y);
+            const float y1 = std::max(v[0].position.y, v[5].position.y);
             if (x1 < visible->left - 1 || x0 > visible->left + visible->width + 1 ||
                 y1 < visible->top - 1 || y0 > visible->top + visible->height + 1)
                 continue;
         }
-        out += 6;
+        v += 6;
     }
-    m_used = std::size_t(out - m_vertices.data());
-    m_runs.back().end = m_used;
+    out.resize(std::size_t(v - out.data()));
     return true;
 }
 
 void TextBatch::draw(sf::RenderTarget& target)
 {
-    for (const Run& run : m_runs) {
-        if (run.end == run.begin)
+    for (std::size_t r = 0; r < m_runCount; ++r) {
+        const Run& run = m_runs[r];
+        if (run.vertices.empty())
             continue;
         sf::RenderStates states;
         states.texture = run.texture;
-        target.draw(m_vertices.data() + run.begin, run.end - run.begin, sf::Triangles, states);
+        target.draw(run.vertices.data(), run.vertices.size(), sf::Triangles, states);
     }
-    m_runs.clear();
-    m_used = 0;
+    m_runCount = 0;
     ++m_draws;
     if (m_layouts.size() > m_pruneAt)
         prune();

@@ -1,6 +1,6 @@
 // Texts drawn many at a time: the glyph quads of each sf::Text are laid out once per change of
-// the text and copied, moved and coloured into one vertex array, which is drawn with one call per
-// run of texts sharing a glyph texture. Drawing a text on its own costs a draw call with its
+// the text and copied, moved and coloured into vertex arrays, one per run of texts sharing a
+// glyph texture, each drawn with one call. Drawing a text on its own costs a draw call with its
 // state changes, and a screen shows hundreds of texts; the pixels are the same either way.
 #pragma once
 
@@ -28,11 +28,12 @@ class TextBatch {
     // batch does not lay out (an outline or a style other than regular): the caller draws it on
     // its own after drawing what the batch holds, which keeps the order of the texts.
     bool add(const sf::Text& text, const sf::FloatRect* visible);
-    // Draws the texts added since the last draw in their order, then empties the batch.
+    // Draws the texts added since the last draw, then empties the batch. Where two texts
+    // overlap, the one added later is drawn above.
     void draw(sf::RenderTarget& target);
 
-    std::size_t vertexCount() const { return m_used; }
-    std::size_t runCount() const { return m_runs.size(); }
+    std::size_t vertexCount() const;
+    std::size_t runCount() const { return m_runCount; }
 
   private:
     // A text's glyph quads as two triangles each, relative to the text's own origin; the colour
@@ -44,21 +45,25 @@ class TextBatch {
         float lineSpacing = 1;
         sf::String string;
         std::vector<sf::Vertex> vertices;
+        sf::FloatRect bounds; // of the vertices
         uint64_t lastUse = 0;
     };
+    // Texts of one glyph texture drawn with one call. A text joins an earlier run of its texture
+    // only when it overlaps none of the runs drawn after that one, so the picture stays as if
+    // every text were drawn on its own in order.
     struct Run {
-        const sf::Texture* texture;
-        std::size_t begin;
-        std::size_t end;
+        const sf::Texture* texture = nullptr;
+        std::vector<sf::Vertex> vertices; // keeps its capacity from draw to draw
+        sf::FloatRect bounds;
     };
 
     const Layout& layoutOf(const sf::Text& text);
+    Run& runFor(const sf::Texture* texture, const sf::FloatRect& bounds);
     void prune();
 
     std::unordered_map<const sf::Text*, Layout> m_layouts;
-    std::vector<sf::Vertex> m_vertices;
-    std::size_t m_used = 0;
-    std::vector<Run> m_runs;
+    std::vector<Run> m_runs; // the first m_runCount are in use
+    std::size_t m_runCount = 0;
     uint64_t m_draws = 0;
     std::size_t m_pruneAt = 1024;
 };

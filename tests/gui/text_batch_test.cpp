@@ -124,13 +124,19 @@ TEST_F(TextBatchTest, TextsOfOneTextureShareADrawAndTheOrderIsKept)
     bold.setStyle(sf::Text::Bold);
     bold.setFillColor(sf::Color::Magenta);
 
+    const sf::Text apart = text("apart", font, 30, 200, 70);
+
     TextBatch batch;
     EXPECT_TRUE(batch.add(a, nullptr));
     EXPECT_TRUE(batch.add(b, nullptr));
     EXPECT_EQ(batch.runCount(), 1u) << "two texts of one font and size: one draw";
     EXPECT_TRUE(batch.add(icon, nullptr));
+    // Far from the icon a text joins the first run: drawn before the icon, it still covers
+    // nothing drawn after it.
+    EXPECT_TRUE(batch.add(apart, nullptr));
+    EXPECT_EQ(batch.runCount(), 2u);
     EXPECT_TRUE(batch.add(a, nullptr));
-    EXPECT_EQ(batch.runCount(), 3u) << "the icon between them keeps its place in the order";
+    EXPECT_EQ(batch.runCount(), 3u) << "a text over the icon is drawn after it";
     EXPECT_FALSE(batch.add(bold, nullptr)) << "a style the batch does not lay out is refused";
 
     const sf::Image batched = render([&] {
@@ -138,7 +144,7 @@ TEST_F(TextBatchTest, TextsOfOneTextureShareADrawAndTheOrderIsKept)
         target.draw(bold);
     });
     const sf::Image direct = render([&] {
-        for (const sf::Text* t : std::vector<const sf::Text*>{&a, &b, &icon, &a, &bold})
+        for (const sf::Text* t : std::vector<const sf::Text*>{&a, &b, &icon, &apart, &a, &bold})
             target.draw(*t);
     });
     EXPECT_EQ(differingPixels(batched, direct), 0);
