@@ -4,8 +4,11 @@
 // figures a listener compares (brightness, envelope, loudness balance, DC, top-band energy,
 // velocity response) and the ratios to the reference.
 //
-//   quorvel_measure_library [--soundfont FILE] [--only PATH] [--table] <gmlist.ini> <patch>...
+//   quorvel_measure_library [--soundfont FILE] [--only PATH] [--shape] [--table] <gmlist.ini>
+//                           <patch>...
 //
+// With --shape each patch's line is followed by its level every 100 ms (and the reference's), to
+// see how a sound swells, holds and dies where the single figures only hint at it.
 // With --table it prints the reference's own figures instead, the yardstick the resource tests
 // hold a few patches to (tools/reference_figures.txt).
 #include "library_take.h"
@@ -52,7 +55,36 @@ struct Row {
     SoundMeasures ours[3];
     SoundMeasures reference[3];
     bool hasReference = false;
+    std::vector<float> shape[2]; // ours and the reference's, at velocity 127
 };
+
+constexpr float kShapeStepSeconds = 0.1f;
+
+// The level every kShapeStepSeconds: RMS over a 50 ms window, in dB against the loudest window.
+std::vector<float> levelShape(const Sound& sound)
+{
+    const size_t window = size_t(sound.rate / 20), step = size_t(kShapeStepSeconds * sound.rate);
+    std::vector<double> levels;
+    for (size_t start = 0; start + window <= sound.samples.size(); start += step) {
+        double sum = 0;
+        for (size_t i = start; i < start + window; ++i)
+            sum += double(sound.samples[i]) * sound.samples[i];
+        levels.push_back(std::sqrt(sum / double(window)));
+    }
+    const double top = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    std::vector<float> shape;
+    for (double l : levels)
+        shape.push_back(top > 0 && l > top * 1e-5 ? float(20 * std::log10(l / top)) : -100.f);
+    return shape;
+}
+
+void printShape(const char* label, const std::vector<float>& shape)
+{
+    std::printf("     %-4s", label);
+    for (float db : shape)
+        std::printf(" %3.0f", db);
+    std::printf("\n");
+}
 
 bool readText(const std::string& file, std::string& text)
 {
@@ -170,11 +202,14 @@ float ratio(float ours, float reference)
 int main(int argc, char** argv)
 {
     std::string soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2", only;
-    bool table = false;
+    bool table = false, shape = false;
     int at = 1;
     while (at < argc && argv[at][0] == '-') {
         if (!std::strcmp(argv[at], "--table")) {
             table = true;
+            ++at;
+        } else if (!std::strcmp(argv[at], "--shape")) {
+            shape = true;
             ++at;
         } else if (at + 1 < argc && !std::strcmp(argv[at], "--soundfont")) {
             soundfont = argv[at + 1];
@@ -231,8 +266,12 @@ int main(int argc, char** argv)
             const Patch& patch = *byPath[row.entry.path];
             // Drums sound at note 60 in a song; the reference plays the drum note itself.
             row.note = measureNote(patch, row.entry.percussion);
-            for (int v = 0; v < 3; ++v)
-                row.ours[v] = measureSound(renderAtVelocity(patch, row.note, kVelocities[v]));
+            for (int v = 0; v < 3; ++v) {
+                const Sound sound = renderAtVelocity(patch, row.note, kVelocities[v]);
+                row.ours[v] = measureSound(sound);
+                if (v == 0 && shape)
+                    row.shape[0] = levelShape(sound);
+            }
             if (!reference)
                 continue;
             row.hasReference = true;
@@ -243,6 +282,8 @@ int main(int argc, char** argv)
                     row.entry.percussion ? row.entry.number : row.note, kVelocities[v], s);
                 if (row.hasReference)
                     row.reference[v] = measureSound(s);
+                if (row.hasReference && v == 0 && shape)
+                    row.shape[1] = levelShape(s);
                 else
                     failed = true;
             }
@@ -317,6 +358,11 @@ int main(int argc, char** argv)
                         r.reference[1].loudnessDb - f.loudnessDb,
                         r.reference[2].loudnessDb - f.loudnessDb, f.level05Db, f.level15Db);
         std::printf("\n");
+        if (shape) {
+            printShape("ours", r.shape[0]);
+            if (r.hasReference)
+                printShape("ref", r.shape[1]);
+        }
     }
     return 0;
 }
