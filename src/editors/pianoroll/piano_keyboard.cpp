@@ -1,9 +1,11 @@
 #include "editors/pianoroll/piano_keyboard.h"
 
 #include "gui/draw_batch.h"
+#include "gui/resources.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace quorvel {
 
@@ -17,6 +19,11 @@ constexpr int kKeyKind[12] = {0, 7, 1, 7, 2, 3, 7, 4, 7, 5, 7, 6};
 constexpr int kWhiteTileTop[7] = {160, 174, 188, 203, 216, 229, 243};
 constexpr int kWhiteTileHeight[7] = {14, 14, 15, 13, 13, 14, 14};
 constexpr int kOctaveUnits = 96;
+constexpr int kBlackKeyWidth = 38;
+constexpr unsigned kLabelSize = 11;
+// The key pictures are light in every icon set, whatever the theme around them: the labels take
+// the black keys' colour, not a theme colour that may be as light as the keys.
+const sf::Color kLabelColour(54, 58, 68);
 
 void addKey(DrawBatch& batch, int note, float verticalOffset, float top, float bottom,
             sf::Color tint)
@@ -80,6 +87,35 @@ void addKeyboard(DrawBatch& batch, float verticalOffset, float top, float bottom
                         batch.addLine(1, y + dy, 37, y + dy, highlight);
             }
         }
+    }
+}
+
+OctaveLabels::OctaveLabels()
+{
+    for (int octave = 0; octave < kOctaves; ++octave) {
+        sf::Text& t = m_labels[size_t(octave)];
+        char name[8];
+        std::snprintf(name, sizeof name, "C%d", octave);
+        t = sf::Text(name, uiResources().condensedFont, kLabelSize);
+        t.setFillColor(kLabelColour);
+    }
+}
+
+void OctaveLabels::add(DrawBatch& batch, float verticalOffset, float top, float bottom)
+{
+    for (int octave = 0; octave < kOctaves; ++octave) {
+        const int c = octave * 12;
+        const sf::IntRect key = keyTile(c);
+        const float y = keyTop(c, verticalOffset);
+        if (y < top || y + float(key.height) > bottom)
+            continue;
+        // Right-aligned in the key's free part, centred on the key's height.
+        sf::Text& t = m_labels[size_t(octave)];
+        const sf::FloatRect ink = t.getLocalBounds();
+        const float x = std::max(float(kBlackKeyWidth + 1), float(key.width - 3) - ink.width);
+        t.setPosition(std::round(x - ink.left),
+                      std::round(y + (float(key.height) - ink.height) / 2 - ink.top));
+        batch.addText(t);
     }
 }
 

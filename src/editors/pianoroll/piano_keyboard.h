@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Rect.hpp>
+#include <SFML/Graphics/Text.hpp>
 
 #include <array>
 
@@ -30,5 +31,19 @@ bool isBlackKey(int note);
 // tinted with `highlight`, black keys last so they lie over the white ones.
 void addKeyboard(DrawBatch& batch, float verticalOffset, float top, float bottom,
                  const std::array<bool, 128>& sounding, sf::Color highlight);
+
+// The octave names on the C keys, numbered as the note names number octaves (note 60 is "C5"),
+// right of the black keys so no key covers them.
+class OctaveLabels {
+  public:
+    static constexpr int kOctaves = 11; // C0 .. C10 (note 120)
+    OctaveLabels();
+    // The labels of the C keys between y = top and bottom; the batch keeps pointers to them.
+    void add(DrawBatch& batch, float verticalOffset, float top, float bottom);
+    const sf::Text& label(int octave) const { return m_labels[size_t(octave)]; }
+
+  private:
+    std::array<sf::Text, kOctaves> m_labels;
+};
 
 } // namespace quorvel

@@ -389,6 +389,7 @@ void Pianoroll::draw()
     const float bottom = float(m_shell.input().logicalHeight);
     addKeyboard(batch, m_verticalOffset, kTopBarHeight, bottom, m_sounding,
                 theme()[Colour::menuitemselect]);
+    m_octaveLabels.add(batch, m_verticalOffset, kTopBarHeight, bottom);
     m_shell.flushBatch();
 
     // Over the grid and the keyboard: the legend, the filter's clear button, the tooltip.

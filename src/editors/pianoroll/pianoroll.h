@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editors/pianoroll/instrument_legend.h"
+#include "editors/pianoroll/piano_keyboard.h"
 #include "editors/pianoroll/song_timeline.h"
 #include "editors/screen_base.h"
 #include "gui/button.h"
@@ -99,6 +100,7 @@ class Pianoroll : public ScreenBase {
     Button m_clearFilter;
     ContextMenu m_noteMenu;
     sf::Text m_tooltip;
+    OctaveLabels m_octaveLabels;
     std::deque<sf::Text> m_timeLabels; // reused frame to frame; the batch keeps pointers
     size_t m_timeLabelsUsed = 0;
 };

@@ -6,6 +6,8 @@
 #include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/voice.h"
+#include "gui/draw_batch.h"
+#include "gui/note_name.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,32 @@ TEST_F(PianorollTest, BarsTakeTheirInstrumentsColoursAndTheFilterHidesTheOthers)
     EXPECT_EQ(roll->bars()[0].note, 64);
     roll->activate();
     EXPECT_EQ(roll->filter(), -1);
+}
+
+// Each visible C key carries its octave's name, on the key itself (the note under the label's
+// middle is that C) and clear of the black keys; keys outside the column get none.
+TEST_F(PianorollTest, OctaveLabelsNameTheCKeysTheyStandOn)
+{
+    OctaveLabels labels;
+    DrawBatch batch;
+    const float offset = -200, top = 32, bottom = 700;
+    labels.add(batch, offset, top, bottom);
+    ASSERT_GT(batch.textCount(), 4u);
+    ASSERT_LT(batch.textCount(), size_t(OctaveLabels::kOctaves));
+    for (size_t i = 0; i < batch.textCount(); ++i) {
+        const sf::Text& t = *batch.text(i);
+        const sf::FloatRect ink = t.getGlobalBounds();
+        // The name of the note under the label's middle, as the pattern editor writes it.
+        const int note = noteAtY(ink.top + ink.height / 2, offset);
+        std::string name(noteName(note));
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        EXPECT_EQ(note % 12, 0) << t.getString().toAnsiString();
+        EXPECT_EQ(t.getString().toAnsiString(), name);
+        EXPECT_GT(ink.left, 38.f) << name << " covered by the black keys";
+        EXPECT_LE(ink.left + ink.width, float(kKeyboardWidth)) << name << " past the keyboard";
+        EXPECT_GE(ink.top, top);
+        EXPECT_LE(ink.top + ink.height, bottom);
+    }
 }
 
 TEST(InstrumentLegend, ColoursRepeatAfterTheTable)
