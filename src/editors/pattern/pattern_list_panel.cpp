@@ -4,6 +4,7 @@
 #include "gui/resources.h"
 #include "gui/theme.h"
 
+#include <cmath>
 #include <string>
 
 namespace quorvel {
@@ -13,6 +14,7 @@ constexpr int kListX = 1205;
 constexpr int kListY = 142;
 constexpr int kListRows = 4;
 constexpr int kListWidth = 70;
+constexpr int kPanelRight = 1275; // the side panel ends at 1280, less a margin
 constexpr char32_t kAddIcon = 0xE145;
 } // namespace
 
@@ -25,13 +27,19 @@ PatternListPanel::PatternListPanel()
 {
     list.reorderable = true;
     m_title.setFillColor(theme()[Colour::blocktext]);
-    m_title.setPosition(float(kListX), float(kListY - 22));
+    // The add icon ends with the list, at the side panel's right margin, and the title ends
+    // before the icon: side by side neither covers the other.
+    add.place(kListX + kListWidth - add.width(), kListY - 22, -1, 0);
+    const sf::FloatRect ink = m_title.getLocalBounds();
+    m_title.setPosition(std::round(float(add.x() - 4) - ink.left - ink.width), float(kListY - 22));
 }
 
 void PatternListPanel::placeSizeControls(int listBottom)
 {
+    // "Resize" ends at the panel's right margin, as the field begins at its left one.
+    resize.place(kPanelRight - resize.width(), listBottom + 20, -1, 2);
     size.place(1070, listBottom + 20);
-    resize.place(1230, listBottom + 20, -1, 2);
+    size.setWidth(resize.x() - 6 - 1070);
     scaleUp.place(1070, listBottom + 50, -1, 2);
     scaleDown.place(1150, listBottom + 50, -1, 2);
 }
