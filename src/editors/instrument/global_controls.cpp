@@ -1,6 +1,7 @@
 #include "editors/instrument/global_controls.h"
 
 #include "editors/algorithm/algorithm_presets.h"
+#include "editors/algorithm/diagram_layout.h"
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
@@ -106,6 +107,15 @@ void GlobalControls::layout(int x, int top, int bottom, int feedbackX, int sourc
     m_source.place(sourceX, feedbackY);
     m_source.setWidth(static_cast<int>(std::lround(50 * widthFactor)));
 
+    // The diagram stands right under the algorithm slider, as tall as six levels of boxes above
+    // its output bar need, and the LFO block follows it; only a window too short for that
+    // squeezes the diagram, with the block standing on the bottom.
+    // (The block below the bar: 26 to the LFO sliders, five of them and the title of the
+    // switches, two rows of switches and the K title, the K sliders.)
+    constexpr int kBelowBar = 26 + 128 + 68 + 20;
+    const int naturalBar =
+        m_diagramTop + kBoxCount * diagram::kLevelSpacing + 12 + diagram::kBarHeight;
+    bottom = std::min(bottom, naturalBar + kBelowBar);
     // From the bottom up: K sliders, its title, two rows of switches, their title, the LFO.
     const int k = bottom - 20;
     m_kTarget.place(x, k);

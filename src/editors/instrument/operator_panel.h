@@ -28,8 +28,9 @@ class OperatorPanel {
     // Operator number 0..5, shown as "Operator 1".."Operator 6".
     void setIndex(int index);
     // Places the panel with its top left at (x, y); `widthFactor` stretches it across (the zoom
-    // and the window's width), heights stay as they are so texts keep their size.
-    void layout(int x, int y, float widthFactor);
+    // and the window's width) and `heightFactor` spreads its rows on tall windows. Texts and
+    // the controls' heights keep their size and sharpness.
+    void layout(int x, int y, float widthFactor, float heightFactor = 1);
 
     void load(const InstrumentOperator& op);
     // Writes every field the panel shows; the fields it does not show stay as they are.
@@ -51,6 +52,7 @@ class OperatorPanel {
     int x() const { return m_x; }
     int y() const { return m_y; }
     int width() const { return m_width; }
+    int height() const { return m_height; }
 
   private:
     struct Texts;
@@ -59,10 +61,11 @@ class OperatorPanel {
     void setMuted(bool muted);
     void setLoop(bool loop);
     int px(int panelX) const;
+    int py(int panelY) const;
 
     int m_index = 0;
-    int m_x = 0, m_y = 0, m_width = kWidth;
-    float m_factor = 1;
+    int m_x = 0, m_y = 0, m_width = kWidth, m_height = kHeight;
+    float m_factor = 1, m_heightFactor = 1;
     bool m_fixed = false;
     bool m_muted = false;
     bool m_loop = false;

@@ -572,9 +572,13 @@ TEST_F(InstrEditorTest, ZoomAndWindowWidthStretchThePanelsWithinTheRoom)
         in.wheelY = notches;
         editor.update();
     };
+    // A large window shows larger panels, not the small window's layout in a corner.
+    editor.resize(1366, 768);
+    const int small = editor.panel(0).width();
     editor.resize(1920, 1080);
     const int wide = editor.panel(0).width();
-    EXPECT_EQ(wide, OperatorPanel::kWidth);
+    EXPECT_GT(wide, small * 13 / 10);
+    EXPECT_GT(editor.panel(0).height(), OperatorPanel::kHeight);
     wheel(3);
     EXPECT_FLOAT_EQ(editor.zoom(), 1.3f);
     EXPECT_GT(editor.panel(0).width(), wide);
@@ -584,16 +588,27 @@ TEST_F(InstrEditorTest, ZoomAndWindowWidthStretchThePanelsWithinTheRoom)
     EXPECT_FLOAT_EQ(editor.zoom(), InstrEditor::kMinZoom);
     EXPECT_LT(editor.panel(0).width(), wide);
 
-    // At every width the second column of panels ends left of the global controls, which end
-    // left of the side panel; the panels shrink together on narrow windows.
-    for (const int w : {1300, 1366, 1600, 1920}) {
+    // At every size the second column of panels ends left of the global controls, which end
+    // left of the side panel; the panels shrink together on narrow windows; nothing ends below
+    // the window; and the diagram's output bar stands right under the algorithm slider (six
+    // levels of boxes between them), not at the foot of a tall window.
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1300, 700}, Size{1366, 768}, Size{1600, 900}, Size{1920, 1080}}) {
         wheel(20); // the widest zoom asks for the most room
-        editor.resize(w, 768);
+        editor.resize(size.w, size.h);
         const OperatorPanel& right = editor.panel(3);
-        EXPECT_EQ(right.width(), editor.panel(0).width()) << w;
-        EXPECT_LE(right.x() + right.width(), editor.globals().algorithmSlider().x()) << w;
-        EXPECT_LE(editor.globals().algorithmSlider().x() + 200, w - 215) << w;
-        EXPECT_EQ(editor.panel(2).y(), editor.panel(5).y()) << w;
+        GlobalControls& globals = editor.globals();
+        EXPECT_EQ(right.width(), editor.panel(0).width()) << size.w;
+        EXPECT_LE(right.x() + right.width(), globals.algorithmSlider().x()) << size.w;
+        EXPECT_LE(globals.algorithmSlider().x() + 200, size.w - 215) << size.w;
+        EXPECT_EQ(editor.panel(2).y(), editor.panel(5).y()) << size.w;
+        EXPECT_LE(editor.panel(2).y() + editor.panel(2).height(), size.h) << size.w;
+        EXPECT_LE(globals.kTarget().y() + 20, size.h) << size.w;
+        const int bar = editor.diagram().screenY(slotNode(0));
+        EXPECT_LE(bar - globals.algorithmSlider().y(), 20 + 6 * 37 + 12 + 8) << size.w;
+        EXPECT_GT(globals.kTarget().y(), bar) << size.w;
     }
 }
 
