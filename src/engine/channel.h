@@ -1,13 +1,14 @@
 // Running state of the 24 playback channels and their six operators.
 //
 // Routing is resolved at instrument load into signal indices, not pointers: each channel keeps its
-// operators' outputs, its bus and a constant zero in one small array, and every operator input
-// names a slot of that array. A channel record can therefore be copied or swapped (channel moves
-// do) and never points into another channel, and the inner loop reads its inputs without branching
-// on the algorithm.
+// operators' outputs, its bus and a constant zero in eight slots, and every operator input names a
+// slot. Nothing points into a channel, and the inner loop reads its inputs without branching on the
+// algorithm. The per-channel records hold what changes at most per note or effect; the operators'
+// running values are kept lane-wise across the channels (OperatorLanes).
 #pragma once
 
 #include "engine/instrument.h"
+#include "engine/pattern.h"
 
 #include <cstdint>
 
@@ -31,35 +32,22 @@ enum EnvelopeStage : int32_t {
 // Stage counter value that marks an envelope loop restart: far beyond any delay or hold.
 inline constexpr uint32_t kLoopRestartCounter = 99999999;
 
+// The cold part of an operator: settings converted at instrument load and the envelope's stage
+// constants. The values the render reads or changes every block live lane-wise in OperatorLanes.
 struct ChannelOperator {
-    uint8_t modulatorA = kSignalZero; // phase modulation inputs (slots of Channel::signals)
+    uint8_t modulatorA = kSignalZero; // phase modulation inputs (slots of the channel's signals)
     uint8_t modulatorB = kSignalZero;
     uint8_t mixSource = kSignalZero; // the output this slot adds to the channel mix
     uint8_t busSource = kSignalZero; // operators 1..4: the output this slot adds to the bus
-    const float* wave = nullptr;     // one of the wave tables
-    uint32_t phase = 0;              // 2^21 units per cycle; bits 10..20 index the table
-    int32_t step = 0;                // phase step for every sample of the current block
-    float amplitude = 0;             // ramped per sample
-    float amplitudeStep = 0;
-    // The block's ramps read the four values after the four the frames change: one 32-byte run.
-    float envelope = 0;  // 0..1
-    float level = 0;     // 0..10000: volume, velocity and keyboard scaling
-    float increment = 0; // phase increment of the note, before LFO, pitch envelope, bend
-    float pitchFactor = 1;
-    int32_t envelopeStage = kStageOff;
-    float pitchRate = 0;
-    float pitchTarget = 1;
-    uint32_t stageCounter = 0; // blocks counted in the delay and hold stages
-    uint32_t delay = 0;        // envelope delay in blocks
-    uint32_t startPhase = 0;   // phaseOffset x 65536
+    uint32_t stageCounter = 0;       // blocks counted in the delay and hold stages
+    uint32_t delay = 0;              // envelope delay in blocks
+    uint32_t startPhase = 0;         // phaseOffset x 65536
     float initialLevel = 0;
     float attackRate = 0;
     float hold = 0; // hold length in blocks
     float decayRate = 0;
     float sustainLevel = 0;
     float releaseFactor = 0;
-    float lfoFm = 0;
-    float lfoAm = 0;
     float glideTarget = 0;      // increment effect G slides toward
     int8_t mixSourceIndex = -1; // the mixSource byte
     uint8_t multiplier = 0, volume = 0, keyboardCenter = 0, attack = 0, decay = 0, quarterTones = 0;
@@ -134,9 +122,62 @@ struct Channel {
     // instrument loads (classifyRouting). The defaults describe the all-zero routing.
     uint64_t routingKey[2] = {};
     uint8_t feedForward = 1;
-    // Operator outputs 0..5, the bus (one sample late) and a constant zero.
-    float signals[kSignalCount] = {};
     ChannelOperator operators[kOperatorCount];
+};
+
+// A row holds one value for each of the 24 channels: element [k][c] is operator k of channel c.
+template <typename T> using LaneRows = T[kOperatorCount][kChannelCount];
+
+// The hot state of every channel's operators, lane-wise: the one place the render, the block
+// update, note-on and the effects keep these values. A row of one operator over the channels is
+// contiguous and 32-byte aligned, so the block update and the synthesis work on eight channels
+// with one vector operation, and channel c is always lane c % 8 of group c / 8. Rows not listed
+// as changed per block are written only by note-on and the effects.
+struct alignas(32) OperatorLanes {
+    LaneRows<uint32_t> phase = {};  // 2^21 units per cycle; bits 10..20 index the table
+    LaneRows<int32_t> step = {};    // phase step for every sample of the current block
+    LaneRows<float> amplitude = {}; // ramped per sample
+    LaneRows<float> amplitudeStep = {};
+    // Rows 6 and 7 (the bus and zero slots, which have no envelope) stay 0: the carrier sums of
+    // the block update read the row of any slot without a test.
+    float envelope[kSignalCount][kChannelCount] = {}; // 0..1
+    int32_t envelopeStage[kSignalCount][kChannelCount] = {};
+    LaneRows<float> level = {};     // 0..10000: volume, velocity and keyboard scaling
+    LaneRows<float> increment = {}; // phase increment of the note, before LFO, pitch envelope, bend
+    LaneRows<float> pitchFactor;
+    LaneRows<float> pitchRate = {};
+    LaneRows<float> pitchTarget;
+    LaneRows<float> lfoFm = {};
+    LaneRows<float> lfoAm = {};
+    LaneRows<int32_t> waveBase = {}; // offset of the operator's table in gWaveTables
+    // Operator outputs 0..5, the bus (one sample late) and a constant zero, by slot.
+    float signals[kSignalCount][kChannelCount] = {};
+    // The routing slots of each channel (modulator inputs, mix and bus sources, feedback) as
+    // slot x 8 + lane: the index of the slot's value in a group's slot-major rows.
+    LaneRows<int32_t> modulatorA, modulatorB, mixSource;
+    int32_t busSource[4][kChannelCount];
+    int32_t feedbackSource[kChannelCount];
+
+    OperatorLanes() noexcept
+    {
+        for (int k = 0; k < kOperatorCount; ++k) {
+            for (int c = 0; c < kChannelCount; ++c) {
+                pitchFactor[k][c] = 1;
+                pitchTarget[k][c] = 1;
+            }
+        }
+        for (int c = 0; c < kChannelCount; ++c)
+            setZeroRouting(c);
+    }
+    void setZeroRouting(int c) noexcept
+    {
+        const int32_t zero = kSignalZero * 8 + c % 8;
+        for (int k = 0; k < kOperatorCount; ++k)
+            modulatorA[k][c] = modulatorB[k][c] = mixSource[k][c] = zero;
+        for (int k = 0; k < 4; ++k)
+            busSource[k][c] = zero;
+        feedbackSource[c] = zero;
+    }
 };
 
 } // namespace quorvel

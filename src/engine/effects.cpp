@@ -90,15 +90,16 @@ uint8_t pitchNote(const FmEngine& engine, const Channel& channel)
 
 // Recomputes one operator's increment with the ratio formula (fixed = false) or the fixed-frequency
 // formula (fixed = true), whatever the operator's own mode, as the K targets ask.
-void recomputeIncrement(const FmEngine& engine, const Channel& channel, ChannelOperator& op,
-                        bool fixed)
+void recomputeIncrement(FmEngine& engine, int c, int k, bool fixed)
 {
+    const Channel& channel = engine.channels[c];
     const uint8_t note = pitchNote(engine, channel);
     if (note == kEmpty && !fixed)
         return;
-    ChannelOperator probe = op;
+    ChannelOperator probe = channel.operators[k];
     probe.fixedFrequency = fixed ? 1 : 0;
-    op.increment = operatorIncrement(engine, channel, probe, note == kEmpty ? 0 : note);
+    engine.lanes.increment[k][c] =
+        operatorIncrement(engine, channel, probe, note == kEmpty ? 0 : note);
 }
 
 void repitch(FmEngine& engine, int c)
@@ -153,38 +154,40 @@ void operatorParameter(FmEngine& engine, int c, int k, int parameter, uint8_t v)
 {
     Channel& channel = engine.channels[c];
     ChannelOperator& op = channel.operators[k];
+    OperatorLanes& lanes = engine.lanes;
     const float r = engine.rateRatio;
     switch (parameter) {
     case 0:
         // A muted operator stays silent: its volume is 0 until it is unmuted.
         op.volume = op.operatorMuted ? 0 : atMost(v, 99);
-        computeOperatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
+        lanes.level[k][c] = operatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
         break;
     case 1:
         // v > 0 mutes the operator on this channel and v = 0 brings it back at the instrument's
         // volume; the envelope runs on either way, so an unmuted operator joins the note in step.
         op.operatorMuted = v > 0 ? 1 : 0;
         op.volume = op.operatorMuted ? 0 : atMost(channel.instrument->operators[k].volume, 99);
-        computeOperatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
+        lanes.level[k][c] = operatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
         break;
     case 2:
-        op.wave = waveTable(atMost(v, kWaveCount - 1));
+        lanes.waveBase[k][c] =
+            static_cast<int32_t>(waveTable(atMost(v, kWaveCount - 1)) - gWaveTables);
         break;
     case 3:
         op.multiplier = atMost(v, 40);
-        recomputeIncrement(engine, channel, op, false);
+        recomputeIncrement(engine, c, k, false);
         break;
     case 4:
         op.multiplier = v;
-        recomputeIncrement(engine, channel, op, true);
+        recomputeIncrement(engine, c, k, true);
         break;
     case 5:
         op.quarterTones = atMost(v, 24);
-        recomputeIncrement(engine, channel, op, false);
+        recomputeIncrement(engine, c, k, false);
         break;
     case 6:
         op.fineTune = static_cast<int8_t>(signedClamp(v, -100, 100));
-        recomputeIncrement(engine, channel, op, false);
+        recomputeIncrement(engine, c, k, false);
         break;
     case 7:
         op.delay = static_cast<uint32_t>(std::max(0, roundToInt(timeAt(v) * 3000000 / r)));
@@ -215,11 +218,11 @@ void operatorParameter(FmEngine& engine, int c, int k, int parameter, uint8_t v)
         break;
     case 15: {
         const float fm = volumeAt(atMost(v, 99));
-        op.lfoFm = fm * fm;
+        lanes.lfoFm[k][c] = fm * fm;
         break;
     }
     case 16:
-        op.lfoAm = volumeAt(atMost(v, 99));
+        lanes.lfoAm[k][c] = volumeAt(atMost(v, 99));
         break;
     default:
         break;
@@ -288,8 +291,8 @@ void applyRowEffect(FmEngine& engine, int c, const PatternCell& cell) noexcept
     case 'H':
         channel.lfoIncrement = static_cast<uint32_t>(hi * 256);
         channel.lfoAmount = 1;
-        for (ChannelOperator& op : channel.operators)
-            op.lfoFm = lo * 0.003f;
+        for (int k = 0; k < kOperatorCount; ++k)
+            engine.lanes.lfoFm[k][c] = lo * 0.003f;
         break;
     case 'I':
         // 128 is the centre of the wheel; the range is about two semitones either way.
@@ -299,8 +302,8 @@ void applyRowEffect(FmEngine& engine, int c, const PatternCell& cell) noexcept
     case 'J':
         channel.lfoIncrement = static_cast<uint32_t>(hi * 256);
         channel.lfoAmount = 1;
-        for (ChannelOperator& op : channel.operators)
-            op.lfoAm = lo * 0.0625f;
+        for (int k = 0; k < kOperatorCount; ++k)
+            engine.lanes.lfoAm[k][c] = lo * 0.0625f;
         break;
     case 'K':
         instrumentControl(engine, c, v);
@@ -382,16 +385,22 @@ void applyTickEffect(FmEngine& engine, int c) noexcept
         break;
     }
     case 'E':
-        for (ChannelOperator& op : channel.operators)
-            op.increment += v * op.increment * 0.0001f;
+        for (int k = 0; k < kOperatorCount; ++k) {
+            float& increment = engine.lanes.increment[k][c];
+            increment += v * increment * 0.0001f;
+        }
         break;
     case 'F':
-        for (ChannelOperator& op : channel.operators)
-            op.increment -= v * op.increment * 0.0001f;
+        for (int k = 0; k < kOperatorCount; ++k) {
+            float& increment = engine.lanes.increment[k][c];
+            increment -= v * increment * 0.0001f;
+        }
         break;
     case 'G':
-        for (ChannelOperator& op : channel.operators)
-            op.increment += (op.glideTarget - op.increment) * v * 0.001f;
+        for (int k = 0; k < kOperatorCount; ++k) {
+            float& increment = engine.lanes.increment[k][c];
+            increment += (channel.operators[k].glideTarget - increment) * v * 0.001f;
+        }
         break;
     case 'N':
         channel.volume = std::clamp(channel.volume + (v - 127) * 0.0001f, 0.0f, 1.0f);

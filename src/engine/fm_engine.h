@@ -74,6 +74,7 @@ struct FmEngine {
     int32_t sampleRate = 0;
     float noteIncrement[128] = {};
     Channel channels[kChannelCount];
+    OperatorLanes lanes;         // the channels' operators, lane-wise
     float panSmoothing = 20;     // sampleRate / 2400
     int32_t pendingRow = -1;     // requested by effect C
     int32_t pendingPattern = -1; // requested by effect B

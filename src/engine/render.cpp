@@ -19,71 +19,70 @@ namespace {
 
 // ---- Channel block update -----------------------------------------------------------------------
 
-// One block of an operator's envelope. A loop restart (counter pushed to 99999999 after the decay)
-// runs through the delay stage again, but the counter is far beyond any delay or hold, so it goes
-// straight to the attack from the sustain level.
-inline void stepEnvelope(const Channel& channel, ChannelOperator& op) noexcept
+// One block of an operator's envelope (operator k of channel c). A loop restart (counter pushed to
+// 99999999 after the decay) runs through the delay stage again, but the counter is far beyond any
+// delay or hold, so it goes straight to the attack from the sustain level.
+inline void stepEnvelope(OperatorLanes& lanes, const Channel& channel, ChannelOperator& op, int k,
+                         int c) noexcept
 {
-    // Most operators of a playing song hold their sustain (or are off): one test instead of the
-    // jump through the stage table.
-    if (op.envelopeStage == kStageSustain || op.envelopeStage == kStageOff)
-        return;
-    switch (op.envelopeStage) {
+    int32_t& stage = lanes.envelopeStage[k][c];
+    float& envelope = lanes.envelope[k][c];
+    switch (stage) {
     case kStageDelay: {
-        const uint32_t c = op.stageCounter++;
-        if (c < op.delay)
+        const uint32_t n = op.stageCounter++;
+        if (n < op.delay)
             return;
-        op.pitchFactor = op.pitchStartFactor;
-        op.pitchRate = op.pitchStartRate;
-        op.pitchTarget = 1;
-        if (channel.resetPhase || op.envelope < 0.1f)
-            op.phase = op.startPhase;
+        lanes.pitchFactor[k][c] = op.pitchStartFactor;
+        lanes.pitchRate[k][c] = op.pitchStartRate;
+        lanes.pitchTarget[k][c] = 1;
+        if (channel.resetPhase || envelope < 0.1f)
+            lanes.phase[k][c] = op.startPhase;
         if (op.stageCounter >= kLoopRestartCounter)
-            op.envelope = op.sustainLevel;
+            envelope = op.sustainLevel;
         else if (channel.resetEnvelope)
-            op.envelope = op.initialLevel;
-        op.envelopeStage = kStageAttack;
+            envelope = op.initialLevel;
+        stage = kStageAttack;
         [[fallthrough]];
     }
     case kStageAttack:
         // The attack aims above full level so that it reaches 1.0 in finite time.
-        op.envelope += (1.4f - op.envelope) * op.attackRate;
-        if (op.envelope >= 1.0f) {
-            op.envelope = 1.0f;
-            op.envelopeStage = op.hold > 0 ? kStageHold : kStageDecay;
+        envelope += (1.4f - envelope) * op.attackRate;
+        if (envelope >= 1.0f) {
+            envelope = 1.0f;
+            stage = op.hold > 0 ? kStageHold : kStageDecay;
         }
         return;
     case kStageHold: {
-        const uint32_t c = op.stageCounter++;
-        if (static_cast<float>(c) >= op.hold)
-            op.envelopeStage = kStageDecay;
+        const uint32_t n = op.stageCounter++;
+        if (static_cast<float>(n) >= op.hold)
+            stage = kStageDecay;
         return;
     }
     case kStageDecay:
-        op.envelope -= (op.envelope - op.sustainLevel) * op.decayRate;
-        if (op.envelope - op.sustainLevel < 0.001f) {
-            op.envelope = op.sustainLevel;
+        envelope -= (envelope - op.sustainLevel) * op.decayRate;
+        if (envelope - op.sustainLevel < 0.001f) {
+            envelope = op.sustainLevel;
             if (op.sustainLevel >= 0.001f || op.envelopeLoop) {
                 op.stageCounter = kLoopRestartCounter;
-                op.envelopeStage = op.envelopeLoop ? kStageDelay : kStageSustain;
+                stage = op.envelopeLoop ? kStageDelay : kStageSustain;
             } else {
-                op.amplitude = 0;
-                op.envelope = 0;
-                op.envelopeStage = kStageOff;
+                lanes.amplitude[k][c] = 0;
+                envelope = 0;
+                stage = kStageOff;
             }
         }
         return;
     case kStageRelease:
-        op.envelope *= op.releaseFactor;
+        envelope *= op.releaseFactor;
         if (op.releaseFactor <= 1.0f) {
-            if (op.envelope < 0.001f) {
-                op.amplitude = 0;
-                op.envelope = 0;
-                op.envelopeStage = kStageOff;
+            if (envelope < 0.001f) {
+                lanes.amplitude[k][c] = 0;
+                envelope = 0;
+                stage = kStageOff;
             }
-        } else if (op.envelope >= 1.0f) {
-            op.envelope = 1.0f; // a negative release rises to full level and stays there
-            op.envelopeStage = kStageSustain;
+        } else if (envelope >= 1.0f) {
+            envelope = 1.0f; // a negative release rises to full level and stays there
+            stage = kStageSustain;
         }
         return;
     default: // off, sustain
@@ -91,35 +90,78 @@ inline void stepEnvelope(const Channel& channel, ChannelOperator& op) noexcept
     }
 }
 
-// Control values of one active channel for the next block (its pan aside): LFO, then every
-// operator's envelope and pitch envelope. The ramps (amplitude ramp, phase step) read nothing the
-// envelopes of the later operators change, so they follow as a second pass: updateRamps, done by
-// the block renderer for the channels it synthesises (the vector one, eight channels at a time).
-void updateChannelControls(Channel& channel) noexcept
+// Four floats or ints of neighbouring channels: GCC's vector types, which compile to the vector
+// instructions every target of this kind has (the arithmetic is per element, so the results are
+// the scalar ones to the bit).
+using FloatLanes = float __attribute__((vector_size(16)));
+using IntLanes = int32_t __attribute__((vector_size(16)));
+constexpr int kVectorLanes = 4;
+
+inline FloatLanes loadLanes(const float* p) noexcept
 {
-    const uint32_t c = channel.lfoDelayCounter++;
-    if (c >= channel.lfoDelay) {
-        channel.lfoPhase += channel.lfoIncrement;
-        channel.lfoAmount = (1 - channel.lfoAmount) * channel.lfoAttack + channel.lfoAmount;
-        const uint32_t index = (channel.lfoPhase >> 10) & (channel.lfoMask >> 10) & 0x7FF;
-        channel.lfoValue = waveTable(static_cast<int>(channel.lfoTable))[index] * channel.lfoAmount;
+    FloatLanes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Control values of the active channels for the next block (their pan aside): LFO, then every
+// operator's envelope in order, with the carrier sum reading each mixed operator as it stands when
+// its slot comes (already stepped this block when it comes earlier in the order), then the pitch
+// envelopes, eight channels at a time. Most operators of a playing song hold their sustain (or
+// are off), which costs one test. The ramps (amplitude ramp, phase step) read nothing the
+// envelopes of later operators change, so they follow as a second pass: updateRamps, done by the
+// block renderer for the channels it synthesises. Returns the channels that were active (bit c).
+uint32_t updateControls(FmEngine& engine) noexcept
+{
+    OperatorLanes& lanes = engine.lanes;
+    uint32_t active = 0;
+    for (int c = 0; c < kChannelCount; ++c) {
+        Channel& channel = engine.channels[c];
+        if (!channel.active)
+            continue;
+        active |= 1u << c;
+        const uint32_t n = channel.lfoDelayCounter++;
+        if (n >= channel.lfoDelay) {
+            channel.lfoPhase += channel.lfoIncrement;
+            channel.lfoAmount = (1 - channel.lfoAmount) * channel.lfoAttack + channel.lfoAmount;
+            const uint32_t index = (channel.lfoPhase >> 10) & (channel.lfoMask >> 10) & 0x7FF;
+            channel.lfoValue =
+                waveTable(static_cast<int>(channel.lfoTable))[index] * channel.lfoAmount;
+        }
+        // The rows of the bus and zero slots hold no envelope: a mixed zero slot adds +0.
+        float carrierLevel = 0;
+        int32_t stages = 0;
+        for (int k = 0; k < kOperatorCount; ++k) {
+            ChannelOperator& op = channel.operators[k];
+            carrierLevel += lanes.envelope[op.mixSource][c];
+            stages += lanes.envelopeStage[op.mixSource][c];
+            const int32_t stage = lanes.envelopeStage[k][c];
+            if (stage != kStageSustain && stage != kStageOff)
+                stepEnvelope(lanes, channel, op, k, c);
+        }
+        channel.carrierLevel = carrierLevel;
+        channel.active = static_cast<uint32_t>(stages);
     }
 
-    float carrierLevel = 0;
-    int32_t stages = 0;
-    for (ChannelOperator& op : channel.operators) {
-        // The carrier sum reads the mixed operator as it stands now: already stepped this block
-        // when it comes earlier in the order.
-        if (op.mixSource != kSignalZero) {
-            const ChannelOperator& mixed = channel.operators[op.mixSource];
-            carrierLevel += mixed.envelope;
-            stages += mixed.envelopeStage;
+    // The pitch envelopes move after their envelopes' steps (the delay stage's end sets them).
+    for (int first = 0; first < kChannelCount; first += kVectorLanes) {
+        const unsigned group = active >> first & 0xFu;
+        if (!group)
+            continue;
+        IntLanes moving;
+        for (int l = 0; l < kVectorLanes; ++l)
+            moving[l] = group >> l & 1 ? -1 : 0;
+        for (int k = 0; k < kOperatorCount; ++k) {
+            float* row = &lanes.pitchFactor[k][first];
+            const FloatLanes factor = loadLanes(row);
+            const FloatLanes target = loadLanes(&lanes.pitchTarget[k][first]);
+            const FloatLanes rate = loadLanes(&lanes.pitchRate[k][first]);
+            const FloatLanes moved = factor - (factor - target) * rate;
+            const FloatLanes next = moving ? moved : factor;
+            __builtin_memcpy(row, &next, sizeof next);
         }
-        stepEnvelope(channel, op);
-        op.pitchFactor -= (op.pitchFactor - op.pitchTarget) * op.pitchRate;
     }
-    channel.carrierLevel = carrierLevel;
-    channel.active = static_cast<uint32_t>(stages);
+    return active;
 }
 
 } // namespace
@@ -145,13 +187,19 @@ void classifyRouting(Channel& channel) noexcept
     channel.feedForward = feedForward;
 }
 
-void updateRamps(Channel& channel) noexcept
+void updateRamps(FmEngine& engine, int c) noexcept
 {
+    OperatorLanes& lanes = engine.lanes;
+    const Channel& channel = engine.channels[c];
     const float lfo = channel.lfoValue;
     const float bend = channel.pitchBend;
-    for (ChannelOperator& op : channel.operators) {
-        op.amplitudeStep = ((1 - op.lfoAm * lfo) * op.envelope * op.level - op.amplitude) * 0.125f;
-        op.step = roundToInt(op.increment * op.pitchFactor * bend * (op.lfoFm * lfo + 1));
+    for (int k = 0; k < kOperatorCount; ++k) {
+        lanes.amplitudeStep[k][c] =
+            ((1 - lanes.lfoAm[k][c] * lfo) * lanes.envelope[k][c] * lanes.level[k][c] -
+             lanes.amplitude[k][c]) *
+            0.125f;
+        lanes.step[k][c] = roundToInt(lanes.increment[k][c] * lanes.pitchFactor[k][c] * bend *
+                                      (lanes.lfoFm[k][c] * lfo + 1));
     }
 }
 
@@ -159,30 +207,65 @@ namespace {
 
 // ---- Scalar frame loop --------------------------------------------------------------------------
 
-// One frame of one channel: the six operators in order, the bus, the mix and the crossfade.
-// Returns the channel's sample before pan.
 // Bit k set: operator k is silent for the block, no amplitude and no ramp (unused operators and
 // ended ones are). Such an operator stays at zero amplitude for the whole block.
-inline unsigned silentOperators(const Channel& channel) noexcept
+inline unsigned silentOperators(const OperatorLanes& lanes, int c) noexcept
 {
     unsigned silent = 0;
-    for (int k = 0; k < kOperatorCount; ++k) {
-        const ChannelOperator& op = channel.operators[k];
-        silent |= static_cast<unsigned>(op.amplitude == 0 && op.amplitudeStep == 0) << k;
-    }
+    for (int k = 0; k < kOperatorCount; ++k)
+        silent |=
+            static_cast<unsigned>(lanes.amplitude[k][c] == 0 && lanes.amplitudeStep[k][c] == 0)
+            << k;
     return silent;
 }
 
-// With AnySilent false no operator is silent and the loop tests nothing.
-template <bool AnySilent> inline float synthesizeFrame(Channel& channel, unsigned silent) noexcept
+// One channel's column of the operator lanes, held in locals while its frames run: the column is
+// strided in the lanes, and locals need not be reread after every store.
+struct ChannelColumn {
+    uint32_t phase[kOperatorCount];
+    uint32_t step[kOperatorCount];
+    float amplitude[kOperatorCount];
+    float amplitudeStep[kOperatorCount];
+    const float* wave[kOperatorCount];
+    float signals[kSignalCount];
+};
+
+inline void loadColumn(ChannelColumn& column, const OperatorLanes& lanes, int c) noexcept
 {
-    float* signal = channel.signals;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        column.phase[k] = lanes.phase[k][c];
+        column.step[k] = static_cast<uint32_t>(lanes.step[k][c]);
+        column.amplitude[k] = lanes.amplitude[k][c];
+        column.amplitudeStep[k] = lanes.amplitudeStep[k][c];
+        column.wave[k] = gWaveTables + lanes.waveBase[k][c];
+    }
+    for (int s = 0; s < kSignalCount; ++s)
+        column.signals[s] = lanes.signals[s][c];
+}
+
+inline void storeColumn(const ChannelColumn& column, OperatorLanes& lanes, int c) noexcept
+{
+    for (int k = 0; k < kOperatorCount; ++k) {
+        lanes.phase[k][c] = column.phase[k];
+        lanes.amplitude[k][c] = column.amplitude[k];
+    }
+    for (int s = 0; s < kSignalCount; ++s)
+        lanes.signals[s][c] = column.signals[s];
+}
+
+// One frame of one channel: the six operators in order, the bus, the mix and the crossfade.
+// Returns the channel's sample before pan. With AnySilent false no operator is silent and the loop
+// tests nothing.
+template <bool AnySilent>
+inline float synthesizeFrame(ChannelColumn& column, Channel& channel, unsigned silent) noexcept
+{
+    float* signal = column.signals;
     const uint32_t feedback =
         static_cast<uint32_t>(roundToInt(signal[channel.feedbackSource] * channel.feedback));
     for (int k = 0; k < kOperatorCount; ++k) {
-        ChannelOperator& op = channel.operators[k];
-        op.amplitude += op.amplitudeStep;
-        op.phase += static_cast<uint32_t>(op.step);
+        const ChannelOperator& op = channel.operators[k];
+        column.amplitude[k] += column.amplitudeStep[k];
+        column.phase[k] += column.step[k];
         // A silent operator gives +0 without reading its table or inputs: wave x 0 would only
         // differ in the sign of the zero, which no sum that reaches the output keeps.
         if (AnySilent && (silent >> k & 1)) {
@@ -190,12 +273,12 @@ template <bool AnySilent> inline float synthesizeFrame(Channel& channel, unsigne
             continue;
         }
         // Integer adds wrap; only the low 11 bits of the index matter.
-        uint32_t index = (op.phase >> 10) +
+        uint32_t index = (column.phase[k] >> 10) +
                          static_cast<uint32_t>(roundToInt(signal[op.modulatorA])) +
                          static_cast<uint32_t>(roundToInt(signal[op.modulatorB]));
         if (k == 0)
             index += feedback;
-        signal[k] = op.wave[index & 0x7FF] * op.amplitude;
+        signal[k] = column.wave[k][index & 0x7FF] * column.amplitude[k];
     }
     const ChannelOperator* ops = channel.operators;
     signal[kSignalBus] = signal[ops[0].busSource] + signal[ops[1].busSource] +
@@ -316,7 +399,7 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
         Channel& channel = engine.channels[c];
         if (channel.active && !channel.muted) {
             gains[c] = panGains(channel);
-            updateRamps(channel);
+            updateRamps(engine, c);
         }
     }
     // Channel by channel, each one's frames in a row while its state is at hand; every frame's
@@ -326,14 +409,17 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
         Channel& channel = engine.channels[c];
         if (!channel.active || channel.muted)
             continue;
-        const unsigned silent = silentOperators(channel);
+        const unsigned silent = silentOperators(engine.lanes, c);
+        ChannelColumn column;
+        loadColumn(column, engine.lanes, c);
         if (silent) {
             for (int f = 0; f < frames; ++f)
-                addToMix(frameSums[f], gains[c], synthesizeFrame<true>(channel, silent));
+                addToMix(frameSums[f], gains[c], synthesizeFrame<true>(column, channel, silent));
         } else {
             for (int f = 0; f < frames; ++f)
-                addToMix(frameSums[f], gains[c], synthesizeFrame<false>(channel, 0));
+                addToMix(frameSums[f], gains[c], synthesizeFrame<false>(column, channel, 0));
         }
+        storeColumn(column, engine.lanes, c);
     }
     float sums[4][kBlockFrames];
     for (int f = 0; f < frames; ++f) {
@@ -366,14 +452,13 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
             if (channel.active)
                 channel.pan = ((smoothing - 1) * channel.pan + channel.panTarget) / smoothing;
         }
-        for (Channel& channel : engine.channels) {
-            if (channel.active) {
-                updateChannelControls(channel);
-                // Still updated when silent now or muted: only the synthesised ones are left to
-                // the block renderer.
-                if (!channel.active || channel.muted)
-                    updateRamps(channel);
-            }
+        const uint32_t updated = updateControls(engine);
+        for (int c = 0; c < kChannelCount; ++c) {
+            const Channel& channel = engine.channels[c];
+            // Still updated when silent now or muted: only the synthesised ones are left to the
+            // block renderer.
+            if ((updated >> c & 1) && (!channel.active || channel.muted))
+                updateRamps(engine, c);
         }
         const int n = frames < kBlockFrames ? static_cast<int>(frames) : kBlockFrames;
         block(engine, out, n);

@@ -1,12 +1,16 @@
 // The vector block renderer: eight channels at once with AVX2, the same arithmetic as the scalar
 // reference in the same order for every channel, so both give the same samples to the bit.
 //
-// The synthesised channels of a block, ordered so that channels of one routing are neighbours, are
-// taken in groups of eight lanes. A group's operator state is transposed into lane-wise arrays
-// (the block's ramps computed on the way), its eight frames are synthesised, and the state is
-// written back. A channel's signal slots live in a slot-major array (slot x 8 + lane): when every
-// lane of the group has the same routing, an input is one vector load of a slot row; otherwise
-// each lane's input is gathered. Either way the synthesis never branches on the routing.
+// The operator state lives lane-wise in the engine (OperatorLanes), so the lanes are fixed:
+// channels 0-7, 8-15 and 16-23 are the three groups, and a group with no channel to synthesise is
+// skipped. A group's rows are copied with vector moves (the block's ramps computed on the way), its
+// eight frames are synthesised, and the rows are written back with masked stores, so channels
+// that are not synthesised (idle or muted) never advance. A group's signal slots are slot-major
+// (slot x 8 + lane): when every synthesised lane has the same routing, an input is one vector load
+// of a slot row; otherwise each lane's input is gathered through the routing rows worked out when
+// the instrument loaded. When some fixed group mixes routings, the lanes are dealt by routing
+// instead (rows gathered, written back channel by channel), so that groups keep one routing where
+// the routings fill them. Either way the synthesis never branches on the routing.
 //
 // Two schedules synthesise a block. When every routing is feed-forward (each modulator earlier in
 // the order, operator 1 feeding back only on itself), the block runs operator by operator over all
@@ -41,8 +45,8 @@ constexpr int kLanes = 8;
 // two channels cost less one by one, three already less as lanes of a group.
 constexpr int kFewChannels = 2;
 
-// One group's state in lane order. Lanes past the group's size are idle: zero amplitude, zero
-// step, every input the zero slot; their results are never written back or mixed.
+// One group's state in lane order. Lanes that are not synthesised run along silent, reading only
+// the zero slot; their results are never written back or mixed.
 struct alignas(32) LaneGroup {
     uint32_t phase[kOperatorCount][kLanes];
     int32_t step[kOperatorCount][kLanes];
@@ -80,21 +84,6 @@ static_assert(offsetof(LaneGroup, waveBase) % 32 == 0 &&
               offsetof(LaneGroup, signals) % 32 == 0 && offsetof(LaneGroup, samples) % 32 == 0 &&
               offsetof(LaneGroup, silent) % 32 == 0 && offsetof(LaneGroup, history) % 32 == 0);
 
-// The operator fields the frames change, and the four after them, are one run of eight 4-byte
-// values: a group loads the run of its eight lanes as rows and transposes them into field vectors,
-// and stores back the first four.
-constexpr size_t kRun = offsetof(ChannelOperator, phase);
-static_assert(offsetof(ChannelOperator, step) == kRun + 4 &&
-              offsetof(ChannelOperator, amplitude) == kRun + 8 &&
-              offsetof(ChannelOperator, amplitudeStep) == kRun + 12 &&
-              offsetof(ChannelOperator, envelope) == kRun + 16 &&
-              offsetof(ChannelOperator, level) == kRun + 20 &&
-              offsetof(ChannelOperator, increment) == kRun + 24 &&
-              offsetof(ChannelOperator, pitchFactor) == kRun + 28);
-static_assert(offsetof(Channel, signals) % 4 == 0 && kSignalCount == 8);
-// The ramps of the block update read a pair more, the LFO depths.
-static_assert(offsetof(ChannelOperator, lfoAm) == offsetof(ChannelOperator, lfoFm) + 4);
-
 QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
 {
     const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
@@ -115,192 +104,161 @@ QUORVEL_AVX2 inline void transpose8(__m256* r) noexcept
     r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// An idle lane reads this channel: silent, still, every input the zero slot, the first table.
-constexpr Channel idleChannel()
-{
-    Channel c{};
-    c.volume = 0;
-    for (ChannelOperator& op : c.operators)
-        op.wave = gWaveTables;
-    return c;
-}
-const Channel kIdleChannel = idleChannel();
-
 bool sameRouting(const Channel& a, const Channel& b) noexcept
 {
     return a.routingKey[0] == b.routingKey[0] && a.routingKey[1] == b.routingKey[1];
 }
 
-// Orders the synthesised channels so that channels of one routing are neighbours (in channel order
-// within a routing): groups then get shared routing whenever the routings fill whole groups, as
-// three instruments over 24 channels do. Lanes are free to take any channel, since the mix reads
-// the samples by channel. Returns whether every group has shared routing; `feedForward` tells
-// whether every routing is feed-forward.
-bool groupByRouting(Channel** channels, int* index, int count, bool& feedForward) noexcept
+// All bits set in the lanes of `lanes` (bit l for lane l).
+QUORVEL_AVX2 inline __m256i laneMask(unsigned lanes) noexcept
 {
-    int same = 1; // the usual case, one routing for all, costs one comparison per channel
-    while (same < count && sameRouting(*channels[0], *channels[same]))
-        ++same;
-    if (same >= count) {
-        feedForward = channels[0]->feedForward != 0;
-        return true;
-    }
-    int routingOf[kChannelCount];
-    const Channel* routings[kChannelCount];
-    int routingCount = 0;
-    for (int i = 0; i < count; ++i) {
-        int r = 0;
-        while (r < routingCount && !sameRouting(*routings[r], *channels[i]))
-            ++r;
-        if (r == routingCount)
-            routings[routingCount++] = channels[i];
-        routingOf[i] = r;
-    }
-    feedForward = true;
-    for (int r = 0; r < routingCount; ++r)
-        feedForward = feedForward && routings[r]->feedForward;
-    if (routingCount > 1) {
-        Channel* sortedChannels[kChannelCount];
-        int sortedIndex[kChannelCount];
-        int sortedRouting[kChannelCount];
-        int n = 0;
-        for (int r = 0; r < routingCount; ++r) {
-            for (int i = 0; i < count; ++i) {
-                if (routingOf[i] == r) {
-                    sortedChannels[n] = channels[i];
-                    sortedIndex[n] = index[i];
-                    sortedRouting[n++] = r;
-                }
-            }
-        }
-        for (int i = 0; i < count; ++i) {
-            channels[i] = sortedChannels[i];
-            index[i] = sortedIndex[i];
-            routingOf[i] = sortedRouting[i];
-        }
-    }
-    bool shared = true;
-    for (int first = 0; first < count; first += kLanes) {
-        const int last = (count - first < kLanes ? count : first + kLanes) - 1;
-        shared = shared && routingOf[first] == routingOf[last];
-    }
-    return shared;
+    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(lanes)), bit),
+                              bit);
 }
 
-void fillRouting(LaneGroup& g, const Channel& c, int l) noexcept
+template <typename T> QUORVEL_AVX2 inline __m256i loadRow(const T* row) noexcept
 {
-    for (int k = 0; k < kOperatorCount; ++k) {
-        const ChannelOperator& op = c.operators[k];
-        g.modulatorA[k][l] = op.modulatorA * kLanes + l;
-        g.modulatorB[k][l] = op.modulatorB * kLanes + l;
-        g.mixSource[k][l] = op.mixSource * kLanes + l;
-    }
-    for (int k = 0; k < 4; ++k)
-        g.busSource[k][l] = c.operators[k].busSource * kLanes + l;
-    g.feedbackSource[l] = c.feedbackSource * kLanes + l;
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(row));
 }
 
-void fillIdleRouting(LaneGroup& g, int l) noexcept
+template <typename T> QUORVEL_AVX2 inline void storeRow(T* row, __m256i v) noexcept
 {
-    const int zero = kSignalZero * kLanes + l;
-    for (int k = 0; k < kOperatorCount; ++k)
-        g.modulatorA[k][l] = g.modulatorB[k][l] = g.mixSource[k][l] = zero;
-    for (int k = 0; k < 4; ++k)
-        g.busSource[k][l] = zero;
-    g.feedbackSource[l] = zero;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(row), v);
 }
 
-// Every lane's own slots, for the gather path.
-void fillLaneRouting(LaneGroup& g, Channel* const* channels, int lanes) noexcept
+// Where a group's lanes come from: channels first..first + 7 in order (the fixed lanes: rows load
+// and store as vectors), or any eight channels (`channel`, gathered and written back one by one).
+struct LaneSource {
+    bool fixed = true;
+    int first = 0;
+    unsigned lanes = 0;       // bit l: lane l is synthesised
+    int lead = 0;             // the first synthesised lane
+    int channel[kLanes] = {}; // the channel of each lane (the lead's for unused lanes)
+    alignas(32) int32_t index[kLanes] = {};
+};
+
+QUORVEL_AVX2 inline __m256 loadFloats(const float* row, const LaneSource& from) noexcept
 {
-    for (int l = 1; l < lanes; ++l)
-        fillRouting(g, *channels[l], l);
-    for (int l = lanes; l < kLanes; ++l)
-        fillIdleRouting(g, l);
+    if (from.fixed)
+        return _mm256_load_ps(row + from.first);
+    return _mm256_i32gather_ps(row, loadRow(from.index), 4);
 }
 
-// Two neighbouring floats of eight records as two lane vectors.
-QUORVEL_AVX2 inline void loadPairs(const float* const* p, __m256& first, __m256& second) noexcept
+template <typename T>
+QUORVEL_AVX2 inline __m256i loadInts(const T* row, const LaneSource& from) noexcept
 {
-    const __m128 zero = _mm_setzero_ps();
-    const auto pair = [&](int a, int b) {
-        return _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(p[a])),
-                            reinterpret_cast<const __m64*>(p[b]));
-    };
-    // [a0 b0 a1 b1 | a4 b4 a5 b5] and [a2 b2 a3 b3 | a6 b6 a7 b7]
-    const __m256 lo = _mm256_set_m128(pair(4, 5), pair(0, 1));
-    const __m256 hi = _mm256_set_m128(pair(6, 7), pair(2, 3));
-    first = _mm256_shuffle_ps(lo, hi, 0x88);
-    second = _mm256_shuffle_ps(lo, hi, 0xDD);
+    if (from.fixed)
+        return loadRow(row + from.first);
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), loadRow(from.index), 4);
 }
 
-QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, bool shared) noexcept
+// The block's ramps of channels first..first + 7, as updateRamps computes them, lane-wise: written
+// for the channels of `lanes` (bit l for channel first + l), the others keep theirs.
+QUORVEL_AVX2 void rampGroup(FmEngine& engine, int first, unsigned lanes) noexcept
 {
-    const Channel* lane[kLanes];
-    for (int l = 0; l < kLanes; ++l)
-        lane[l] = l < lanes ? channels[l] : &kIdleChannel;
+    OperatorLanes& rows = engine.lanes;
     alignas(32) float lfoValue[kLanes], pitchBend[kLanes];
-    const ChannelOperator* laneOperators[kLanes];
     for (int l = 0; l < kLanes; ++l) {
-        lfoValue[l] = lane[l]->lfoValue;
-        pitchBend[l] = lane[l]->pitchBend;
-        laneOperators[l] = lane[l]->operators;
+        const Channel& c = engine.channels[first + l];
+        lfoValue[l] = c.lfoValue;
+        pitchBend[l] = c.pitchBend;
     }
     const __m256 lfo = _mm256_load_ps(lfoValue);
     const __m256 bend = _mm256_load_ps(pitchBend);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 eighth = _mm256_set1_ps(0.125f);
-    int quiet = 0;
+    const bool all = lanes == 0xFFu;
+    const __m256i written = laneMask(lanes);
     for (int k = 0; k < kOperatorCount; ++k) {
-        const float* lfoRun[kLanes];
-        __m256 rows[kLanes];
-        for (int l = 0; l < kLanes; ++l) {
-            const ChannelOperator& op = laneOperators[l][k];
-            rows[l] = _mm256_loadu_ps(reinterpret_cast<const float*>(&op.phase));
-            lfoRun[l] = &op.lfoFm;
-            g.waveBase[k][l] = static_cast<int32_t>(op.wave - gWaveTables);
-        }
-        transpose8(rows);
-        __m256 lfoFm, lfoAm;
-        loadPairs(lfoRun, lfoFm, lfoAm);
-
-        // The ramps of the block, as updateRamps computes them for one channel.
-        const __m256 envelope = rows[4], level = rows[5], increment = rows[6];
-        const __m256 pitchFactor = rows[7];
+        const __m256 amplitude = _mm256_load_ps(&rows.amplitude[k][first]);
+        const __m256 envelope = _mm256_load_ps(&rows.envelope[k][first]);
+        const __m256 level = _mm256_load_ps(&rows.level[k][first]);
+        const __m256 increment = _mm256_load_ps(&rows.increment[k][first]);
+        const __m256 pitchFactor = _mm256_load_ps(&rows.pitchFactor[k][first]);
+        const __m256 lfoFm = _mm256_load_ps(&rows.lfoFm[k][first]);
+        const __m256 lfoAm = _mm256_load_ps(&rows.lfoAm[k][first]);
         const __m256 tremolo = _mm256_sub_ps(one, _mm256_mul_ps(lfoAm, lfo));
         const __m256 target = _mm256_mul_ps(_mm256_mul_ps(tremolo, envelope), level);
-        const __m256 amplitudeStep = _mm256_mul_ps(_mm256_sub_ps(target, rows[2]), eighth);
+        const __m256i amplitudeStep =
+            _mm256_castps_si256(_mm256_mul_ps(_mm256_sub_ps(target, amplitude), eighth));
         const __m256i step = _mm256_cvtps_epi32(
             _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(increment, pitchFactor), bend),
                           _mm256_add_ps(_mm256_mul_ps(lfoFm, lfo), one)));
+        float* stepsOut = &rows.amplitudeStep[k][first];
+        int32_t* phaseStepsOut = &rows.step[k][first];
+        storeRow(stepsOut, all ? amplitudeStep
+                               : _mm256_blendv_epi8(loadRow(stepsOut), amplitudeStep, written));
+        storeRow(phaseStepsOut,
+                 all ? step : _mm256_blendv_epi8(loadRow(phaseStepsOut), step, written));
+    }
+}
 
-        _mm256_store_ps(reinterpret_cast<float*>(g.phase[k]), rows[0]);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(g.step[k]), step);
-        _mm256_store_ps(g.amplitude[k], rows[2]);
+// The group's lanes as `from` names them, after their ramps: their rows of the operator lanes are
+// copied as they stand. The lanes not synthesised run along unseen: silent, never written back
+// or mixed. `shared` tells that every synthesised lane has the routing of the lead lane.
+QUORVEL_AVX2 void loadGroup(LaneGroup& g, FmEngine& engine, const LaneSource& from,
+                            bool shared) noexcept
+{
+    OperatorLanes& rows = engine.lanes;
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i synthesised = laneMask(from.lanes);
+    const __m256 unseen = _mm256_castsi256_ps(_mm256_xor_si256(synthesised, _mm256_set1_epi32(-1)));
+    int quiet = 0;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        const __m256 amplitude = loadFloats(rows.amplitude[k], from);
+        const __m256 amplitudeStep = loadFloats(rows.amplitudeStep[k], from);
+        storeRow(g.phase[k], loadInts(rows.phase[k], from));
+        storeRow(g.step[k], loadInts(rows.step[k], from));
+        _mm256_store_ps(g.amplitude[k], amplitude);
         _mm256_store_ps(g.amplitudeStep[k], amplitudeStep);
-        const __m256 zero = _mm256_setzero_ps();
-        const __m256 silent = _mm256_and_ps(_mm256_cmp_ps(rows[2], zero, _CMP_EQ_OQ),
-                                            _mm256_cmp_ps(amplitudeStep, zero, _CMP_EQ_OQ));
+        storeRow(g.waveBase[k], loadInts(rows.waveBase[k], from));
+        const __m256 silent =
+            _mm256_or_ps(unseen, _mm256_and_ps(_mm256_cmp_ps(amplitude, zero, _CMP_EQ_OQ),
+                                               _mm256_cmp_ps(amplitudeStep, zero, _CMP_EQ_OQ)));
         _mm256_store_ps(g.silent[k], silent);
         quiet |= (_mm256_movemask_ps(silent) == 0xFF) << k;
     }
     g.quiet = quiet;
-    {
-        __m256 rows[kLanes];
-        for (int l = 0; l < kLanes; ++l)
-            rows[l] = _mm256_loadu_ps(lane[l]->signals);
-        transpose8(rows);
-        for (int s = 0; s < kSignalCount; ++s)
-            _mm256_store_ps(g.signals[s], rows[s]);
+    for (int s = 0; s < kSignalCount; ++s)
+        _mm256_store_ps(g.signals[s], loadFloats(rows.signals[s], from));
+
+    if (shared) {
+        // Every input is one slot row: the lead lane's slot, as the row's start.
+        const int c = from.channel[from.lead];
+        const int lane = c % kLanes; // the lane the routing rows were worked out for
+        for (int k = 0; k < kOperatorCount; ++k) {
+            g.modulatorA[k][0] = rows.modulatorA[k][c] - lane;
+            g.modulatorB[k][0] = rows.modulatorB[k][c] - lane;
+            g.mixSource[k][0] = rows.mixSource[k][c] - lane;
+        }
+        for (int k = 0; k < 4; ++k)
+            g.busSource[k][0] = rows.busSource[k][c] - lane;
+        g.feedbackSource[0] = rows.feedbackSource[c] - lane;
+    } else {
+        // Each lane's slot x 8 + lane; the unseen lanes read the zero slot, since a routing of
+        // theirs that is not feed-forward would read slots the block has not written yet.
+        const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i zeroSlot =
+            _mm256_add_epi32(_mm256_set1_epi32(kSignalZero * kLanes), laneIndex);
+        const __m256i slotBits = _mm256_set1_epi32(~(kLanes - 1));
+        const auto fill = [&](int32_t* out, const int32_t* row) QUORVEL_AVX2 {
+            const __m256i own =
+                _mm256_or_si256(_mm256_and_si256(loadInts(row, from), slotBits), laneIndex);
+            storeRow(out, _mm256_blendv_epi8(zeroSlot, own, synthesised));
+        };
+        for (int k = 0; k < kOperatorCount; ++k) {
+            fill(g.modulatorA[k], rows.modulatorA[k]);
+            fill(g.modulatorB[k], rows.modulatorB[k]);
+            fill(g.mixSource[k], rows.mixSource[k]);
+        }
+        for (int k = 0; k < 4; ++k)
+            fill(g.busSource[k], rows.busSource[k]);
+        fill(g.feedbackSource, rows.feedbackSource);
     }
 
-    // Shared routing needs only lane 0's slots; otherwise every lane gets its own.
-    fillRouting(g, *channels[0], 0);
-    if (!shared)
-        fillLaneRouting(g, channels, lanes);
-
     for (int l = 0; l < kLanes; ++l) {
-        const Channel& c = *lane[l];
+        const Channel& c = engine.channels[from.channel[l]];
         g.feedback[l] = c.feedback;
         g.volume[l] = c.volume;
         g.instrumentVolume[l] = c.instrumentVolume;
@@ -313,41 +271,42 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, Channel* const* channels, int lanes, b
     }
 }
 
-// Full: all eight lanes hold channels, so every lane loop has a fixed count and unrolls.
-template <bool Full>
-QUORVEL_AVX2 inline void storeLanes(const LaneGroup& g, Channel* const* channels,
-                                    int lanes) noexcept
+// Writes back the ramps and what the frames changed, in the synthesised lanes only: the others
+// never advance.
+QUORVEL_AVX2 void storeGroup(const LaneGroup& g, FmEngine& engine, const LaneSource& from) noexcept
 {
-    if constexpr (Full)
-        lanes = kLanes;
-    // The four fields a block changes (phase, step, amplitude and its step) as four-field runs of
-    // the lanes: lanes l and l + 4 share a vector.
-    for (int k = 0; k < kOperatorCount; ++k) {
-        const __m256 phase = _mm256_load_ps(reinterpret_cast<const float*>(g.phase[k]));
-        const __m256 step = _mm256_load_ps(reinterpret_cast<const float*>(g.step[k]));
-        const __m256 amplitude = _mm256_load_ps(g.amplitude[k]);
-        const __m256 amplitudeStep = _mm256_load_ps(g.amplitudeStep[k]);
-        const __m256 t0 = _mm256_unpacklo_ps(phase, step), t1 = _mm256_unpackhi_ps(phase, step);
-        const __m256 t2 = _mm256_unpacklo_ps(amplitude, amplitudeStep);
-        const __m256 t3 = _mm256_unpackhi_ps(amplitude, amplitudeStep);
-        const __m256 runs[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
-                                _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
-        for (int l = 0; l < lanes; ++l) {
-            float* run = reinterpret_cast<float*>(&channels[l]->operators[k].phase);
-            const __m256 r = runs[l & 3];
-            _mm_storeu_ps(run, l < 4 ? _mm256_castps256_ps128(r) : _mm256_extractf128_ps(r, 1));
+    OperatorLanes& rows = engine.lanes;
+    if (from.fixed) {
+        const __m256i synthesised = laneMask(from.lanes);
+        const int first = from.first;
+        // A blend and a plain store: masked stores are slow on some CPUs of this kind.
+        const bool all = from.lanes == 0xFFu;
+        const auto store = [&](auto* row, const auto* values) QUORVEL_AVX2 {
+            const __m256i v = loadRow(values);
+            storeRow(row + first,
+                     all ? v : _mm256_blendv_epi8(loadRow(row + first), v, synthesised));
+        };
+        for (int k = 0; k < kOperatorCount; ++k) {
+            store(rows.phase[k], g.phase[k]);
+            store(rows.amplitude[k], g.amplitude[k]);
+        }
+        for (int s = 0; s < kSignalCount; ++s)
+            store(rows.signals[s], g.signals[s]);
+    } else {
+        for (unsigned rest = from.lanes; rest; rest &= rest - 1) {
+            const int l = __builtin_ctz(rest);
+            const int c = from.channel[l];
+            for (int k = 0; k < kOperatorCount; ++k) {
+                rows.phase[k][c] = g.phase[k][l];
+                rows.amplitude[k][c] = g.amplitude[k][l];
+            }
+            for (int s = 0; s < kSignalCount; ++s)
+                rows.signals[s][c] = g.signals[s][l];
         }
     }
-    {
-        __m256 rows[kLanes];
-        for (int s = 0; s < kSignalCount; ++s)
-            rows[s] = _mm256_load_ps(g.signals[s]);
-        transpose8(rows);
-        for (int l = 0; l < lanes; ++l)
-            _mm256_storeu_ps(channels[l]->signals, rows[l]);
-    }
-    for (int l = 0; l < lanes; ++l) {
-        Channel& c = *channels[l];
+    for (unsigned rest = from.lanes; rest; rest &= rest - 1) {
+        const int l = __builtin_ctz(rest);
+        Channel& c = engine.channels[from.channel[l]];
         c.output = g.output[l];
         c.previousOutput = g.previousOutput[l];
         c.fadeWeight = g.fadeWeight[l];
@@ -355,12 +314,50 @@ QUORVEL_AVX2 inline void storeLanes(const LaneGroup& g, Channel* const* channels
     }
 }
 
-QUORVEL_AVX2 void storeGroup(const LaneGroup& g, Channel* const* channels, int lanes) noexcept
+// Orders the synthesised channels (channel order in `order`) so that channels of one routing are
+// neighbours, in channel order within a routing, and deals them into groups of eight lanes: groups
+// then get shared routing whenever the routings fill whole groups, as three instruments over 24
+// channels do. Returns whether every group has shared routing.
+bool sortedLanes(const FmEngine& engine, const int* order, int count, LaneSource* groups,
+                 int& groupCount) noexcept
 {
-    if (lanes == kLanes)
-        storeLanes<true>(g, channels, lanes);
-    else
-        storeLanes<false>(g, channels, lanes);
+    int routingOf[kChannelCount];
+    int routings[kChannelCount]; // a channel of each routing
+    int routingCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const Channel& channel = engine.channels[order[i]];
+        int r = 0;
+        while (r < routingCount && !sameRouting(engine.channels[routings[r]], channel))
+            ++r;
+        if (r == routingCount)
+            routings[routingCount++] = order[i];
+        routingOf[i] = r;
+    }
+    int sorted[kChannelCount], sortedRouting[kChannelCount];
+    int n = 0;
+    for (int r = 0; r < routingCount; ++r) {
+        for (int i = 0; i < count; ++i) {
+            if (routingOf[i] == r) {
+                sortedRouting[n] = r;
+                sorted[n++] = order[i];
+            }
+        }
+    }
+    bool shared = true;
+    groupCount = 0;
+    for (int first = 0; first < count; first += kLanes) {
+        LaneSource& from = groups[groupCount++];
+        const int lanes = count - first < kLanes ? count - first : kLanes;
+        from.fixed = false;
+        from.lanes = (1u << lanes) - 1;
+        from.lead = 0;
+        for (int l = 0; l < kLanes; ++l) {
+            from.channel[l] = sorted[first + (l < lanes ? l : 0)];
+            from.index[l] = from.channel[l];
+        }
+        shared = shared && sortedRouting[first] == sortedRouting[first + lanes - 1];
+    }
+    return shared;
 }
 
 // Reads one input of every lane: a slot row when the routing is shared, a gather otherwise.
@@ -748,15 +745,13 @@ QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames],
 
 QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noexcept
 {
-    Channel* synthesised[kChannelCount];
-    int order[kChannelCount];  // channel indices in channel order: the order of the mix
-    int laneOf[kChannelCount]; // channel index of each lane, group by group
+    uint32_t synthesised = 0; // bit c: channel c is synthesised
+    int order[kChannelCount]; // their indices in channel order: the order of the mix
     int count = 0;
     for (int c = 0; c < kChannelCount; ++c) {
-        Channel& channel = engine.channels[c];
+        const Channel& channel = engine.channels[c];
         if (channel.active && !channel.muted) {
-            synthesised[count] = &channel;
-            laneOf[count] = c;
+            synthesised |= 1u << c;
             order[count++] = c;
         }
     }
@@ -768,58 +763,71 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
     }
     alignas(32) float gains[4][kChannelCount];
     panGainsAll(engine, gains);
-    bool feedForward = false;
-    const bool shared = groupByRouting(synthesised, laneOf, count, feedForward);
 
-    alignas(32) float samples[kChannelCount][kBlockFrames];
-    constexpr int kMaxGroups = (kChannelCount + kLanes - 1) / kLanes;
-    LaneGroup groups[kMaxGroups];
-    const int groupCount = (count + kLanes - 1) / kLanes;
-    for (int i = 0; i < groupCount; ++i) {
-        const int first = i * kLanes;
-        const int lanes = count - first < kLanes ? count - first : kLanes;
-        // One group without shared routing sends them all through the gather path.
-        loadGroup(groups[i], synthesised + first, lanes, shared);
-    }
-    bool feedback = false;
-    for (int i = 0; i < count; ++i)
-        feedback = feedback || synthesised[i]->feedback != 0;
-    if (groupCount > 0) {
-        if (feedForward) {
-            // Without feedback amounts operator 1 adds I(x x 0) = 0 (every signal is finite), so
-            // its frames need not wait for each other.
-            if (shared)
-                feedback ? synthesizeAllFeedForward<true, true>(groups, groupCount, frames)
-                         : synthesizeAllFeedForward<true, false>(groups, groupCount, frames);
-            else
-                feedback ? synthesizeAllFeedForward<false, true>(groups, groupCount, frames)
-                         : synthesizeAllFeedForward<false, false>(groups, groupCount, frames);
-        } else if (shared) {
-            synthesizeAll<true>(groups, groupCount, frames);
-        } else {
-            synthesizeAll<false>(groups, groupCount, frames);
+    // Channel c is lane c % 8 of group c / 8; a group without a synthesised channel is skipped.
+    // When some fixed group mixes routings, the lanes are dealt by routing instead, so that groups
+    // keep one routing where the routings fill them and the inputs need no gathers.
+    constexpr int kMaxGroups = kChannelCount / kLanes;
+    LaneSource sources[kMaxGroups];
+    int groupCount = 0;
+    bool shared = true, feedForward = true, feedback = false;
+    for (int first = 0; first < kChannelCount; first += kLanes) {
+        const unsigned lanes = synthesised >> first & 0xFFu;
+        if (!lanes)
+            continue;
+        rampGroup(engine, first, lanes);
+        LaneSource& from = sources[groupCount++];
+        from.first = first;
+        from.lanes = lanes;
+        from.lead = __builtin_ctz(lanes);
+        for (int l = 0; l < kLanes; ++l)
+            from.channel[l] = first + l;
+        const Channel& leader = engine.channels[first + from.lead];
+        for (unsigned rest = lanes; rest; rest &= rest - 1) {
+            const Channel& channel = engine.channels[first + __builtin_ctz(rest)];
+            shared = shared && sameRouting(leader, channel);
+            feedForward = feedForward && channel.feedForward;
+            feedback = feedback || channel.feedback != 0;
         }
     }
+    if (!shared)
+        shared = sortedLanes(engine, order, count, sources, groupCount);
+
+    LaneGroup groups[kMaxGroups];
+    // One group without shared routing sends them all through the gather path.
+    for (int i = 0; i < groupCount; ++i)
+        loadGroup(groups[i], engine, sources[i], shared);
+    if (feedForward) {
+        // Without feedback amounts operator 1 adds I(x x 0) = 0 (every signal is finite), so its
+        // frames need not wait for each other.
+        if (shared)
+            feedback ? synthesizeAllFeedForward<true, true>(groups, groupCount, frames)
+                     : synthesizeAllFeedForward<true, false>(groups, groupCount, frames);
+        else
+            feedback ? synthesizeAllFeedForward<false, true>(groups, groupCount, frames)
+                     : synthesizeAllFeedForward<false, false>(groups, groupCount, frames);
+    } else if (shared) {
+        synthesizeAll<true>(groups, groupCount, frames);
+    } else {
+        synthesizeAll<false>(groups, groupCount, frames);
+    }
+
     // Frames past the end of a short block are not mixed; they stay silent.
+    alignas(32) float samples[kChannelCount][kBlockFrames];
     const __m256 played = _mm256_castsi256_ps(
         _mm256_cmpgt_epi32(_mm256_set1_epi32(frames), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     for (int i = 0; i < groupCount; ++i) {
-        const int first = i * kLanes;
-        const int lanes = count - first < kLanes ? count - first : kLanes;
-        storeGroup(groups[i], synthesised + first, lanes);
+        const LaneSource& from = sources[i];
+        storeGroup(groups[i], engine, from);
         // Frame rows of lanes become the channels' rows of frames.
         __m256 rows[kLanes];
         for (int f = 0; f < kBlockFrames; ++f)
             rows[f] = _mm256_load_ps(groups[i].samples[f]);
         transpose8(rows);
-        const auto storeSamples = [&](int n) QUORVEL_AVX2 {
-            for (int l = 0; l < n; ++l)
-                _mm256_store_ps(samples[laneOf[first + l]], _mm256_and_ps(rows[l], played));
-        };
-        if (lanes == kLanes)
-            storeSamples(kLanes); // a fixed count: the loop unrolls
-        else
-            storeSamples(lanes);
+        for (unsigned rest = from.lanes; rest; rest &= rest - 1) {
+            const int l = __builtin_ctz(rest);
+            _mm256_store_ps(samples[from.channel[l]], _mm256_and_ps(rows[l], played));
+        }
     }
 
     float sums[4][kBlockFrames];

@@ -47,9 +47,9 @@ void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out
 // earlier operators' frames of the same block.
 void classifyRouting(Channel& channel) noexcept;
 
-// The second pass of a channel's block update: every operator's amplitude ramp and phase step
+// The second pass of channel c's block update: every operator's amplitude ramp and phase step
 // from the envelopes, pitch envelopes and the LFO value the first pass left.
-void updateRamps(Channel& channel) noexcept;
+void updateRamps(FmEngine& engine, int c) noexcept;
 
 // Synthesises `frames` (1..8) frames of every active, unmuted channel with the control values of
 // the current block, mixes them and runs the reverb, writing 2 x frames floats. It first finishes

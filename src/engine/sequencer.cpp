@@ -64,8 +64,9 @@ void processRow(FmEngine& engine, uint32_t pattern, uint32_t row) noexcept
                 const uint8_t note = channel.note < 128
                                          ? channel.note
                                          : transposedNote(engine, channel, channel.requestedNote);
-                for (ChannelOperator& op : channel.operators)
-                    computeOperatorLevel(op, note, cell.volume);
+                for (int k = 0; k < kOperatorCount; ++k)
+                    engine.lanes.level[k][c] =
+                        operatorLevel(channel.operators[k], note, cell.volume);
             }
         } else if (cell.effect != 'D' && !(cell.effect == 'G' && channel.note != kEmpty)) {
             playNote(engine, cell.instrument, cell.note, c, cell.volume);

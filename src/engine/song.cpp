@@ -393,10 +393,28 @@ void moveChannel(FmEngine& engine, int from, int to)
             move(state.pan);
         }
     }
-    // Channel records carry signal slots, not pointers into themselves, so they move whole;
-    // silenceAll drops every loaded instrument, so the moved channels reload at their next note.
+    // Channel records carry signal slots, not pointers into themselves, so they move whole, and
+    // their columns of the operator lanes with them; silenceAll drops every loaded instrument, so
+    // the moved channels reload at their next note.
     silenceAll(engine);
     move(engine.channels);
+    OperatorLanes& lanes = engine.lanes;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        for (auto* row : {lanes.amplitude[k], lanes.amplitudeStep[k], lanes.level[k],
+                          lanes.increment[k], lanes.pitchFactor[k], lanes.pitchRate[k],
+                          lanes.pitchTarget[k], lanes.lfoFm[k], lanes.lfoAm[k]})
+            move(row);
+        move(lanes.phase[k]);
+        move(lanes.step[k]);
+        move(lanes.waveBase[k]);
+    }
+    for (int s = 0; s < kSignalCount; ++s) {
+        move(lanes.envelope[s]);
+        move(lanes.envelopeStage[s]);
+        move(lanes.signals[s]);
+    }
+    for (int c = 0; c < kChannelCount; ++c)
+        setLaneRouting(engine, c);
 }
 
 void setSongTempo(FmEngine& engine, int tempo)

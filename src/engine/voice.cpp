@@ -41,8 +41,10 @@ float releaseFactorOf(int8_t setting, float r)
     return 2 - std::exp(-timeAt(static_cast<uint8_t>(-setting)) * r);
 }
 
-void loadInstrument(FmEngine& engine, Channel& channel, int index)
+void loadInstrument(FmEngine& engine, int c, int index)
 {
+    Channel& channel = engine.channels[c];
+    OperatorLanes& lanes = engine.lanes;
     Instrument& instrument = engine.instruments[index];
     const float r = engine.rateRatio;
     channel.instrumentLoaded = true;
@@ -74,15 +76,15 @@ void loadInstrument(FmEngine& engine, Channel& channel, int index)
     for (int k = 0; k < kOperatorCount; ++k) {
         const InstrumentOperator& b = instrument.operators[k];
         ChannelOperator& op = channel.operators[k];
-        op.envelope = 0;
+        lanes.envelope[k][c] = 0;
         op.mixSource = operatorSlot(b.mixSource);
         op.mixSourceIndex = b.mixSource;
         op.modulatorA = operatorSlot(b.modulatorA);
         op.modulatorB = b.modulatorB > 5 ? kSignalBus : operatorSlot(b.modulatorB);
-        op.wave = waveTable(b.waveform);
+        lanes.waveBase[k][c] = static_cast<int32_t>(waveTable(b.waveform) - gWaveTables);
         const float fm = volumeAt(b.lfoFm);
-        op.lfoFm = fm * fm;
-        op.lfoAm = volumeAt(b.lfoAm);
+        lanes.lfoFm[k][c] = fm * fm;
+        lanes.lfoAm[k][c] = volumeAt(b.lfoAm);
         op.delay = static_cast<uint32_t>(std::max(0, roundToInt(timeAt(b.envDelay) * 3000000 / r)));
         op.initialLevel = volumeAt(b.envInitialLevel);
         op.hold = timeAt(b.envHold) * 700000 / r;
@@ -113,6 +115,7 @@ void loadInstrument(FmEngine& engine, Channel& channel, int index)
     }
     channel.feedbackSource = operatorSlot(instrument.feedbackSource);
     classifyRouting(channel);
+    setLaneRouting(engine, c);
 }
 
 // A time setting moved by the keyboard scaling: semitones from the centre note times 0.07 steps
@@ -164,16 +167,33 @@ void setChannelPitch(FmEngine& engine, int channelIndex, uint8_t note)
         return;
     Channel& channel = engine.channels[channelIndex];
     channel.note = transposedNote(engine, channel, note);
-    for (ChannelOperator& op : channel.operators)
-        op.increment = operatorIncrement(engine, channel, op, channel.note);
+    for (int k = 0; k < kOperatorCount; ++k)
+        engine.lanes.increment[k][channelIndex] =
+            operatorIncrement(engine, channel, channel.operators[k], channel.note);
 }
 
-void computeOperatorLevel(ChannelOperator& op, uint8_t note, uint8_t noteVolume)
+float operatorLevel(const ChannelOperator& op, uint8_t note, uint8_t noteVolume)
 {
     const float s = op.velocitySensitivity;
     const float keyboard = static_cast<float>(note - op.keyboardCenter) * op.keyboardLevel + 1;
     const float level = (volumeAt(noteVolume) * s + (1 - s)) * linearAt(op.volume) * keyboard;
-    op.level = std::clamp(level, 0.0f, 1.0f) * 5000 * 2;
+    return std::clamp(level, 0.0f, 1.0f) * 5000 * 2;
+}
+
+void setLaneRouting(FmEngine& engine, int c)
+{
+    const Channel& channel = engine.channels[c];
+    OperatorLanes& lanes = engine.lanes;
+    const int32_t lane = c % 8;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        const ChannelOperator& op = channel.operators[k];
+        lanes.modulatorA[k][c] = op.modulatorA * 8 + lane;
+        lanes.modulatorB[k][c] = op.modulatorB * 8 + lane;
+        lanes.mixSource[k][c] = op.mixSource * 8 + lane;
+    }
+    for (int k = 0; k < 4; ++k)
+        lanes.busSource[k][c] = channel.operators[k].busSource * 8 + lane;
+    lanes.feedbackSource[c] = channel.feedbackSource * 8 + lane;
 }
 
 void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int channelIndex,
@@ -191,7 +211,7 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
         // The record was written since it was converted: the note plays what it says now.
         if (!channel.instrumentLoaded && channel.instrumentIndex < engine.instrumentCount &&
             channel.instrumentIndex < engine.instruments.size()) {
-            loadInstrument(engine, channel, channel.instrumentIndex);
+            loadInstrument(engine, channelIndex, channel.instrumentIndex);
             restart = true;
         }
     } else {
@@ -199,7 +219,7 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
             instrumentIndex >= engine.instruments.size())
             return;
         if (instrumentIndex != channel.instrumentIndex || !channel.instrumentLoaded)
-            loadInstrument(engine, channel, instrumentIndex);
+            loadInstrument(engine, channelIndex, instrumentIndex);
     }
 
     if (note < 128) {
@@ -225,9 +245,12 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
             channel.fadeDecay = 0.95f - channel.note * 0.001f;
         }
         const uint8_t level = volume == 255 ? channel.noteVolume : volume;
-        for (ChannelOperator& op : channel.operators) {
-            computeOperatorLevel(op, channel.note, level);
-            op.amplitude = 0;
+        OperatorLanes& lanes = engine.lanes;
+        const int c = channelIndex;
+        for (int k = 0; k < kOperatorCount; ++k) {
+            ChannelOperator& op = channel.operators[k];
+            lanes.level[k][c] = operatorLevel(op, channel.note, level);
+            lanes.amplitude[k][c] = 0;
             op.attackRate = timeAt(static_cast<uint8_t>(
                                 scaledTime(channel.note, op, op.keyboardAttackScale, op.attack))) *
                             r;
@@ -236,16 +259,15 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
         }
         if (restart) {
             for (int k = 0; k < kOperatorCount; ++k) {
-                ChannelOperator& op = channel.operators[k];
                 if (channel.resetEnvelope) {
-                    op.envelope = 0;
-                    channel.signals[k] = 0;
+                    lanes.envelope[k][c] = 0;
+                    lanes.signals[k][c] = 0;
                 }
-                op.pitchRate = 0;
-                op.stageCounter = 0;
-                op.pitchTarget = 1;
-                op.pitchFactor = 1;
-                op.envelopeStage = kStageDelay;
+                lanes.pitchRate[k][c] = 0;
+                channel.operators[k].stageCounter = 0;
+                lanes.pitchTarget[k][c] = 1;
+                lanes.pitchFactor[k][c] = 1;
+                lanes.envelopeStage[k][c] = kStageDelay;
             }
         }
     }
@@ -259,10 +281,12 @@ void releaseNote(FmEngine& engine, int channelIndex)
     Channel& channel = engine.channels[channelIndex];
     if (!channel.active || channel.note > 127)
         return;
-    for (ChannelOperator& op : channel.operators) {
-        op.envelopeStage = kStageRelease;
-        op.pitchRate = op.pitchReleaseRate;
-        op.pitchTarget = op.pitchReleaseTarget;
+    OperatorLanes& lanes = engine.lanes;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        const ChannelOperator& op = channel.operators[k];
+        lanes.envelopeStage[k][channelIndex] = kStageRelease;
+        lanes.pitchRate[k][channelIndex] = op.pitchReleaseRate;
+        lanes.pitchTarget[k][channelIndex] = op.pitchReleaseTarget;
     }
     channel.note = 255;
 }
@@ -277,10 +301,13 @@ void silenceAll(FmEngine& engine)
         channel.instrumentIndex = 255;
         channel.instrumentLoaded = false;
         channel.carrierLevel = 0;
-        for (ChannelOperator& op : channel.operators) {
-            op.amplitude = 0;
-            op.envelope = 0;
-            op.envelopeStage = kStageOff;
+    }
+    OperatorLanes& lanes = engine.lanes;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        for (int c = 0; c < kChannelCount; ++c) {
+            lanes.amplitude[k][c] = 0;
+            lanes.envelope[k][c] = 0;
+            lanes.envelopeStage[k][c] = kStageOff;
         }
     }
     std::fill(engine.reverbBuffer.begin(), engine.reverbBuffer.end(), 0.0f);

@@ -25,7 +25,10 @@ uint8_t transposedNote(const FmEngine& engine, const Channel& channel, int note)
 // Effect G aims at it and effect K recomputes increments with it.
 float operatorIncrement(const FmEngine& engine, const Channel& channel, const ChannelOperator& op,
                         uint8_t note);
-void computeOperatorLevel(ChannelOperator& op, uint8_t note, uint8_t noteVolume);
+// An operator's level for a note and note volume: volume, velocity and keyboard scaling, 0..10000.
+float operatorLevel(const ChannelOperator& op, uint8_t note, uint8_t noteVolume);
+// Copies channel c's routing slots into the lane rows: after an instrument load or a channel move.
+void setLaneRouting(FmEngine& engine, int c);
 void releaseNote(FmEngine& engine, int channel);
 void silenceAll(FmEngine& engine);
 

@@ -71,10 +71,10 @@ TEST(LiveNotes, KeyRepeatFromTheComputerKeyboardPlaysOnce)
     FakeHost host;
     liveNoteOn(live, *engine, host, 0, 60, 70, false);
     // Let the note's envelope move on, so a restart would be visible.
-    engine->channels[0].operators[0].envelope = 0.5f;
+    engine->lanes.envelope[0][0] = 0.5f;
     liveNoteOn(live, *engine, host, 0, 60, 70, false);
     liveNoteOn(live, *engine, host, 0, 60, 70, false);
-    EXPECT_FLOAT_EQ(engine->channels[0].operators[0].envelope, 0.5f);
+    EXPECT_FLOAT_EQ(engine->lanes.envelope[0][0], 0.5f);
     EXPECT_FALSE(engine->channels[1].active);
     // After the key is released it plays again.
     liveNoteOff(live, *engine, host, 60, false);
@@ -143,8 +143,8 @@ TEST(LiveNotes, ReleaseLiveNotesReleasesEverySoundingChannel)
     releaseLiveNotes(live, *engine);
     for (int c : {0, 1, 10}) {
         EXPECT_EQ(engine->channels[c].note, 255) << c;
-        for (const ChannelOperator& op : engine->channels[c].operators)
-            EXPECT_EQ(op.envelopeStage, kStageRelease) << c;
+        for (int k = 0; k < kOperatorCount; ++k)
+            EXPECT_EQ(engine->lanes.envelopeStage[k][c], kStageRelease) << c;
     }
     for (uint8_t held : live.heldNote)
         EXPECT_EQ(held, 0);

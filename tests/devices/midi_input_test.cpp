@@ -80,7 +80,7 @@ struct MidiFixture : ::testing::Test {
     bool releasing(int channel) const
     {
         return engine->channels[channel].note == 255 &&
-               engine->channels[channel].operators[0].envelopeStage == kStageRelease;
+               engine->lanes.envelopeStage[0][channel] == kStageRelease;
     }
 };
 

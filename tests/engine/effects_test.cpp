@@ -95,7 +95,7 @@ TEST(Effects, ArpeggioCyclesEveryEightTicks)
         const int expected = tick < 8 ? 60 : tick < 16 ? 67 : tick < 24 ? 64 : 60;
         EXPECT_EQ(notes[tick - 1], expected) << "tick " << tick;
     }
-    EXPECT_EQ(engine->channels[0].operators[0].envelopeStage, kStageDelay)
+    EXPECT_EQ(engine->lanes.envelopeStage[0][0], kStageDelay)
         << "arpeggio notes change the pitch only";
 }
 
@@ -143,22 +143,23 @@ TEST(Effects, GlissandoSlidesOnASoundingChannelAndStartsOnASilentOne)
     ASSERT_TRUE(writeCell(*engine, 0, 0, 1, effect('G', 100, 72)));
     playNote(*engine, 0, 60, 0, 99);
     ChannelOperator& sliding = engine->channels[0].operators[0];
-    const float start = sliding.increment;
+    const float& increment = engine->lanes.increment[0][0];
+    const float start = increment;
     sliding.stageCounter = 12345; // a new note would reset it
     startRow(*engine);
     EXPECT_EQ(sliding.stageCounter, 12345u) << "no new note on the sounding channel";
     EXPECT_EQ(engine->channels[0].note, 60);
     EXPECT_NEAR(sliding.glideTarget / start, 2.0, 1e-5) << "an octave up";
     runTicks(*engine, 1);
-    const float first = sliding.increment;
+    const float first = increment;
     EXPECT_NEAR((first - start) / start, 0.1, 1e-4) << "a tenth of the way per tick at 100";
     runTicks(*engine, 20);
-    EXPECT_GT(sliding.increment, first);
-    EXPECT_LT(sliding.increment, sliding.glideTarget);
+    EXPECT_GT(increment, first);
+    EXPECT_LT(increment, sliding.glideTarget);
 
     const Channel& silent = engine->channels[1];
     EXPECT_EQ(silent.note, 72) << "a silent channel starts the note";
-    EXPECT_FLOAT_EQ(silent.operators[0].increment, silent.operators[0].glideTarget);
+    EXPECT_FLOAT_EQ(engine->lanes.increment[0][1], silent.operators[0].glideTarget);
 }
 
 TEST(Effects, PortamentoUpAndDown)
@@ -168,11 +169,11 @@ TEST(Effects, PortamentoUpAndDown)
     ASSERT_TRUE(writeCell(*engine, 0, 0, 0, effect('E', 100, 60)));
     ASSERT_TRUE(writeCell(*engine, 0, 0, 1, effect('F', 100, 60)));
     startRow(*engine);
-    const float base = engine->channels[0].operators[0].increment;
+    const float base = engine->lanes.increment[0][0];
     runTicks(*engine, 24);
     // One per cent per tick, compounding: 1.01^24 up, 0.99^24 down.
-    EXPECT_NEAR(engine->channels[0].operators[0].increment / base, std::pow(1.01, 24), 1e-4);
-    EXPECT_NEAR(engine->channels[1].operators[0].increment / base, std::pow(0.99, 24), 1e-4);
+    EXPECT_NEAR(engine->lanes.increment[0][0] / base, std::pow(1.01, 24), 1e-4);
+    EXPECT_NEAR(engine->lanes.increment[0][1] / base, std::pow(0.99, 24), 1e-4);
 }
 
 // Effects whose row part sets a value at once.
@@ -326,11 +327,11 @@ TEST(Effects, InstrumentControlTransposeAndTuning)
 {
     auto engine = controlEngine(1, 0xF4); // transpose, -12
     ASSERT_TRUE(engine);
-    const float before = engine->channels[0].operators[0].increment;
+    const float before = engine->lanes.increment[0][0];
     runToNextRow(*engine);
     EXPECT_EQ(engine->channels[0].transpose, -12);
     EXPECT_EQ(engine->channels[0].note, 48);
-    EXPECT_NEAR(engine->channels[0].operators[0].increment / before, 0.5, 1e-5);
+    EXPECT_NEAR(engine->lanes.increment[0][0] / before, 0.5, 1e-5);
 
     engine = controlEngine(1, 40); // transpose is limited to +12
     ASSERT_TRUE(engine);
@@ -340,7 +341,7 @@ TEST(Effects, InstrumentControlTransposeAndTuning)
     engine = controlEngine(2, 0x9C); // tuning -100
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
-    EXPECT_NEAR(engine->channels[0].operators[0].increment / before, 1 - 0.06, 1e-5);
+    EXPECT_NEAR(engine->lanes.increment[0][0] / before, 1 - 0.06, 1e-5);
 }
 
 TEST(Effects, InstrumentControlOperatorMuteKeepsTheEnvelope)
@@ -350,17 +351,17 @@ TEST(Effects, InstrumentControlOperatorMuteKeepsTheEnvelope)
     ASSERT_TRUE(engine);
     ASSERT_TRUE(writeCell(*engine, 0, 2, 0, effect('K', 0)));
     ASSERT_TRUE(writeCell(*engine, 0, 3, 0, {62, 255, 99, kEmpty, kEmpty}));
-    ChannelOperator& op = engine->channels[0].operators[1];
-    const float level = op.level;
+    const float& operatorTwoLevel = engine->lanes.level[1][0];
+    const float level = operatorTwoLevel;
     ASSERT_GT(level, 0.0f);
     runToNextRow(*engine);
-    EXPECT_EQ(op.level, 0.0f);
-    EXPECT_EQ(op.envelopeStage, kStageDelay) << "the envelope keeps running";
-    EXPECT_GT(engine->channels[0].operators[0].level, 0.0f) << "only that operator";
+    EXPECT_EQ(operatorTwoLevel, 0.0f);
+    EXPECT_EQ(engine->lanes.envelopeStage[1][0], kStageDelay) << "the envelope keeps running";
+    EXPECT_GT(engine->lanes.level[0][0], 0.0f) << "only that operator";
     runToNextRow(*engine);
-    EXPECT_EQ(op.level, level);
+    EXPECT_EQ(operatorTwoLevel, level);
     runToNextRow(*engine);
-    EXPECT_GT(op.level, 0.0f) << "still unmuted for the next note";
+    EXPECT_GT(operatorTwoLevel, 0.0f) << "still unmuted for the next note";
 }
 
 TEST(Effects, MutedOperatorIsSilentInTheRenderedSound)
@@ -384,9 +385,8 @@ TEST(Effects, MutedOperatorIsSilentInTheRenderedSound)
     ASSERT_EQ(engine->samplesInRow, 0u);
     peakOver(2); // the row with K: the amplitude ramps to 0 over one block
     EXPECT_LT(peakOver(200), 0.5f);
-    const ChannelOperator& op = engine->channels[0].operators[0];
-    EXPECT_NE(op.envelopeStage, kStageOff);
-    EXPECT_GT(op.envelope, 0.5f);
+    EXPECT_NE(engine->lanes.envelopeStage[0][0], kStageOff);
+    EXPECT_GT(engine->lanes.envelope[0][0], 0.5f);
 }
 
 TEST(Effects, InstrumentControlOperatorPitchAndEnvelope)
@@ -406,16 +406,15 @@ TEST(Effects, InstrumentControlOperatorPitchAndEnvelope)
     for (const Case& c : cases) {
         auto engine = controlEngine(static_cast<uint8_t>(32 + c.parameter), c.v);
         ASSERT_TRUE(engine);
-        const float before = engine->channels[0].operators[0].increment;
+        const float before = engine->lanes.increment[0][0];
         runToNextRow(*engine);
-        EXPECT_NEAR(engine->channels[0].operators[0].increment / before, c.incrementRatio, 1e-5)
-            << c.name;
+        EXPECT_NEAR(engine->lanes.increment[0][0] / before, c.incrementRatio, 1e-5) << c.name;
     }
 
     auto engine = controlEngine(32 + 2, 200);
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
-    EXPECT_EQ(engine->channels[0].operators[0].wave, waveTable(7)) << "waveform limited to 7";
+    EXPECT_EQ(gWaveTables + engine->lanes.waveBase[0][0], waveTable(7)) << "waveform limited to 7";
 
     engine = controlEngine(32 + 12, 99);
     ASSERT_TRUE(engine);
@@ -440,7 +439,7 @@ TEST(Effects, InstrumentControlFixedFrequency)
     auto engine = controlEngine(32 + 4, 10);
     ASSERT_TRUE(engine);
     runToNextRow(*engine);
-    EXPECT_FLOAT_EQ(engine->channels[0].operators[0].increment, 200.0f);
+    EXPECT_FLOAT_EQ(engine->lanes.increment[0][0], 200.0f);
 }
 
 TEST(Effects, InstrumentControlLfo)
@@ -475,14 +474,15 @@ TEST(Effects, InstrumentControlIgnoresWhatDoesNotExist)
         engine = controlEngine(target, 2);
         ASSERT_TRUE(engine);
         Channel before = engine->channels[0];
+        const OperatorLanes lanesBefore = engine->lanes;
         runToNextRow(*engine);
         const Channel& after = engine->channels[0];
         EXPECT_EQ(after.transpose, before.transpose);
         EXPECT_EQ(after.lfoIncrement, before.lfoIncrement);
         EXPECT_EQ(after.instrumentVolume, before.instrumentVolume);
         for (int k = 0; k < kOperatorCount; ++k) {
-            EXPECT_EQ(after.operators[k].increment, before.operators[k].increment) << int(target);
-            EXPECT_EQ(after.operators[k].level, before.operators[k].level) << int(target);
+            EXPECT_EQ(engine->lanes.increment[k][0], lanesBefore.increment[k][0]) << int(target);
+            EXPECT_EQ(engine->lanes.level[k][0], lanesBefore.level[k][0]) << int(target);
         }
     }
 }

@@ -240,7 +240,9 @@ Outcome renderScene(const Scene& scene, RenderPath path)
         }
     }
     Hash state;
-    for (const Channel& channel : engine->channels) {
+    const OperatorLanes& lanes = engine->lanes;
+    for (int c = 0; c < kChannelCount; ++c) {
+        const Channel& channel = engine->channels[c];
         state.add(channel.active);
         state.add(channel.carrierLevel);
         state.add(channel.output);
@@ -250,20 +252,20 @@ Outcome renderScene(const Scene& scene, RenderPath path)
         state.add(channel.pan);
         state.add(channel.lfoValue);
         state.add(channel.lfoPhase);
-        for (const ChannelOperator& op : channel.operators) {
-            state.add(op.phase);
-            state.add(op.step);
-            state.add(op.amplitude);
-            state.add(op.amplitudeStep);
-            state.add(op.envelope);
-            state.add(op.envelopeStage);
-            state.add(op.stageCounter);
-            state.add(op.pitchFactor);
-            state.add(op.pitchRate);
-            state.add(op.pitchTarget);
+        for (int k = 0; k < kOperatorCount; ++k) {
+            state.add(lanes.phase[k][c]);
+            state.add(lanes.step[k][c]);
+            state.add(lanes.amplitude[k][c]);
+            state.add(lanes.amplitudeStep[k][c]);
+            state.add(lanes.envelope[k][c]);
+            state.add(lanes.envelopeStage[k][c]);
+            state.add(channel.operators[k].stageCounter);
+            state.add(lanes.pitchFactor[k][c]);
+            state.add(lanes.pitchRate[k][c]);
+            state.add(lanes.pitchTarget[k][c]);
         }
-        for (float signal : channel.signals)
-            state.add(signal);
+        for (int s = 0; s < kSignalCount; ++s)
+            state.add(lanes.signals[s][c]);
     }
     for (uint32_t position : engine->combPosition)
         state.add(position);

@@ -105,11 +105,11 @@ TEST(Render, EveryCallStartsABlock)
     const Step steps[] = {{0, 0}, {2, 1}, {16, 1}, {18, 2}, {32, 2}, {34, 3}};
     for (const Step& s : steps) {
         const uint32_t before = channel.lfoDelayCounter;
-        const uint32_t phase = channel.operators[0].phase;
+        const uint32_t phase = engine->lanes.phase[0][0];
         render(*engine, out, s.count);
         EXPECT_EQ(channel.lfoDelayCounter - before, s.blocks) << s.count;
-        EXPECT_EQ(channel.operators[0].phase - phase,
-                  static_cast<uint32_t>(channel.operators[0].step) * (s.count / 2))
+        EXPECT_EQ(engine->lanes.phase[0][0] - phase,
+                  static_cast<uint32_t>(engine->lanes.step[0][0]) * (s.count / 2))
             << "one phase step per frame written, " << s.count;
         EXPECT_EQ(out[s.count], 7.0f) << "nothing written past count " << s.count;
     }
@@ -132,7 +132,7 @@ TEST(Render, ChannelStopsAtTheBlockAfterItsCarrierEnds)
     render(*engine, out, 16);
     releaseNote(*engine, 0);
     int block = 0;
-    while (channel.operators[0].envelopeStage != kStageOff && block < 1000) {
+    while (engine->lanes.envelopeStage[0][0] != kStageOff && block < 1000) {
         render(*engine, out, 16);
         ++block;
     }
@@ -151,7 +151,7 @@ std::vector<int32_t> stagesOver(FmEngine& engine, int blocks)
     float out[16];
     for (int i = 0; i < blocks; ++i) {
         render(engine, out, 16);
-        stages.push_back(engine.channels[0].operators[0].envelopeStage);
+        stages.push_back(engine.lanes.envelopeStage[0][0]);
     }
     return stages;
 }
@@ -225,17 +225,18 @@ TEST(Render, NegativeReleaseRisesToFullLevel)
     op.envRelease = -70;
     playNote(*engine, 0, 60, 0, 99);
     stagesOver(*engine, 500);
-    const ChannelOperator& running = engine->channels[0].operators[0];
-    ASSERT_EQ(running.envelopeStage, kStageSustain);
-    ASSERT_LT(running.envelope, 0.5f);
+    const float& envelope = engine->lanes.envelope[0][0];
+    const int32_t& stage = engine->lanes.envelopeStage[0][0];
+    ASSERT_EQ(stage, kStageSustain);
+    ASSERT_LT(envelope, 0.5f);
     releaseNote(*engine, 0);
-    float previous = running.envelope;
+    float previous = envelope;
     const std::vector<int32_t> stages = stagesOver(*engine, 1);
     EXPECT_EQ(stages[0], kStageRelease);
-    EXPECT_GT(running.envelope, previous);
+    EXPECT_GT(envelope, previous);
     stagesOver(*engine, 5000);
-    EXPECT_EQ(running.envelope, 1.0f);
-    EXPECT_EQ(running.envelopeStage, kStageSustain);
+    EXPECT_EQ(envelope, 1.0f);
+    EXPECT_EQ(stage, kStageSustain);
     EXPECT_NE(engine->channels[0].active, 0u);
 }
 
@@ -251,21 +252,20 @@ TEST(Render, LaterOperatorsModulateOneFrameLate)
     ops[1].volume = 99;
     ops[1].envAttack = 99;
     playNote(*engine, 0, 60, 0, 99);
-    const Channel& channel = engine->channels[0];
+    const OperatorLanes& lanes = engine->lanes;
     ScopedDenormalFlush flush;
     float out[2];
     float previous1 = 0;
     const float* sine = waveTable(0);
     for (int frame = 0; frame < 400; ++frame) {
         render(*engine, out, 2);
-        const ChannelOperator& a = channel.operators[0];
-        const ChannelOperator& b = channel.operators[1];
-        const uint32_t indexA = (a.phase >> 10) + static_cast<uint32_t>(roundToInt(previous1));
+        const uint32_t indexA =
+            (lanes.phase[0][0] >> 10) + static_cast<uint32_t>(roundToInt(previous1));
         const uint32_t indexB =
-            (b.phase >> 10) + static_cast<uint32_t>(roundToInt(channel.signals[0]));
-        ASSERT_EQ(channel.signals[0], sine[indexA & 0x7FF] * a.amplitude) << frame;
-        ASSERT_EQ(channel.signals[1], sine[indexB & 0x7FF] * b.amplitude) << frame;
-        previous1 = channel.signals[1];
+            (lanes.phase[1][0] >> 10) + static_cast<uint32_t>(roundToInt(lanes.signals[0][0]));
+        ASSERT_EQ(lanes.signals[0][0], sine[indexA & 0x7FF] * lanes.amplitude[0][0]) << frame;
+        ASSERT_EQ(lanes.signals[1][0], sine[indexB & 0x7FF] * lanes.amplitude[1][0]) << frame;
+        previous1 = lanes.signals[1][0];
     }
     EXPECT_GT(std::fabs(previous1), 0.0f);
 }
@@ -280,7 +280,7 @@ TEST(Render, MutedChannelRunsSilently)
     playNote(*engine, 0, 60, 2, 99);
     for (float x : renderFrames(*engine, 800))
         ASSERT_EQ(x, 0.0f);
-    EXPECT_EQ(engine->channels[2].operators[0].envelope, 1.0f);
+    EXPECT_EQ(engine->lanes.envelope[0][2], 1.0f);
     EXPECT_NE(engine->channels[2].active, 0u);
     engine->channels[2].muted = 0;
     const std::vector<float> out = renderFrames(*engine, 800);
@@ -549,27 +549,29 @@ std::vector<float> renderScene(RenderPath path, bool shared)
         std::memcpy(&bits, &value, sizeof bits);
         all.push_back(bits);
     };
-    for (const Channel& channel : engine->channels) {
+    const OperatorLanes& lanes = engine->lanes;
+    for (int c = 0; c < kChannelCount; ++c) {
+        const Channel& channel = engine->channels[c];
         appendBits(channel.active);
         appendBits(channel.carrierLevel);
         appendBits(channel.output);
         appendBits(channel.previousOutput);
         appendBits(channel.fadeWeight);
         appendBits(channel.lfoValue);
-        for (const ChannelOperator& op : channel.operators) {
-            appendBits(op.phase);
-            appendBits(op.step);
-            appendBits(op.amplitude);
-            appendBits(op.amplitudeStep);
-            appendBits(op.envelope);
-            appendBits(op.envelopeStage);
-            appendBits(op.stageCounter);
-            appendBits(op.pitchFactor);
-            appendBits(op.pitchRate);
-            appendBits(op.pitchTarget);
+        for (int k = 0; k < kOperatorCount; ++k) {
+            appendBits(lanes.phase[k][c]);
+            appendBits(lanes.step[k][c]);
+            appendBits(lanes.amplitude[k][c]);
+            appendBits(lanes.amplitudeStep[k][c]);
+            appendBits(lanes.envelope[k][c]);
+            appendBits(lanes.envelopeStage[k][c]);
+            appendBits(channel.operators[k].stageCounter);
+            appendBits(lanes.pitchFactor[k][c]);
+            appendBits(lanes.pitchRate[k][c]);
+            appendBits(lanes.pitchTarget[k][c]);
         }
-        for (float signal : channel.signals)
-            appendBits(signal);
+        for (int s = 0; s < kSignalCount; ++s)
+            appendBits(lanes.signals[s][c]);
     }
     return all;
 }

@@ -265,10 +265,10 @@ TEST(Sequencer, RowPlaysNotesReleasesAndHonoursDelay)
     EXPECT_EQ(engine->channels[1].note, 64);
     nextRow(*engine);
     sequencerStep(*engine);
-    EXPECT_EQ(engine->channels[0].operators[0].envelopeStage, kStageRelease);
-    EXPECT_EQ(engine->channels[1].operators[0].envelopeStage, kStageDelay);
+    EXPECT_EQ(engine->lanes.envelopeStage[0][0], kStageRelease);
+    EXPECT_EQ(engine->lanes.envelopeStage[0][1], kStageDelay);
     nextRow(*engine);
-    EXPECT_EQ(engine->channels[1].operators[0].envelopeStage, kStageRelease);
+    EXPECT_EQ(engine->lanes.envelopeStage[0][1], kStageRelease);
 }
 
 TEST(Sequencer, VolumeOnlyCellChangesTheLevelWithoutRestarting)
@@ -281,17 +281,18 @@ TEST(Sequencer, VolumeOnlyCellChangesTheLevelWithoutRestarting)
     startPlayback(*engine);
     nextRow(*engine);
     ChannelOperator& op = engine->channels[0].operators[0];
-    const float fullLevel = op.level;
+    OperatorLanes& lanes = engine->lanes;
+    const float fullLevel = lanes.level[0][0];
     op.stageCounter = 777; // a restart would reset it
-    op.envelopeStage = kStageSustain;
+    lanes.envelopeStage[0][0] = kStageSustain;
     sequencerStep(*engine);
     EXPECT_EQ(op.stageCounter, 777u);
-    EXPECT_EQ(op.envelopeStage, kStageSustain);
+    EXPECT_EQ(lanes.envelopeStage[0][0], kStageSustain);
     EXPECT_EQ(engine->channels[0].noteVolume, 40);
     // The same level a new note at volume 40 gets.
     playNote(*engine, 0, 60, 5, 40);
-    EXPECT_EQ(op.level, engine->channels[5].operators[0].level);
-    EXPECT_LT(op.level, fullLevel);
+    EXPECT_EQ(lanes.level[0][0], lanes.level[0][5]);
+    EXPECT_LT(lanes.level[0][0], fullLevel);
 }
 
 TEST(Sequencer, RowStatesCarryVolumePanTempoAndTime)
@@ -366,7 +367,7 @@ TEST(Sequencer, PauseReleasesAndStopSilences)
     sequencerStep(*engine);
     pausePlaybackEngine(*engine);
     EXPECT_EQ(engine->playing.load(), 0u);
-    EXPECT_EQ(engine->channels[0].operators[0].envelopeStage, kStageRelease);
+    EXPECT_EQ(engine->lanes.envelopeStage[0][0], kStageRelease);
     EXPECT_FALSE(engine->channels[0].instrumentLoaded);
     startPlayback(*engine);
     sequencerStep(*engine);

@@ -86,19 +86,19 @@ TEST(Voice, NoteWithInstrument255KeepsTheEnvelopes)
     ASSERT_TRUE(engine);
     playNote(*engine, 0, 60, 0, 99);
     renderBlocks(*engine, 50);
-    const ChannelOperator& op = engine->channels[0].operators[0];
+    const OperatorLanes& lanes = engine->lanes;
     // The default instrument holds full level in its decay stage (decay time 0 never moves).
-    const int32_t stage = op.envelopeStage;
+    const int32_t stage = lanes.envelopeStage[0][0];
     ASSERT_GT(stage, kStageAttack);
-    ASSERT_EQ(op.envelope, 1.0f);
-    const float before = op.increment;
+    ASSERT_EQ(lanes.envelope[0][0], 1.0f);
+    const float before = lanes.increment[0][0];
     playNote(*engine, 255, 72, 0, 255);
-    EXPECT_EQ(op.envelopeStage, stage);
-    EXPECT_EQ(op.envelope, 1.0f);
-    EXPECT_NEAR(op.increment / before, 2.0, 1e-5);
+    EXPECT_EQ(lanes.envelopeStage[0][0], stage);
+    EXPECT_EQ(lanes.envelope[0][0], 1.0f);
+    EXPECT_NEAR(lanes.increment[0][0] / before, 2.0, 1e-5);
     // With an instrument number the envelope restarts from the delay stage.
     playNote(*engine, 0, 72, 0, 255);
-    EXPECT_EQ(op.envelopeStage, kStageDelay);
+    EXPECT_EQ(lanes.envelopeStage[0][0], kStageDelay);
 }
 
 TEST(Voice, Volume255KeepsTheNoteVolume)
@@ -107,13 +107,13 @@ TEST(Voice, Volume255KeepsTheNoteVolume)
     ASSERT_TRUE(engine);
     playNote(*engine, 0, 60, 0, 40);
     EXPECT_EQ(engine->channels[0].noteVolume, 40);
-    const float level40 = engine->channels[0].operators[0].level;
+    const float level40 = engine->lanes.level[0][0];
     playNote(*engine, 0, 60, 0, 255);
     EXPECT_EQ(engine->channels[0].noteVolume, 40);
-    EXPECT_EQ(engine->channels[0].operators[0].level, level40);
+    EXPECT_EQ(engine->lanes.level[0][0], level40);
     playNote(*engine, 0, 60, 0, 99);
     EXPECT_EQ(engine->channels[0].noteVolume, 99);
-    EXPECT_EQ(engine->channels[0].operators[0].level, 10000.0f);
+    EXPECT_EQ(engine->lanes.level[0][0], 10000.0f);
 }
 
 struct TransposeCase {
@@ -138,7 +138,7 @@ TEST(Voice, SongTransposeAppliesToTransposableInstruments)
         EXPECT_EQ(engine->channels[0].note, c.played)
             << "song " << int(c.songTranspose) << " instrument " << int(c.instrumentTranspose);
         EXPECT_EQ(engine->channels[0].requestedNote, c.note);
-        EXPECT_EQ(engine->channels[0].operators[0].increment, engine->noteIncrement[c.played]);
+        EXPECT_EQ(engine->lanes.increment[0][0], engine->noteIncrement[c.played]);
     }
 }
 
@@ -154,8 +154,7 @@ TEST(Voice, PitchFollowsRatioTemperamentAndTuning)
     engine->instruments[0].temperament[9] = 100; // A one semitone up (about)
     playNote(*engine, 0, 69, 0, 99);
     const double tempered = engine->noteIncrement[69] * (1 + 0.059463);
-    EXPECT_NEAR(engine->channels[0].operators[0].increment, 2.51 * tempered * 1.03,
-                2.51 * tempered * 1e-5);
+    EXPECT_NEAR(engine->lanes.increment[0][0], 2.51 * tempered * 1.03, 2.51 * tempered * 1e-5);
 }
 
 // In fixed mode the frequency ignores the note: 2 x multiplier^2 units per sample at 48000 Hz.
@@ -167,7 +166,7 @@ TEST(Voice, FixedFrequencyIgnoresTheNote)
     engine->instruments[0].operators[0].multiplier = 255;
     for (uint8_t note : {20, 60, 100}) {
         playNote(*engine, 0, note, 0, 99);
-        const double hz = engine->channels[0].operators[0].increment * 48000.0 / (1 << 21);
+        const double hz = engine->lanes.increment[0][0] * 48000.0 / (1 << 21);
         EXPECT_NEAR(hz, 2976.6, 0.1) << int(note);
     }
 }
@@ -181,18 +180,17 @@ TEST(Voice, KeyboardPitchScaleStretchesAroundTheCentre)
     op.keyboardCenter = 60;
     op.keyboardPitchScale = 50;
     playNote(*engine, 0, 60, 0, 99);
-    EXPECT_EQ(engine->channels[0].operators[0].increment, engine->noteIncrement[60]);
+    EXPECT_EQ(engine->lanes.increment[0][0], engine->noteIncrement[60]);
     playNote(*engine, 0, 72, 0, 99);
-    EXPECT_NEAR(engine->channels[0].operators[0].increment / engine->noteIncrement[72], 1.6, 1e-6);
+    EXPECT_NEAR(engine->lanes.increment[0][0] / engine->noteIncrement[72], 1.6, 1e-6);
     playNote(*engine, 0, 48, 0, 99);
-    EXPECT_NEAR(engine->channels[0].operators[0].increment / engine->noteIncrement[48], 0.4, 1e-6);
+    EXPECT_NEAR(engine->lanes.increment[0][0] / engine->noteIncrement[48], 0.4, 1e-6);
     // Extreme settings stay within the stretch limits instead of running the phase backwards.
     op.keyboardPitchScale = -127;
     op.keyboardCenter = 0;
     engine->channels[0].instrumentLoaded = false;
     playNote(*engine, 0, 127, 0, 99);
-    EXPECT_NEAR(engine->channels[0].operators[0].increment / engine->noteIncrement[127],
-                kMinPitchStretch, 1e-6);
+    EXPECT_NEAR(engine->lanes.increment[0][0] / engine->noteIncrement[127], kMinPitchStretch, 1e-6);
 }
 
 TEST(Voice, LevelFollowsVolumeVelocityAndKeyboard)
@@ -201,19 +199,16 @@ TEST(Voice, LevelFollowsVolumeVelocityAndKeyboard)
     ChannelOperator op;
     op.volume = 99;
     op.velocitySensitivity = 0;
-    computeOperatorLevel(op, 60, 10);
-    EXPECT_EQ(op.level, 10000.0f) << "no velocity sensitivity: the note volume does not count";
+    EXPECT_EQ(operatorLevel(op, 60, 10), 10000.0f)
+        << "no velocity sensitivity: the note volume does not count";
     op.velocitySensitivity = 1;
-    computeOperatorLevel(op, 60, 60);
-    EXPECT_NEAR(op.level, 10000 * volumeCurve[60], 0.01);
+    EXPECT_NEAR(operatorLevel(op, 60, 60), 10000 * volumeCurve[60], 0.01);
     op.velocitySensitivity = 0;
     op.keyboardCenter = 60;
     op.keyboardLevel = -0.01f; // -1% per semitone above the centre
-    computeOperatorLevel(op, 70, 99);
-    EXPECT_NEAR(op.level, 9000, 0.01);
+    EXPECT_NEAR(operatorLevel(op, 70, 99), 9000, 0.01);
     op.keyboardLevel = 0.01f;
-    computeOperatorLevel(op, 70, 99);
-    EXPECT_EQ(op.level, 10000.0f) << "clamped to full level";
+    EXPECT_EQ(operatorLevel(op, 70, 99), 10000.0f) << "clamped to full level";
 }
 
 TEST(Voice, MutedOperatorIsSilentButItsEnvelopeRuns)
@@ -223,11 +218,10 @@ TEST(Voice, MutedOperatorIsSilentButItsEnvelopeRuns)
     engine->instruments[0].operators[0].muted = 1;
     playNote(*engine, 0, 60, 0, 99);
     renderBlocks(*engine, 20);
-    const ChannelOperator& op = engine->channels[0].operators[0];
-    EXPECT_EQ(op.volume, 0);
-    EXPECT_EQ(op.level, 0.0f);
-    EXPECT_EQ(op.envelope, 1.0f);
-    EXPECT_EQ(engine->channels[0].signals[0], 0.0f);
+    EXPECT_EQ(engine->channels[0].operators[0].volume, 0);
+    EXPECT_EQ(engine->lanes.level[0][0], 0.0f);
+    EXPECT_EQ(engine->lanes.envelope[0][0], 1.0f);
+    EXPECT_EQ(engine->lanes.signals[0][0], 0.0f);
     EXPECT_NE(engine->channels[0].active, 0u);
 }
 
@@ -242,17 +236,18 @@ TEST(Voice, ReleaseMovesEveryOperatorToRelease)
     renderBlocks(*engine, 2);
     releaseNote(*engine, 0);
     const Channel& channel = engine->channels[0];
+    const OperatorLanes& lanes = engine->lanes;
     EXPECT_EQ(channel.note, 255);
-    for (const ChannelOperator& o : channel.operators)
-        EXPECT_EQ(o.envelopeStage, kStageRelease);
-    EXPECT_FLOAT_EQ(channel.operators[0].pitchTarget, 13.0f);
-    EXPECT_EQ(channel.operators[0].pitchRate, timeTable[50]);
+    for (int k = 0; k < kOperatorCount; ++k)
+        EXPECT_EQ(lanes.envelopeStage[k][0], kStageRelease);
+    EXPECT_FLOAT_EQ(lanes.pitchTarget[0][0], 13.0f);
+    EXPECT_EQ(lanes.pitchRate[0][0], timeTable[50]);
     // The default release (99) ends the note within a few blocks, and the channel goes idle.
     renderBlocks(*engine, 100);
-    EXPECT_EQ(channel.operators[0].envelopeStage, kStageOff);
+    EXPECT_EQ(lanes.envelopeStage[0][0], kStageOff);
     EXPECT_EQ(channel.active, 0u);
     releaseNote(*engine, 0); // a second note-off on an idle channel changes nothing
-    EXPECT_EQ(channel.operators[0].envelopeStage, kStageOff);
+    EXPECT_EQ(lanes.envelopeStage[0][0], kStageOff);
 }
 
 TEST(Voice, SilenceAllStopsEverythingAndClearsTheReverb)
@@ -265,13 +260,14 @@ TEST(Voice, SilenceAllStopsEverythingAndClearsTheReverb)
     }
     renderBlocks(*engine, 30);
     silenceAll(*engine);
-    for (const Channel& channel : engine->channels) {
+    for (int c = 0; c < kChannelCount; ++c) {
+        const Channel& channel = engine->channels[c];
         EXPECT_EQ(channel.active, 0u);
         EXPECT_EQ(channel.output, 0.0f);
         EXPECT_FALSE(channel.instrumentLoaded);
         EXPECT_EQ(channel.instrumentIndex, 255);
-        for (const ChannelOperator& op : channel.operators)
-            EXPECT_EQ(op.envelopeStage, kStageOff);
+        for (int k = 0; k < kOperatorCount; ++k)
+            EXPECT_EQ(engine->lanes.envelopeStage[k][c], kStageOff);
     }
     for (float x : engine->reverbBuffer)
         ASSERT_EQ(x, 0.0f);

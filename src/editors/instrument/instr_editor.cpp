@@ -243,12 +243,13 @@ void InstrEditor::readLevels()
     if (!guard.owns_lock())
         return;
     std::array<float, kOperatorCount> levels{};
-    for (const Channel& channel : engine.channels) {
+    for (int c = 0; c < kChannelCount; ++c) {
+        const Channel& channel = engine.channels[c];
         if (!channel.active || channel.instrumentIndex != m_shown)
             continue;
         for (int k = 0; k < kOperatorCount; ++k)
             levels[static_cast<size_t>(k)] =
-                std::max(levels[static_cast<size_t>(k)], channel.operators[k].envelope);
+                std::max(levels[static_cast<size_t>(k)], engine.lanes.envelope[k][c]);
     }
     guard.unlock();
     m_diagram.setLevels(levels);
