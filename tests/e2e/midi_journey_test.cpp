@@ -317,51 +317,80 @@ TEST_F(MidiJourney, DroppedPlayedLookedAtAndExportedLikeTheCommandLineRendersIt)
     // instruments from the command line's import of it.
     const std::unique_ptr<FmEngine> song = importedByTheCommandLine();
     ASSERT_TRUE(run->click(run->pixelX(670), run->pixelY(16)));
-    std::this_thread::sleep_for(300ms);
-    const Shot shot(*run);
-    const double gridRight = run->logicalW - 250;
+    // The instrument of the song's cell that holds the MIDI note, -1 when none does.
+    const auto instrumentOf = [&](const MidiNote& n) {
+        for (int c = 0; c < kChannelCount; ++c)
+            if (cellAt(*song, 0, n.tick / kTicksPerRow, c).note == n.note)
+                return int(cellAt(*song, 0, n.tick / kTicksPerRow, c).instrument);
+        return -1;
+    };
+    const auto colourOf = [&](int instrument) {
+        return themeColour(std::to_string(instrument % 13));
+    };
+    const auto barOf = [&](int row, int note) {
+        return std::pair(run->pixelX(186 + 8 * row + 3), run->pixelY(864 - 8 * note + 3.5));
+    };
+    // A loaded machine may take a while over the next frames: the first bass note's bar is
+    // waited for, then everything is checked on the same picture.
+    std::optional<Shot> shot;
+    for (const auto drawn = Clock::now() + 5s; !shot || Clock::now() < drawn;
+         std::this_thread::sleep_for(100ms)) {
+        shot.emplace(*run);
+        const auto [x, y] = barOf(0, notes[0].note);
+        if (shot->at(x, y) == colourOf(instrumentOf(notes[0])))
+            break;
+    }
     int checked = 0;
-    int instrumentOf[2] = {-1, -1};
+    int instrumentOfChannel[2] = {-1, -1};
     for (const MidiNote& n : notes) {
         const int row = n.tick / kTicksPerRow;
-        const double x = 186 + 8 * row + 3, y = 864 - 8 * n.note + 3.5;
-        if (n.channel == 9 || x > gridRight - 4)
+        if (n.channel == 9 || 186 + 8 * row + 3 > run->logicalW - 250 - 4)
             continue;
-        int instrument = -1;
-        for (int c = 0; c < kChannelCount; ++c)
-            if (cellAt(*song, 0, row, c).note == n.note)
-                instrument = cellAt(*song, 0, row, c).instrument;
+        const int instrument = instrumentOf(n);
         ASSERT_GE(instrument, 0) << "note " << n.note << " is not on row " << row;
-        instrumentOf[n.channel] = instrument;
+        instrumentOfChannel[n.channel] = instrument;
         ++checked;
-        EXPECT_EQ(shot.at(run->pixelX(x), run->pixelY(y)),
-                  themeColour(std::to_string(instrument % 13)))
-            << "note " << n.note << " of row " << row;
+        const auto [x, y] = barOf(row, n.note);
+        EXPECT_EQ(shot->at(x, y), colourOf(instrument)) << "note " << n.note << " of row " << row;
     }
     EXPECT_EQ(checked, 24);
     // Every note ends at its note off: in the silent bar (rows 32 to 63) no bar goes on.
     for (const int channel : {0, 1}) {
         const int note = channel == 0 ? 43 : 67;
-        EXPECT_NE(shot.at(run->pixelX(186 + 8 * 48 + 3), run->pixelY(864 - 8 * note + 3.5)),
-                  themeColour(std::to_string(instrumentOf[channel] % 13)))
-            << "note " << note;
+        const auto [x, y] = barOf(48, note);
+        EXPECT_NE(shot->at(x, y), colourOf(instrumentOfChannel[channel])) << "note " << note;
     }
-    // The programs' instruments of the library under their General MIDI names.
-    const std::pair<const char*, const char*> programs[] = {
-        {"Electric Bass (finger)", "basses/finger"}, {"Flute", "pipes/flute"}};
-    for (const int channel : {0, 1}) {
-        ASSERT_GE(instrumentOf[channel], 0);
-        const Instrument& used = song->instruments[size_t(instrumentOf[channel])];
-        EXPECT_STREQ(used.name, programs[channel].first);
+    // The programs' and the drums' instruments of the library, under their General MIDI names;
+    // the bass and the melody play theirs.
+    struct Expected {
+        const char* name;
+        const char* file;
+    };
+    const Expected expected[] = {{"Electric Bass (finger)", "basses/finger"},
+                                 {"Flute", "pipes/flute"},
+                                 {"Bass Drum 1", "drums/kick"},
+                                 {"Acoustic Snare", "drums/snare"},
+                                 {"Closed Hi Hat", "drums/hihat_closed"}};
+    ASSERT_EQ(int(song->instrumentCount), 5);
+    for (const Expected& e : expected) {
+        int index = -1;
+        for (int i = 0; i < song->instrumentCount; ++i)
+            if (std::strcmp(song->instruments[size_t(i)].name, e.name) == 0)
+                index = i;
+        ASSERT_GE(index, 0) << "no instrument " << e.name;
+        if (&e < expected + 2) {
+            EXPECT_EQ(instrumentOfChannel[&e - expected], index) << e.name;
+        }
         std::unique_ptr<FmEngine> library = createEngine();
         ASSERT_TRUE(setInstrumentCount(*library, 1));
         const std::vector<uint8_t> bytes =
-            readFile(programDir() + "instruments/" + programs[channel].second + ".qrvi");
-        ASSERT_EQ(loadInstrument(*library, bytes, 0), kLoadOk) << programs[channel].second;
+            readFile(programDir() + "instruments/" + e.file + ".qrvi");
+        ASSERT_EQ(loadInstrument(*library, bytes, 0), kLoadOk) << e.file;
+        const Instrument& used = song->instruments[size_t(index)];
         EXPECT_EQ(std::memcmp(used.busSources, library->instruments[0].busSources,
                               sizeof(Instrument) - offsetof(Instrument, busSources)),
                   0)
-            << programs[channel].second;
+            << e.name << " is not " << e.file;
     }
 
     // Played from the pattern editor: sound in both bars, near silence late in the bar between,
