@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../files/temp_dir.h"
+#include "../platform/display_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -440,17 +441,6 @@ inline bool saveThroughDialog(DesktopRun& run, const std::string& dialogTitle,
     while (run.titleLine() != saved && Clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
     return run.titleLine() == saved;
-}
-
-// Keys go to the focused window of an X server: one desktop run at a time on each server. Test
-// runs of other working copies have servers of their own and need not wait.
-inline std::string desktopLockPath()
-{
-    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    for (char& c : display)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return "/tmp/quorvel-desktop-e2e" + display + ".lock";
 }
 
 class DesktopProgram : public ::testing::Test {

@@ -1,12 +1,16 @@
+#include "display_lock.h"
+
 #include "platform/file_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +59,11 @@ class GtkDialogTest : public ::testing::Test {
             GTEST_SKIP() << "no X display";
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xdotool missing";
+        // The dialogs take the keyboard and cover what is under them: not while another test
+        // drives a window of this display.
+        m_turn = ::open(test::desktopLockPath().c_str(), O_CREAT | O_RDWR, 0644);
+        ASSERT_GE(m_turn, 0);
+        ASSERT_EQ(::flock(m_turn, LOCK_EX), 0);
         setenv("NO_AT_BRIDGE", "1", 1);
         setenv("GSETTINGS_BACKEND", "memory", 1); // no dconf writes from the chooser
         setenv("LC_ALL", "C.UTF-8", 1);           // a locale GTK could take over
@@ -66,6 +75,8 @@ class GtkDialogTest : public ::testing::Test {
     {
         if (!dir.empty())
             fs::remove_all(dir);
+        if (m_turn >= 0)
+            ::close(m_turn);
     }
     // Answers the dialog titled `title` with the xdotool commands `keys` until it is gone.
     pid_t answer(const std::string& title, const std::string& keys)
@@ -93,6 +104,9 @@ class GtkDialogTest : public ::testing::Test {
         int status = 0;
         waitpid(pid, &status, 0);
     }
+
+  private:
+    int m_turn = -1;
 };
 
 TEST_F(GtkDialogTest, OpenReturnsTheTypedPathAndCancelGivesNothing)
