@@ -260,8 +260,9 @@ class MidiJourney : public DesktopProgram {
                           run->pixelY((run->logicalH - h) / 2.0 + y));
     }
 
-    // The save dialog with `title` once it shows, the path typed into it; then the focus back to
-    // the program's window, which without a window manager nothing else gives back.
+    // The save dialog with `title` once it shows, the path typed into it (again while it stays
+    // open: a dialog still being built loses the keys); then the focus back to the program's
+    // window, which without a window manager nothing else gives back.
     bool answerSaveDialog(const std::string& title, const std::string& path)
     {
         const std::string dialog = run->waitForWindow("^" + title + "$");
@@ -269,22 +270,25 @@ class MidiJourney : public DesktopProgram {
             ADD_FAILURE() << "no dialog " << title;
             return false;
         }
-        if (!run->fillDialog(dialog, 500, 24, "ctrl+a", path))
-            return false;
-        const auto deadline = Clock::now() + 5s;
-        while (runTool({"xdotool", "search", "--name", "^" + title + "$"}).has_value() &&
-               Clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
+        for (int attempt = 0; attempt < 3 && run->windowShown("^" + title + "$", dialog);
+             ++attempt) {
+            if (!run->fillDialog(dialog, 500, 24, "ctrl+a", path))
+                return false;
+            const auto deadline = Clock::now() + 5s;
+            while (run->windowShown("^" + title + "$", dialog) && Clock::now() < deadline)
+                std::this_thread::sleep_for(50ms);
+        }
         return runTool({"xdotool", "windowfocus", "--sync", run->window}).has_value();
     }
 
-    // The path once the export committed the file (it is written under another name until then).
-    std::string waitForFile(const std::string& path)
+    // Whether the export committed the file in time (it is written under another name until
+    // then).
+    bool waitForFile(const std::string& path)
     {
         const auto deadline = Clock::now() + 30s;
         while (!std::filesystem::exists(path) && Clock::now() < deadline)
             std::this_thread::sleep_for(50ms);
-        return path;
+        return std::filesystem::exists(path);
     }
 
     TempDir files;
@@ -425,7 +429,8 @@ TEST_F(MidiJourney, DroppedPlayedLookedAtAndExportedLikeTheCommandLineRendersIt)
     ASSERT_TRUE(clickPopup(kAudioW, kAudioH, kAudioW - 90 + 15, kAudioH - 50 + 8)); // "Export"
     const std::string flacPath = run->dir.file("journey.flac");
     ASSERT_TRUE(answerSaveDialog("Export as FLAC", flacPath));
-    const Decoded exported = decodeFlac(waitForFile(flacPath));
+    ASSERT_TRUE(waitForFile(flacPath)) << "no FLAC file";
+    const Decoded exported = decodeFlac(flacPath);
     ASSERT_TRUE(exported.ok);
     EXPECT_EQ(exported.rate, uint32_t(kRate));
     EXPECT_EQ(exported.bits, reference.bits);
