@@ -6,6 +6,9 @@
 #include "gui/resources.h"
 #include "gui/theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvel {
 
 namespace {
@@ -35,6 +38,15 @@ GeneralEditor::GeneralEditor(ScreenShell& shell)
       m_quarterNoteText(blockText("1 quarter note =", 20, 100)),
       m_rowsText(blockText("rows", 245, 100))
 {
+    // The three boxes start at one x, their labels ending before it, so they read as a form
+    // rather than three lines of different indents.
+    float widest = 0;
+    for (const TextInput* field : {&title, &author, &comments})
+        widest = std::max(widest, field->labelText().getLocalBounds().width);
+    for (TextInput* field : {&title, &author, &comments}) {
+        const float label = field->labelText().getLocalBounds().width;
+        field->place(100 + int(std::lround(widest - label)), int(field->box().getPosition().y));
+    }
     // The running tempo starts from the slider, so a song without one plays at 120.
     m_shell.engine().tempo = uint8_t(tempo.value());
     activate();
