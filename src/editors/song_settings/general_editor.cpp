@@ -32,8 +32,8 @@ GeneralEditor::GeneralEditor(ScreenShell& shell)
       reverb(550, 50, 0, 40, 4, 200, 0, "Room reverberation"),
       roomSize(550, 80, 1, 40, 5, 200, 0, "Room size"),
       transpose(800, 50, -12, 12, 0, 200, 0, "Transpose (semitones)"),
-      rowsPerBeat(140, 100, 1, 32, 8, 100, 0, ""), title(100, 160, 63, false, 1, -1, "Title :"),
-      author(100, 190, 63, false, 1, -1, "Author :"),
+      rowsPerBeat(140, 100, 1, 32, 8, 100, 0, ""), title(100, 160, 63, false, 1, 483, "Title :"),
+      author(100, 190, 63, false, 1, 483, "Author :"),
       comments(100, 220, 255, true, 7, 483, "Comments :"),
       m_quarterNoteText(blockText("1 quarter note =", 20, 100)),
       m_rowsText(blockText("rows", 245, 100))
