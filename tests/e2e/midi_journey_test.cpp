@@ -194,7 +194,8 @@ class MidiJourney : public DesktopProgram {
         // A name a file manager must escape in the URI.
         midi = files.file("a journey.mid");
         writeFile(midi, tuneFile(notes));
-        // The stream at the command line's rate (the device's own would be 44100 Hz here).
+        // The stream at the command line's rate: without a rate in the settings the stream takes
+        // the device's own (44100 Hz for ALSA's file device), and the exports take the stream's.
         run = std::make_unique<DesktopRun>(
             std::vector<std::string>{},
             "[config]\r\nfirstStart = 0\r\nsampleRate = " + std::to_string(kRate) + "\r\n");
@@ -423,7 +424,10 @@ TEST_F(MidiJourney, DroppedPlayedLookedAtAndExportedLikeTheCommandLineRendersIt)
     EXPECT_GT(correlation(envelope(heard), envelope(rendered)), 0.95);
 
     // The FLAC export of the top bar: the command line's render of the MIDI file, sample for
-    // sample.
+    // sample. Both import with the same settings (the desktop's are the defaults here) and render
+    // from the song's start with fresh channels; the desktop exports at its stream's rate, which
+    // this run's settings make the render's 48000 Hz (at a device's own rate of 44100 Hz the
+    // render would need --rate 44100 to match).
     ASSERT_TRUE(run->click(run->pixelX(1012), run->pixelY(16)));
     ASSERT_TRUE(clickPopup(kAudioW, kAudioH, 32, 180)); // "Export as FLAC"
     ASSERT_TRUE(clickPopup(kAudioW, kAudioH, kAudioW - 90 + 15, kAudioH - 50 + 8)); // "Export"
