@@ -300,13 +300,15 @@ class MidiJourney : public DesktopProgram {
 
 TEST_F(MidiJourney, DroppedPlayedLookedAtAndExportedLikeTheCommandLineRendersIt)
 {
-    // The drop, as a file manager makes it onto the middle of the window.
+    // The drop, as a file manager makes it onto the middle of the window: many types offered,
+    // the uri-list among them.
     {
         XdndSource source;
         ASSERT_TRUE(source.ok());
-        const XdndSource::DropOutcome drop =
-            source.drop(Window(std::stoul(run->window)), fileUri(midi) + "\r\n",
-                        run->pixelX(run->logicalW / 2.0), run->pixelY(run->logicalH / 2.0), 5s);
+        const XdndSource::DropOutcome drop = source.drop(
+            Window(std::stoul(run->window)), fileUri(midi) + "\r\n",
+            run->pixelX(run->logicalW / 2.0), run->pixelY(run->logicalH / 2.0), 5s, {},
+            {"x-special/gnome-icon-list", "text/uri-list", "UTF8_STRING", "text/plain"});
         ASSERT_TRUE(drop.aware) << "the window takes no drops";
         ASSERT_TRUE(drop.accepted);
         EXPECT_TRUE(drop.succeeded);

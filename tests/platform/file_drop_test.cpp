@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -90,19 +91,29 @@ TEST_F(DropTest, DroppedFileArrivesAsItsPath)
     ASSERT_NE(proxy(), 0u);
     EXPECT_EQ(source.property(proxy(), "XdndProxy"), proxy()) << "the proxy names itself";
 
-    const std::string list = "file:///tmp/some%20dir/song.qrvs\r\nfile:///tmp/other.qrvs\r\n";
-    const test::XdndSource::DropOutcome outcome =
-        source.drop(target, list, 20, 20, std::chrono::seconds(3), [&] {
-            if (auto path = drops.poll())
-                dropped = path;
-        });
-    EXPECT_TRUE(outcome.accepted);
-    EXPECT_EQ(outcome.answeredFor, target);
-    EXPECT_EQ(outcome.action, atom("XdndActionCopy"));
-    EXPECT_TRUE(outcome.succeeded);
-    for (int i = 0; i < 20 && !dropped; ++i)
-        dropped = drops.poll();
-    EXPECT_EQ(dropped, std::optional<std::string>("/tmp/some dir/song.qrvs"));
+    // The uri-list alone in the enter message, and among the many types of a file manager that
+    // travel in the source window's type list.
+    const std::vector<std::string> fileManagerTypes = {"x-special/gnome-icon-list", "UTF8_STRING",
+                                                       "text/uri-list", "text/plain", "STRING"};
+    for (const std::vector<std::string>& types :
+         {std::vector<std::string>{"text/uri-list"}, fileManagerTypes}) {
+        const std::string list = "file:///tmp/some%20dir/song.qrvs\r\nfile:///tmp/other.qrvs\r\n";
+        dropped.reset();
+        const test::XdndSource::DropOutcome outcome = source.drop(
+            target, list, 20, 20, std::chrono::seconds(3),
+            [&] {
+                if (auto path = drops.poll())
+                    dropped = path;
+            },
+            types);
+        EXPECT_TRUE(outcome.accepted) << types.size() << " types";
+        EXPECT_EQ(outcome.answeredFor, target);
+        EXPECT_EQ(outcome.action, atom("XdndActionCopy"));
+        EXPECT_TRUE(outcome.succeeded);
+        for (int i = 0; i < 20 && !dropped; ++i)
+            dropped = drops.poll();
+        EXPECT_EQ(dropped, std::optional<std::string>("/tmp/some dir/song.qrvs"));
+    }
 }
 
 TEST_F(DropTest, SourceThatVanishesMidDragDoesNotEndTheProgram)

@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel::test {
 
@@ -122,9 +123,12 @@ class XdndSource {
     };
 
     // The whole drag of `uriList` onto `target` at root position (x, y): enter, position, drop,
-    // with the answers waited for in between.
+    // with the answers waited for in between. `types` are the offered data types: up to three
+    // travel in the enter message, more (as file managers offer) in the XdndTypeList property of
+    // the source window.
     DropOutcome drop(Window target, const std::string& uriList, int x, int y,
-                     std::chrono::milliseconds timeout, const std::function<void()>& eachStep = {})
+                     std::chrono::milliseconds timeout, const std::function<void()>& eachStep = {},
+                     const std::vector<std::string>& types = {"text/uri-list"})
     {
         DropOutcome outcome;
         const long version = std::min<long>(5, long(property(target, "XdndAware")));
@@ -135,8 +139,19 @@ class XdndSource {
         if (const Window proxy = property(target, "XdndProxy");
             proxy && property(proxy, "XdndProxy") == proxy)
             to = proxy;
-        send(to, target, "XdndEnter", version << 24, static_cast<long>(atom("text/uri-list")), 0,
-             0);
+        std::vector<Atom> offered;
+        for (const std::string& t : types)
+            offered.push_back(atom(t.c_str()));
+        long inMessage[3] = {0, 0, 0};
+        if (offered.size() > 3) {
+            XChangeProperty(m_display, m_window, atom("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offered.data()),
+                            static_cast<int>(offered.size()));
+        } else {
+            std::copy(offered.begin(), offered.end(), inMessage);
+        }
+        send(to, target, "XdndEnter", (version << 24) | (offered.size() > 3 ? 1 : 0), inMessage[0],
+             inMessage[1], inMessage[2]);
         send(to, target, "XdndPosition", 0, (long(x) << 16) | y, CurrentTime,
              static_cast<long>(atom("XdndActionCopy")));
         const auto status = waitFor("XdndStatus", uriList, timeout, eachStep);
