@@ -250,13 +250,13 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
         break;
     case sf::Event::MouseButtonPressed:
         if (event.mouseButton.button == sf::Mouse::Left)
-            in.leftPressed = true;
+            in.leftButton(true);
         else if (event.mouseButton.button == sf::Mouse::Right)
             in.rightPressed = true;
         break;
     case sf::Event::MouseButtonReleased:
         if (event.mouseButton.button == sf::Mouse::Left)
-            in.leftReleased = true;
+            in.leftButton(false);
         else if (event.mouseButton.button == sf::Mouse::Right)
             in.rightReleased = true;
         break;

@@ -57,7 +57,7 @@ struct UiInput {
     bool leftReleased = false;
     bool rightPressed = false;
     bool rightReleased = false;
-    bool leftHeld = false; // button state now, read from the device, not from events
+    bool leftHeld = false; // button state now: the device's, then the frame's left button events
 
     std::bitset<static_cast<int>(UiKey::Count)> keys;
 
@@ -91,6 +91,15 @@ struct UiInput {
     // Clears the flags that live for one frame: keys, buttons, wheel, requested cursor, caret
     // blink.
     void beginFrame();
+    // A left button event of the frame, in arrival order: the press or release flag, and the held
+    // state as of that event. The device is read before the frame's events, so a press that
+    // arrives after that reading would otherwise look like a press and release in one frame (a
+    // click), and a slider would drop the drag it just began.
+    void leftButton(bool down)
+    {
+        (down ? leftPressed : leftReleased) = true;
+        leftHeld = down;
+    }
     // Appends a typed code point; returns false (dropping it) when 32 are already waiting.
     bool pushTyped(char32_t c);
     // Takes the oldest waiting code point; 0 when none waits.

@@ -116,6 +116,31 @@ TEST_F(SliderTest, AClickWithinOneFrameSetsTheValueAndDragsNoFurther)
     EXPECT_EQ(s.value(), 25) << "the value no longer follows the mouse";
 }
 
+// The frame reads the button from the device before it takes its events. A press that arrives
+// after that reading found the button up, looked like a click, and the drag it began ended at
+// once; the button events of the frame now decide. Press and release in one frame stay a click.
+TEST_F(SliderTest, APressArrivingAfterTheButtonWasReadStillDrags)
+{
+    Slider s(100, 40, 0, 100, 0, 200, 0, "");
+    UiInput in = inputAt(150, 45);
+    in.leftHeld = false; // read from the device just before the press came
+    in.leftButton(true);
+    EXPECT_TRUE(s.update(in));
+    EXPECT_TRUE(s.dragging);
+    nextFrame(in, 250, 45);
+    in.leftHeld = true;
+    EXPECT_TRUE(s.update(in));
+    EXPECT_EQ(s.value(), 75) << "the drag follows the mouse";
+
+    Slider clicked(100, 40, 0, 100, 0, 200, 0, "");
+    in = inputAt(150, 45);
+    in.leftButton(true);
+    in.leftButton(false);
+    EXPECT_TRUE(clicked.update(in));
+    EXPECT_FALSE(clicked.dragging);
+    EXPECT_EQ(clicked.value(), 25);
+}
+
 // A menu entry chosen with a click over a slider: the menu takes the whole click.
 TEST_F(SliderTest, AClickThatChoosesAMenuItemDoesNotReachTheSliderUnderIt)
 {
