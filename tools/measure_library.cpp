@@ -319,24 +319,28 @@ int main(int argc, char** argv)
             "# The General MIDI reference's figures, measured by quorvel_measure_library --table:\n"
             "# program (p) or drum note (d), patch, brightness (Hz), attack and release (s),\n"
             "# loudness against the melodic mean (dB), loudness change at velocity 64 and 32 "
+            "(dB),\n# level of the first 50 ms against the loudest 50 ms, level at 0.5 s and 1.5 s "
             "(dB).\n");
         for (const Row& r : rows)
             if (r.hasReference)
-                std::printf("%s%d %s %.0f %.3f %.2f %.1f %.1f %.1f\n",
+                std::printf("%s%d %s %.0f %.3f %.2f %.1f %.1f %.1f %.1f %.1f %.1f\n",
                             r.entry.percussion ? "d" : "p", r.entry.number, r.entry.path.c_str(),
                             r.reference[0].centroidHz, r.reference[0].attackSeconds,
                             r.reference[0].releaseSeconds, r.reference[0].loudnessDb - melodicRef,
                             r.reference[1].loudnessDb - r.reference[0].loudnessDb,
-                            r.reference[2].loudnessDb - r.reference[0].loudnessDb);
+                            r.reference[2].loudnessDb - r.reference[0].loudnessDb,
+                            r.reference[0].onsetDb, r.reference[0].level05Db,
+                            r.reference[0].level15Db);
         return 0;
     }
-    std::printf("%-4s %-26s %6s %5s %6s %6s %6s %6s %6s %5s %5s %5s %6s %6s %6s %6s\n", "gm",
+    std::printf("%-4s %-26s %6s %5s %6s %6s %6s %6s %6s %5s %5s %5s %6s %6s %6s %6s %6s\n", "gm",
                 "patch", "bright", "x", "atk", "x", "rel", "x", "bal", "dB", "dc%", "hi%", "v64",
-                "v32", "l05", "l15");
+                "v32", "l05", "l15", "onset");
     // Columns: brightness (centroid, Hz) and its ratio to the reference, attack and release (s)
     // with their ratios, balance (dB against the melodic mean) and its difference from the
     // reference's balance, DC and energy above 16 kHz (%), loudness change at velocity 64 and 32,
-    // level at 0.5 s and 1.5 s against the loudest window (dB).
+    // level at 0.5 s and 1.5 s against the loudest window, the first 50 ms against the loudest
+    // 50 ms (dB).
     for (const Row& r : rows) {
         const SoundMeasures& o = r.ours[0];
         const SoundMeasures& f = r.reference[0];
@@ -345,18 +349,20 @@ int main(int argc, char** argv)
         const float balance = o.loudnessDb - melodicOurs;
         const float refBalance = r.hasReference ? f.loudnessDb - melodicRef : 0.f;
         std::printf("%s%-3d %-26s %6.0f %5.2f %6.3f %6.2f %6.2f %6.2f %6.1f %5.1f %5.1f %5.1f "
-                    "%6.1f %6.1f %6.1f %6.1f",
+                    "%6.1f %6.1f %6.1f %6.1f %6.1f",
                     r.entry.percussion ? "d" : "p", r.entry.number, r.entry.path.c_str(),
                     o.centroidHz, ratio(o.centroidHz, f.centroidHz), o.attackSeconds,
                     ratio(o.attackSeconds, f.attackSeconds), o.releaseSeconds,
                     ratio(o.releaseSeconds, f.releaseSeconds), balance, balance - refBalance,
                     100 * o.dcRatio, 100 * o.highEnergy, r.ours[1].loudnessDb - o.loudnessDb,
-                    r.ours[2].loudnessDb - o.loudnessDb, o.level05Db, o.level15Db);
+                    r.ours[2].loudnessDb - o.loudnessDb, o.level05Db, o.level15Db, o.onsetDb);
         if (r.hasReference)
-            std::printf("  | ref %6.0f %6.3f %6.2f v64 %5.1f v32 %5.1f l05 %6.1f l15 %6.1f",
+            std::printf("  | ref %6.0f %6.3f %6.2f v64 %5.1f v32 %5.1f l05 %6.1f l15 %6.1f "
+                        "onset %6.1f",
                         f.centroidHz, f.attackSeconds, f.releaseSeconds,
                         r.reference[1].loudnessDb - f.loudnessDb,
-                        r.reference[2].loudnessDb - f.loudnessDb, f.level05Db, f.level15Db);
+                        r.reference[2].loudnessDb - f.loudnessDb, f.level05Db, f.level15Db,
+                        f.onsetDb);
         std::printf("\n");
         if (shape) {
             printShape("ours", r.shape[0]);

@@ -119,6 +119,21 @@ SoundMeasures measureSound(const Sound& sound)
     m.level05Db = levelAt(0.5);
     m.level15Db = levelAt(1.5);
 
+    // The swell: ten 5 ms windows from the onset against the loudest run of ten.
+    {
+        constexpr size_t kRun = 10;
+        const auto runPower = [&](size_t from) {
+            double sum = 0;
+            for (size_t k = from; k < from + kRun && k < e.size(); ++k)
+                sum += e[k] * e[k];
+            return sum / kRun;
+        };
+        double loudestRun = 0;
+        for (size_t k = 0; k + kRun <= e.size(); ++k)
+            loudestRun = std::max(loudestRun, runPower(k));
+        m.onsetDb = loudestRun > 0 ? toDb(std::sqrt(runPower(onset / hop) / loudestRun)) : 0.f;
+    }
+
     // Release: from key up until 40 dB below the level there, or 90 dB below the loudest window.
     const size_t up = size_t(sound.releaseFrame) / hop;
     if (up > 0 && up < e.size() && e[up - 1] > top * 1e-3) {

@@ -22,6 +22,7 @@ struct SoundMeasures {
     float releaseSeconds = 0; // key up until 40 dB below the level at key up (or below the floor)
     float level05Db = 0;      // level at 0.5 s after the onset, relative to the loudest window
     float level15Db = 0;      // the same at 1.5 s
+    float onsetDb = 0;        // the first 50 ms of sound against the loudest 50 ms: how it swells
     float loudnessDb = 0;     // loudest 100 ms window, high-passed at 80 Hz, re full scale
     float dcRatio = 0;        // |mean| / RMS over the sounding part
     float highEnergy = 0;     // fraction of the energy above 16 kHz

@@ -1,9 +1,10 @@
 // The instrument library, patch by patch: each committed file holds exactly what its description
 // says, and each patch passes a listening check with the real engine at its family's notes: in
 // tune, no clipping in an eight-note chord at the default song volume, percussive sounds die away
-// in their natural length and sustained ones hold, no click at note-on or note-off. Two more
+// in their natural length and sustained ones hold, no click at note-on or note-off. Three more
 // tests hold the library to a General MIDI reference's measured figures: every patch's balance
-// and velocity response, and the brightness and envelope of a handful of them.
+// and velocity response, each family's brightness and envelope, and the brightness and envelope
+// of a handful of patches.
 #include "library_files.h"
 #include "library_take.h"
 #include "patch_audition.h"
@@ -18,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 using namespace quorvel;
@@ -203,7 +205,7 @@ struct ReferenceFigures {
     bool percussion = false;
     std::string path;
     float centroidHz = 0, attackSeconds = 0, releaseSeconds = 0, balanceDb = 0, v64Db = 0,
-          v32Db = 0;
+          v32Db = 0, onsetDb = 0, level05Db = 0, level15Db = 0;
 };
 
 const std::vector<ReferenceFigures>& reference()
@@ -219,7 +221,7 @@ const std::vector<ReferenceFigures>& reference()
             std::string entry;
             ReferenceFigures r;
             fields >> entry >> r.path >> r.centroidHz >> r.attackSeconds >> r.releaseSeconds >>
-                r.balanceDb >> r.v64Db >> r.v32Db;
+                r.balanceDb >> r.v64Db >> r.v32Db >> r.onsetDb >> r.level05Db >> r.level15Db;
             r.percussion = entry[0] == 'd';
             if (fields)
                 all.push_back(r);
@@ -237,6 +239,29 @@ const Patch* patchAt(const std::string& path)
     return nullptr;
 }
 
+// Each reference row's patch measured at velocity 127, in the order of reference(); measured once
+// for the tests that compare the whole library.
+const std::vector<SoundMeasures>& fullVelocityMeasures()
+{
+    static const std::vector<SoundMeasures> measures = [] {
+        std::vector<SoundMeasures> all;
+        for (const ReferenceFigures& r : reference()) {
+            const Patch* p = patchAt(r.path);
+            all.push_back(p ? measureSound(renderAtVelocity(*p, measureNote(*p, r.percussion), 127))
+                            : SoundMeasures{});
+        }
+        return all;
+    }();
+    return measures;
+}
+
+float median(std::vector<float> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5f * (values[n / 2 - 1] + values[n / 2]);
+}
+
 // Every program and drum sits in the mix where the reference puts it (loudness against the mean
 // of the melodic programs, within 3 dB), and answers velocity on General MIDI's curve (-11.9 dB at
 // velocity 64, -24 dB at 32, within 4.5 dB): a General MIDI file comes out balanced and with its
@@ -252,11 +277,12 @@ TEST(InstrumentLibrary, BalanceAndDynamicsFollowTheGeneralMidiReference)
     std::vector<Measured> measured;
     double melodicSum = 0;
     int melodic = 0;
-    for (const ReferenceFigures& r : reference()) {
+    for (size_t i = 0; i < reference().size(); ++i) {
+        const ReferenceFigures& r = reference()[i];
         const Patch* p = patchAt(r.path);
         ASSERT_NE(p, nullptr) << r.path;
         const int note = measureNote(*p, r.percussion);
-        const float loud = measureSound(renderAtVelocity(*p, note, 127)).loudnessDb;
+        const float loud = fullVelocityMeasures()[i].loudnessDb;
         measured.push_back({&r, loud, measureSound(renderAtVelocity(*p, note, 64)).loudnessDb,
                             measureSound(renderAtVelocity(*p, note, 32)).loudnessDb});
         if (!r.percussion) {
@@ -269,6 +295,43 @@ TEST(InstrumentLibrary, BalanceAndDynamicsFollowTheGeneralMidiReference)
         EXPECT_NEAR(m.loud - mean, m.ref->balanceDb, 3) << m.ref->path;
         EXPECT_NEAR(m.v64 - m.loud, 40 * std::log10(64 / 127.f), 4.5f) << m.ref->path;
         EXPECT_NEAR(m.v32 - m.loud, 40 * std::log10(32 / 127.f), 4.5f) << m.ref->path;
+    }
+}
+
+// Each family (the patches of one folder) against the reference's same programs, so that a family
+// turning dark or shrill, losing its swell or its ring fails while single patches may stray as
+// the reference's recordings do: the median brightness within x0.8..x1.25 of the reference's
+// (for every program the ratio of the two), the median swell (the first 50 ms against the loudest
+// 50 ms) within 6 dB and the median level 1.5 s into a held note within 8 dB, the levels floored
+// at -60 dB where a sound has died. The sound effects are a collection of unrelated recordings
+// and hold only to the brightness.
+TEST(InstrumentLibrary, EachFamilyKeepsTheBrightnessAndEnvelopeOfItsReference)
+{
+    struct Family {
+        std::vector<float> brightness, onset, refOnset, level15, refLevel15;
+    };
+    std::map<std::string, Family> families;
+    const auto floored = [](float db) { return std::max(db, -60.f); };
+    for (size_t i = 0; i < reference().size(); ++i) {
+        const ReferenceFigures& r = reference()[i];
+        const SoundMeasures& m = fullVelocityMeasures()[i];
+        ASSERT_FALSE(m.silent) << r.path;
+        Family& f = families[r.path.substr(0, r.path.find('/'))];
+        f.brightness.push_back(m.centroidHz / r.centroidHz);
+        f.onset.push_back(m.onsetDb);
+        f.refOnset.push_back(r.onsetDb);
+        f.level15.push_back(floored(m.level15Db));
+        f.refLevel15.push_back(floored(r.level15Db));
+    }
+    ASSERT_GE(families.size(), 17u);
+    for (const auto& [name, f] : families) {
+        const float brightness = median(f.brightness);
+        EXPECT_GT(brightness, 0.8f) << name << ": the family is too dark";
+        EXPECT_LT(brightness, 1.25f) << name << ": the family is too bright";
+        if (name == "sfx")
+            continue;
+        EXPECT_NEAR(median(f.onset), median(f.refOnset), 6) << name << ": swell";
+        EXPECT_NEAR(median(f.level15), median(f.refLevel15), 8) << name << ": level at 1.5 s";
     }
 }
 
@@ -298,8 +361,7 @@ TEST(InstrumentLibrary, AHandfulOfPatchesSoundLikeTheirReference)
         ASSERT_NE(r, reference().end()) << c.path;
         const Patch* p = patchAt(c.path);
         ASSERT_NE(p, nullptr) << c.path;
-        const SoundMeasures m =
-            measureSound(renderAtVelocity(*p, measureNote(*p, r->percussion), 127));
+        const SoundMeasures& m = fullVelocityMeasures()[size_t(r - reference().begin())];
         EXPECT_GT(m.centroidHz, r->centroidHz / 1.5f) << c.path << ": too dark";
         EXPECT_LT(m.centroidHz, r->centroidHz * 1.5f) << c.path << ": too bright";
         if (!c.noise) {
