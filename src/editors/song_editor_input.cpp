@@ -358,10 +358,16 @@ void SongEditor::moveKey(int key, bool shift)
 
 void SongEditor::handleEvent(const ScreenEvent& event)
 {
-    if (event.type == ScreenEvent::Type::KeyPressed && !playing() && !patternListKey(event) &&
-        !editKey(event))
-        moveKey(event.key, event.shift);
-    m_shell.handleNoteKeys(event, allowNotes());
+    bool wroteNoteOff = false;
+    if (event.type == ScreenEvent::Type::KeyPressed && !playing() && !patternListKey(event)) {
+        // "=" in a note column is the note-off key even when the key map also gives it a note:
+        // one stroke writes one thing, or the note would land on the note-off at once.
+        wroteNoteOff =
+            event.key == sf::Keyboard::Equal && !event.control && m_cursor.column == kNoteColumn;
+        if (!editKey(event))
+            moveKey(event.key, event.shift);
+    }
+    m_shell.handleNoteKeys(event, allowNotes() && !wroteNoteOff);
 }
 
 } // namespace quorvel

@@ -64,6 +64,20 @@ TEST_F(PatternScreenTest, LiveNotesGoToTheCursorRowWithTheEditingStepAndUndo)
     shell.inputRecord.setKey(UiKey::Ctrl, false);
 }
 
+TEST_F(PatternScreenTest, TheNoteOffKeyWritesANoteOffAndPlaysNothing)
+{
+    FmEngine& e = shell.engine();
+    editor->setCursorRow(2);
+    shell.noteKeys.clear();
+    key(sf::Keyboard::Equal);
+    EXPECT_EQ(cellAt(e, 0, 2, 0).note, kNoteOff);
+    // Any other key of the note column may play the note the key map gives it.
+    key(sf::Keyboard::Z);
+    ASSERT_EQ(shell.noteKeys.size(), 2u);
+    EXPECT_FALSE(shell.noteKeys[0].second) << "a key map's note on \"=\" would overwrite it";
+    EXPECT_TRUE(shell.noteKeys[1].second);
+}
+
 TEST_F(PatternScreenTest, DoubleClickOpensTheSubColumnsPopup)
 {
     const sf::Vector2i volume = cellOnScreen(4 + kVolumeColumn, 2);
