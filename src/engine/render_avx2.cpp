@@ -494,11 +494,16 @@ QUORVEL_AVX2 void synthesizeAll(LaneGroup* groups, int count, int frames) noexce
     }
 }
 
-// Where one input of a feed-forward group reads the history: with shared routing the row of lane
-// 0's slot, otherwise each lane's offset slot x 64 + lane (made from slot x 8 + lane).
+// Where one input of a feed-forward group reads the history. With shared routing it is the row of
+// the lead lane's slot. Otherwise it is the rows of the slots some lane reads, each with the mask
+// of its lanes: the masks are disjoint and a lane reading the zero slot is in none, so the masked
+// rows OR'ed together give every lane its own slot's value (and +0 for the zero slot), with no
+// gather. The list is worked out once per block; the frames only run through it.
 struct HistoryInput {
-    const float* row;
-    __m256i offset;
+    const float* row; // shared routing
+    int count = 0;
+    const float* rows[kOperatorCount];
+    __m256 masks[kOperatorCount];
 };
 
 template <bool Shared>
@@ -507,12 +512,17 @@ QUORVEL_AVX2 inline void historyInput(LaneGroup& g, const int32_t* slotIndex,
 {
     if constexpr (Shared) {
         in.row = &g.history[0][0][0] + slotIndex[0] / kLanes * kBlockFrames * kLanes;
-        in.offset = _mm256_setzero_si256();
     } else {
-        const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(slotIndex));
-        const __m256i laneTimesSeven = _mm256_setr_epi32(0, 7, 14, 21, 28, 35, 42, 49);
-        in.row = &g.history[0][0][0];
-        in.offset = _mm256_sub_epi32(_mm256_slli_epi32(s, 3), laneTimesSeven);
+        // Feed-forward routings read operator outputs and the zero slot only.
+        const __m256i slots = _mm256_srli_epi32(loadRow(slotIndex), 3);
+        in.count = 0;
+        for (int slot = 0; slot < kOperatorCount; ++slot) {
+            const __m256i lanes = _mm256_cmpeq_epi32(slots, _mm256_set1_epi32(slot));
+            if (_mm256_movemask_epi8(lanes) == 0)
+                continue;
+            in.rows[in.count] = &g.history[slot][0][0];
+            in.masks[in.count++] = _mm256_castsi256_ps(lanes);
+        }
     }
 }
 
@@ -520,10 +530,17 @@ QUORVEL_AVX2 inline void historyInput(LaneGroup& g, const int32_t* slotIndex,
 template <bool Shared>
 QUORVEL_AVX2 inline __m256 readHistory(const HistoryInput& in, int f) noexcept
 {
-    if constexpr (Shared)
+    if constexpr (Shared) {
         return _mm256_load_ps(in.row + f * kLanes);
-    else
-        return _mm256_i32gather_ps(in.row + f * kLanes, in.offset, 4);
+    } else {
+        if (in.count == 0)
+            return _mm256_setzero_ps();
+        __m256 v = _mm256_and_ps(_mm256_load_ps(in.rows[0] + f * kLanes), in.masks[0]);
+        for (int i = 1; i < in.count; ++i)
+            v = _mm256_or_ps(v,
+                             _mm256_and_ps(_mm256_load_ps(in.rows[i] + f * kLanes), in.masks[i]));
+        return v;
+    }
 }
 
 // Synthesises the frames of G feed-forward groups operator by operator. Every slot's value in
@@ -790,7 +807,9 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
             feedback = feedback || channel.feedback != 0;
         }
     }
-    if (!shared)
+    // Feed-forward routings read their inputs through masks on fixed lanes; the others are
+    // dealt by routing, where they would otherwise need a gather per input and frame.
+    if (!shared && !feedForward)
         shared = sortedLanes(engine, order, count, sources, groupCount);
 
     LaneGroup groups[kMaxGroups];
