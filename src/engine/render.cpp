@@ -110,8 +110,12 @@ inline FloatLanes loadLanes(const float* p) noexcept
 // envelopes, eight channels at a time. Most operators of a playing song hold their sustain (or
 // are off), which costs one test. The ramps (amplitude ramp, phase step) read nothing the
 // envelopes of later operators change, so they follow as a second pass: updateRamps, done by the
-// block renderer for the channels it synthesises. Returns the channels that were active (bit c).
-uint32_t updateControls(FmEngine& engine) noexcept
+// block renderer for the channels it synthesises. `settle`, when given, does the carrier sums of
+// the channels whose envelopes all hold, lane-wise (the same sums in the same order), and returns
+// them. Returns the channels that were active (bit c).
+using SettleCarriers = uint32_t (*)(FmEngine& engine, uint32_t active) noexcept;
+
+uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept
 {
     OperatorLanes& lanes = engine.lanes;
     uint32_t active = 0;
@@ -128,6 +132,11 @@ uint32_t updateControls(FmEngine& engine) noexcept
             channel.lfoValue =
                 waveTable(static_cast<int>(channel.lfoTable))[index] * channel.lfoAmount;
         }
+    }
+    const uint32_t settled = settle && active ? settle(engine, active) : 0;
+    for (uint32_t rest = active & ~settled; rest; rest &= rest - 1) {
+        const int c = __builtin_ctz(rest);
+        Channel& channel = engine.channels[c];
         // The rows of the bus and zero slots hold no envelope: a mixed zero slot adds +0.
         float carrierLevel = 0;
         int32_t stages = 0;
@@ -452,7 +461,12 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
             if (channel.active)
                 channel.pan = ((smoothing - 1) * channel.pan + channel.panTarget) / smoothing;
         }
-        const uint32_t updated = updateControls(engine);
+#if defined(__x86_64__)
+        const SettleCarriers settle = block == renderBlockScalar ? nullptr : settledCarriersAvx2;
+#else
+        const SettleCarriers settle = nullptr;
+#endif
+        const uint32_t updated = updateControls(engine, settle);
         for (int c = 0; c < kChannelCount; ++c) {
             const Channel& channel = engine.channels[c];
             // Still updated when silent now or muted: only the synthesised ones are left to the

@@ -760,6 +760,54 @@ QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames],
 
 } // namespace
 
+QUORVEL_AVX2 uint32_t settledCarriersAvx2(FmEngine& engine, uint32_t active) noexcept
+{
+    OperatorLanes& rows = engine.lanes;
+    const __m256i sustain = _mm256_set1_epi32(kStageSustain);
+    const __m256i off = _mm256_set1_epi32(kStageOff);
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    uint32_t done = 0;
+    for (int first = 0; first < kChannelCount; first += kLanes) {
+        const unsigned lanes = active >> first & 0xFFu;
+        if (!lanes)
+            continue;
+        __m256i moving = _mm256_setzero_si256();
+        for (int k = 0; k < kOperatorCount; ++k) {
+            const __m256i stage = loadRow(&rows.envelopeStage[k][first]);
+            moving = _mm256_or_si256(
+                moving, _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(stage, sustain),
+                                                            _mm256_cmpeq_epi32(stage, off)),
+                                            _mm256_set1_epi32(-1)));
+        }
+        moving = _mm256_and_si256(moving, laneMask(lanes));
+        if (!_mm256_testz_si256(moving, moving))
+            continue; // some envelope moves: the lanes step one by one
+        __m256 carrier = _mm256_setzero_ps();
+        __m256i stages = _mm256_setzero_si256();
+        const __m256i column = _mm256_add_epi32(laneIndex, _mm256_set1_epi32(first));
+        for (int k = 0; k < kOperatorCount; ++k) {
+            const __m256i slot = _mm256_srli_epi32(loadRow(&rows.mixSource[k][first]), 3);
+            const __m256i index = _mm256_add_epi32(
+                _mm256_mullo_epi32(slot, _mm256_set1_epi32(kChannelCount)), column);
+            carrier = _mm256_add_ps(carrier, _mm256_i32gather_ps(&rows.envelope[0][0], index, 4));
+            stages = _mm256_add_epi32(stages,
+                                      _mm256_i32gather_epi32(&rows.envelopeStage[0][0], index, 4));
+        }
+        alignas(32) float carrierLevel[kLanes];
+        alignas(32) int32_t stageSum[kLanes];
+        _mm256_store_ps(carrierLevel, carrier);
+        storeRow(stageSum, stages);
+        for (unsigned rest = lanes; rest; rest &= rest - 1) {
+            const int l = __builtin_ctz(rest);
+            Channel& channel = engine.channels[first + l];
+            channel.carrierLevel = carrierLevel[l];
+            channel.active = static_cast<uint32_t>(stageSum[l]);
+        }
+        done |= lanes << first;
+    }
+    return done;
+}
+
 QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noexcept
 {
     uint32_t synthesised = 0; // bit c: channel c is synthesised

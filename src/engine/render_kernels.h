@@ -59,6 +59,11 @@ using BlockRenderer = void (*)(FmEngine& engine, float* out, int frames) noexcep
 void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept;
 #if defined(__x86_64__)
 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noexcept;
+// The carrier and stage sums of the block update (carrierLevel, active) for the channels of
+// `active` in groups of eight whose active envelopes all hold their sustain or are off: nothing
+// steps there, so the sums read every slot as it stands, eight channels at a time in the order
+// of the operators. Returns the channels done; the rest step one by one.
+uint32_t settledCarriersAvx2(FmEngine& engine, uint32_t active) noexcept;
 #endif
 
 // render with a given block renderer (the public render picks one for the CPU).
