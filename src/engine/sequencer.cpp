@@ -151,7 +151,11 @@ void sequencerStep(FmEngine& engine) noexcept
 
 // ---- Row states ---------------------------------------------------------------------------------
 
-void buildRowStates(FmEngine& engine, uint32_t count)
+namespace {
+
+// The row states of the first `count` patterns into `states`, which has the song's shape.
+void fillRowStates(const FmEngine& engine, uint32_t count,
+                   std::vector<std::vector<RowState>>& states)
 {
     count = std::min(count, engine.patternCount);
     RowState state;
@@ -176,11 +180,26 @@ void buildRowStates(FmEngine& engine, uint32_t count)
                 else if (cell.effect == 'T')
                     state.tempo = std::max<uint8_t>(cell.effectValue, 1);
             }
-            engine.rowStates[p][r] = state;
+            states[p][r] = state;
             time += 60.0 / (state.tempo * rowsPerBeat);
         }
     }
+}
+
+} // namespace
+
+void buildRowStates(FmEngine& engine, uint32_t count)
+{
+    fillRowStates(engine, count, engine.rowStates);
     std::atomic_ref<uint32_t>(engine.rowStateValid).store(1, kRelaxed);
+}
+
+void computeRowStates(const FmEngine& engine, std::vector<std::vector<RowState>>& out)
+{
+    out.resize(engine.patternCount);
+    for (uint32_t p = 0; p < engine.patternCount; ++p)
+        out[p].resize(engine.patternRows[p]);
+    fillRowStates(engine, engine.patternCount, out);
 }
 
 void applySongMix(FmEngine& engine)

@@ -4,6 +4,8 @@
 
 #include "engine/fm_engine.h"
 
+#include <vector>
+
 namespace quorvel {
 
 // One block of the sequencer while playing; called by render before the channels' block update.
@@ -23,6 +25,10 @@ void applySongMix(FmEngine& engine);
 // Rebuilds the states of the first `count` patterns from the cells (M, X and T), with the start
 // time of each row accumulated in double precision. Reads the cells atomically.
 void buildRowStates(FmEngine& engine, uint32_t count);
+// The states buildRowStates gives for the whole song, made in `out` (shaped like the song's
+// patterns) and not in the engine. Allocates. Reads only the cells and the song's settings, which
+// the thread that edits the song alone writes, so that thread needs no lock for it.
+void computeRowStates(const FmEngine& engine, std::vector<std::vector<RowState>>& out);
 
 // The transport's engine side: pause releases the notes and stops; stop silences first.
 void pausePlaybackEngine(FmEngine& engine);

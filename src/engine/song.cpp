@@ -430,19 +430,31 @@ void setSongTempo(FmEngine& engine, int tempo)
 
 double songLength(FmEngine& engine)
 {
-    EngineLock hold(engine.lock);
     if (engine.patternCount == 0)
         return 0;
-    if (!std::atomic_ref<uint32_t>(engine.rowStateValid).load(std::memory_order_relaxed))
-        buildRowStates(engine, engine.patternCount);
     // The sum of every row's length in double precision: the start time of the last row plus its
     // own length, without the single-precision rounding of the stored start times.
     const double beat = 60.0 / std::max<int>(engine.rowsPerBeat, 1);
-    double seconds = 0;
-    for (uint32_t p = 0; p < engine.patternCount; ++p) {
-        for (uint32_t r = 0; r < engine.patternRows[p]; ++r)
-            seconds += beat / std::max<int>(engine.rowStates[p][r].tempo, 1);
+    const auto length = [&](const std::vector<std::vector<RowState>>& states) {
+        double seconds = 0;
+        for (uint32_t p = 0; p < engine.patternCount; ++p) {
+            for (uint32_t r = 0; r < engine.patternRows[p]; ++r)
+                seconds += beat / std::max<int>(states[p][r].tempo, 1);
+        }
+        return seconds;
+    };
+    if (std::atomic_ref<uint32_t>(engine.rowStateValid).load(std::memory_order_relaxed)) {
+        EngineLock hold(engine.lock); // an export's worker may have built them
+        return length(engine.rowStates);
     }
+    // Stale row states are made outside the lock, which is held only to put them in place: going
+    // through a long song takes a while, and the audio thread waits for this lock on every render.
+    std::vector<std::vector<RowState>> fresh; // the old states once swapped, freed after the lock
+    computeRowStates(engine, fresh);
+    const double seconds = length(fresh);
+    EngineLock hold(engine.lock);
+    engine.rowStates.swap(fresh);
+    std::atomic_ref<uint32_t>(engine.rowStateValid).store(1, std::memory_order_relaxed);
     return seconds;
 }
 

@@ -54,7 +54,8 @@ void movePattern(FmEngine& engine, uint32_t from, uint32_t to);
 void moveChannel(FmEngine& engine, int from, int to);
 // Limits the tempo to 1..255 and sets both the song tempo and the running tempo.
 void setSongTempo(FmEngine& engine, int tempo);
-// Seconds of straight playback (jumps not followed); rebuilds stale row states. Takes the lock.
+// Seconds of straight playback (jumps not followed); rebuilds stale row states. Call it from the
+// thread that edits the song, without the lock: it takes the lock only to put new states in place.
 double songLength(FmEngine& engine);
 int instrumentUsed(const FmEngine& engine, int index);
 

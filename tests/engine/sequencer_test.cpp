@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quorvel {
@@ -323,6 +324,44 @@ TEST(Sequencer, RowStatesCarryVolumePanTempoAndTime)
     EXPECT_FLOAT_EQ(s0[3].time, 0.3125f);
     EXPECT_FLOAT_EQ(s1[1].time, 0.4375f);
     EXPECT_FLOAT_EQ(s1[2].time, 0.4375f + 15.0f);
+}
+
+// The song length makes its row states apart from the engine and swaps them in: they must be the
+// ones the engine builds in place, and valid afterwards, or a play start would use stale ones.
+TEST(Sequencer, SongLengthPutsInTheRowStatesTheEngineBuildsInPlace)
+{
+    auto engine = songEngine(48000, 3, 8);
+    ASSERT_TRUE(engine);
+    engine->channels[7].initialVolume = 55;
+    put(*engine, 0, 3, 7, {kEmpty, kEmpty, kEmpty, 'M', 12});
+    put(*engine, 1, 0, 2, {kEmpty, kEmpty, kEmpty, 'T', 60});
+    put(*engine, 2, 5, 7, {kEmpty, kEmpty, kEmpty, 'X', 9});
+    buildRowStates(*engine, engine->patternCount);
+    const std::vector<std::vector<RowState>> inPlace = engine->rowStates;
+    std::vector<std::vector<RowState>> apart;
+    computeRowStates(*engine, apart);
+
+    engine->rowStateValid = 0;
+    for (auto& pattern : engine->rowStates)
+        for (RowState& state : pattern)
+            state = RowState{};
+    // 8 rows at 120 BPM, then 16 at 60 BPM, 4 rows a beat.
+    EXPECT_DOUBLE_EQ(songLength(*engine), 1.0 + 4.0);
+    EXPECT_EQ(engine->rowStateValid, 1u);
+    ASSERT_EQ(engine->rowStates.size(), inPlace.size());
+    ASSERT_EQ(apart.size(), inPlace.size());
+    for (size_t p = 0; p < inPlace.size(); ++p) {
+        ASSERT_EQ(engine->rowStates[p].size(), inPlace[p].size());
+        ASSERT_EQ(apart[p].size(), inPlace[p].size());
+        for (size_t r = 0; r < inPlace[p].size(); ++r)
+            for (const RowState* state : {&engine->rowStates[p][r], &apart[p][r]}) {
+                const RowState& want = inPlace[p][r];
+                EXPECT_TRUE(state->time == want.time && state->tempo == want.tempo &&
+                            std::memcmp(state->volume, want.volume, sizeof want.volume) == 0 &&
+                            std::memcmp(state->pan, want.pan, sizeof want.pan) == 0)
+                    << "pattern " << p << " row " << r;
+            }
+    }
 }
 
 TEST(Sequencer, StartInTheMiddleAppliesTheRowState)
