@@ -14,7 +14,11 @@ source scripts/xserver.sh
 
 for build in "${builds[@]}"; do
     case $build in
-        asan) dir=build/asan; options=(-DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=address) ;;
+        # Optimised as the sanitizers advise, assertions kept: unoptimised, the ASan build renders
+        # a busy passage slower than it plays, and the late buffers would measure the build.
+        asan) dir=build/asan-soak
+            options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g"
+                "-DCMAKE_C_FLAGS_DEBUG=-O1 -g" -DQUORVEL_SANITIZE=address) ;;
         # The whole program, where `make check`'s TSan build stops below the user interface.
         tsan) dir=build/tsan-app; options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=thread) ;;
         *) echo "unknown build: $build" >&2; exit 2 ;;
