@@ -176,27 +176,38 @@ void TextInput::wrap()
     if (!m_multiLine)
         return;
     // A character that would stand at or beyond the box's right edge - 8 starts a new line,
-    // unless it already starts one (a box narrower than one character must not loop).
+    // unless it already starts one (a box narrower than one character must not loop). The line
+    // breaks after its last space, so a word moves down whole; a line without one breaks at the
+    // character.
     const float limit = m_box.getPosition().x + m_box.getSize().x - 8.f;
     m_content.setString(toSfString(m_text));
-    bool atLineStart = true;
+    std::size_t lineBegin = 0;
     for (std::size_t i = 0; i < m_text.size(); ++i) {
         if (m_text[i] == '\n') {
-            atLineStart = true;
+            lineBegin = i + 1;
             continue;
         }
-        if (!atLineStart && m_content.findCharacterPos(i).x + 0.0f >= limit) {
-            insert(static_cast<int>(i), "\n", true);
-            if (static_cast<int>(i) < m_caret)
+        // Spaces may stand past the edge: the next word breaks after them.
+        if (m_text[i] != ' ' && i > lineBegin && m_content.findCharacterPos(i).x + 0.0f >= limit) {
+            const int at = wordBreak(static_cast<int>(lineBegin), static_cast<int>(i));
+            insert(at, "\n", true);
+            if (at < m_caret)
                 ++m_caret;
-            if (static_cast<int>(i) < m_anchor)
+            if (at < m_anchor)
                 ++m_anchor;
             m_content.setString(toSfString(m_text));
-            atLineStart = true;
-            continue;
+            lineBegin = static_cast<std::size_t>(at) + 1;
+            i = static_cast<std::size_t>(at);
         }
-        atLineStart = false;
     }
+}
+
+int TextInput::wordBreak(int lineBegin, int at) const
+{
+    for (int i = at - 1; i > lineBegin; --i)
+        if (m_text[static_cast<std::size_t>(i)] == ' ')
+            return i + 1;
+    return at;
 }
 
 void TextInput::setText(const std::string& text)
@@ -430,9 +441,12 @@ bool TextInput::typeCharacter(UiInput& input)
             eraseSelection();
             rebuild();
             const float edge = m_box.getPosition().x + m_box.getSize().x - 8.f;
-            if (m_multiLine && lineRoom() && m_caret > lineStart(lineOf(m_caret)) &&
+            const int begin = lineStart(lineOf(m_caret));
+            if (m_multiLine && lineRoom() && c != ' ' && m_caret > begin &&
                 charX(m_caret) >= edge) {
-                insert(m_caret, "\n", true);
+                // The word being typed moves down whole, as the wrap of a set text does.
+                const int at = wordBreak(begin, m_caret);
+                insert(at, "\n", true);
                 ++m_caret;
             }
             insert(m_caret, std::string(1, static_cast<char>(c)));

@@ -79,6 +79,9 @@ class TextInput {
     int indexAt(int line, float x) const;
     void rebuild();
     void wrap();
+    // Where a line from `lineBegin` that overflows at `at` breaks: after its last space before
+    // `at`, or at `at` when the line has none.
+    int wordBreak(int lineBegin, int at) const;
     void eraseSelection();
     void erase(int from, int count);
     // `wrapBreak`: a line break the wrap puts in, shown but never part of text().

@@ -247,6 +247,34 @@ TEST_F(TextInputTest, SetTextWrapsAtTheRightEdge)
     EXPECT_EQ(field.text(), "0123456789012345678901234") << "shown on lines, stored as given";
 }
 
+// A word that reaches the edge moves down whole ("arpeggio," never leaves its comma alone on the
+// next line), whether the text is set or typed, and the two show the same lines.
+TEST_F(TextInputTest, LinesBreakBetweenWords)
+{
+    const std::string words = "one two three four five six seven eight, nine ten";
+    TextInput set(100, 100, 200, true, 8, 120, "");
+    set.setText(words);
+    ASSERT_GT(set.lineCount(), 2);
+    const std::string& shown = set.shownText();
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        if (shown[i - 1] == '\n') {
+            EXPECT_EQ(shown[i - 2], ' ') << "a word cut at " << i << ": " << shown;
+        }
+    EXPECT_EQ(set.text(), words);
+
+    TextInput typed(100, 300, 200, true, 8, 120, "");
+    click(typed, 105, 305);
+    type(typed, std::u32string(words.begin(), words.end()));
+    EXPECT_EQ(typed.shownText(), shown);
+    EXPECT_EQ(typed.text(), words);
+
+    // A word longer than the line still breaks, at the edge.
+    TextInput lone(100, 500, 200, true, 8, 88, "");
+    lone.setText("a 0123456789012345678901234");
+    EXPECT_EQ(lone.shownText().substr(0, 3), "a \n");
+    EXPECT_GT(lone.lineCount(), 2);
+}
+
 TEST_F(TextInputTest, OnlyTypedAndPastedLineBreaksAreStored)
 {
     TextInput field(100, 100, 200, true, 6, 88, "");
