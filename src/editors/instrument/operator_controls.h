@@ -26,6 +26,7 @@ enum OperatorControlIndex : int {
     kControlOffset = 2,
     kControlMult = 3,
     kControlCenterNote = 17,
+    kControlLfoFm = 22,
 };
 
 // The table, in drawing order.

@@ -9,6 +9,7 @@
 
 #include <SFML/Graphics/Text.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -117,6 +118,17 @@ void OperatorPanel::layout(int x, int y, float widthFactor, float heightFactor)
     for (int i = 0; i < kSectionCount; ++i)
         m_texts->sections[i].setPosition(static_cast<float>(px(kSections[i].x) + 4),
                                          static_cast<float>(py(kSections[i].y)));
+    // The "LFO" title keeps its size when the panel narrows: the FM slider beside it then starts
+    // after it, keeping its right edge.
+    const sf::Text& lfoTitle = m_texts->sections[kSectionCount - 1];
+    const int afterTitle =
+        static_cast<int>(std::ceil(lfoTitle.getPosition().x + lfoTitle.getLocalBounds().width)) + 4;
+    Slider& fm = m_sliders[kControlLfoFm];
+    if (fm.x() < afterTitle) {
+        const int right = fm.x() + fm.width();
+        fm.place(afterTitle, fm.y());
+        fm.setWidth(right - afterTitle);
+    }
     // The envelope takes the height the spread rows leave beside it.
     m_envelope.place(static_cast<float>(px(321)), static_cast<float>(py(153)),
                      static_cast<float>(std::lround(150 * widthFactor)),
@@ -216,7 +228,9 @@ void OperatorPanel::draw(DrawBatch& batch) const
     batch.addButton(m_loopButton);
     batch.addButton(m_ratioButton);
     const int wave = m_sliders[kControlWave].value();
-    batch.addPicture(waveformTile(wave), static_cast<float>(px(444)), static_cast<float>(py(2)), 36,
+    // The icon stays inside a narrowed panel.
+    const int waveX = std::min(px(444), m_x + m_width - 38);
+    batch.addPicture(waveformTile(wave), static_cast<float>(waveX), static_cast<float>(py(2)), 36,
                      32);
     m_envelope.draw(batch);
 }
