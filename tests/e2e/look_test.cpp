@@ -175,6 +175,20 @@ Rgb pixelOf(const std::string& image, int x, int y)
 
 // An X server of the test's own with a screen of the given size and dots per inch, without a
 // window manager: what the program does with its window is all that places it.
+// Pixels within a rectangle of a PPM screenshot whose colour is within 40 of `colour` in each
+// channel (text is antialiased: only its cores have the colour itself).
+int countNear(const std::string& image, const Rgb& colour, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Rgb p = pixelOf(image, x, y);
+            n += std::abs(p.r - colour.r) <= 40 && std::abs(p.g - colour.g) <= 40 &&
+                 std::abs(p.b - colour.b) <= 40;
+        }
+    return n;
+}
+
 class XServer {
   public:
     XServer(const test::TempDir& dir, int width, int height, int dpi)
@@ -369,8 +383,20 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
         EXPECT_EQ(pixelOf(image, placed.width - 3, py(logicalH - 6)),
                   themeColour(theme, "sidebarbg"))
             << tab.name;
-        if (std::string(tab.name) == "pattern-editor") {
+        const std::string screen = tab.name;
+        if (screen == "pattern-editor") {
             EXPECT_EQ(pixelOf(image, px(20), py(logicalH - 20)), themeColour(theme, "patternbg"));
+        }
+        // A tall window spreads the operator panels down to its foot: the bottom margin of the
+        // third row of panels is panel, not the empty screen below the small window's layout.
+        if (screen == "instrument-editor" && logicalH >= 1000) {
+            EXPECT_EQ(pixelOf(image, px(20), py(logicalH - 140)), themeColour(theme, "sidebarbg"));
+        }
+        // The key column of the key map names the keys (an empty map showed none).
+        if (screen == "settings") {
+            EXPECT_GT(countNear(image, themeColour(theme, "listitemtext"), px(897), py(139),
+                                px(980), py(153)),
+                      3);
         }
     }
     program.stop(SIGTERM);
