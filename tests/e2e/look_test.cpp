@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -355,21 +356,75 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
     const char* keep = std::getenv("QUORVEL_SCREENSHOT_DIR");
     const std::string themeName = std::string(theme).substr(0, std::string(theme).find('.'));
     for (const ScreenTab& tab : kTabs) {
-        runOn(name,
-              {"xdotool", "mousemove", std::to_string(originX + px(tab.x)),
-               std::to_string(originY + py(16)), "click", "1", "sleep", "0.2", "mousemove",
-               std::to_string(originX + px(logicalW / 2.0)),
-               std::to_string(originY + py(logicalH - 4))},
-              dir.file("xdotool.txt"));
-        std::this_thread::sleep_for(700ms);
+        const auto click = [&] {
+            runOn(name,
+                  {"xdotool", "mousemove", std::to_string(originX + px(tab.x)),
+                   std::to_string(originY + py(16)), "click", "1", "sleep", "0.2", "mousemove",
+                   std::to_string(originX + px(logicalW / 2.0)),
+                   std::to_string(originY + py(logicalH - 4))},
+                  dir.file("xdotool.txt"));
+        };
         const std::string shot = dir.file("shot.ppm");
-        Process grab({"import", "-display", name, "-window", id, "-depth", "8", "ppm:" + shot}, {},
-                     dir.file("import.txt"));
-        for (const auto deadline = Clock::now() + 10s;
-             waitpid(grab.pid(), nullptr, WNOHANG) == 0 && Clock::now() < deadline;)
-            std::this_thread::sleep_for(20ms);
-        const std::string image = readText(shot);
+        const auto grab = [&] {
+            Process import(
+                {"import", "-display", name, "-window", id, "-depth", "8", "ppm:" + shot}, {},
+                dir.file("import.txt"));
+            for (const auto deadline = Clock::now() + 10s;
+                 waitpid(import.pid(), nullptr, WNOHANG) == 0 && Clock::now() < deadline;)
+                std::this_thread::sleep_for(20ms);
+            return readText(shot);
+        };
+        const std::string screen = tab.name;
+        // What must be where on this screen: the side panel fills the right edge below the top
+        // bar on every screen; the pattern grid reaches the foot of the window; a tall window
+        // spreads the operator panels down to its foot (the bottom margin of their third row
+        // is panel, not the empty screen below the small window's layout); the key column of
+        // the key map names the keys (an empty map showed none).
+        struct Check {
+            bool ok;
+            std::string what;
+        };
+        const auto checks = [&](const std::string& image) {
+            std::vector<Check> c;
+            const auto expect = [&](const char* what, int x, int y, const char* key) {
+                const Rgb seen = pixelOf(image, x, y);
+                std::ostringstream text;
+                text << screen << ": " << what << " is " << seen << ", not " << key << ' '
+                     << themeColour(theme, key);
+                c.push_back({seen == themeColour(theme, key), text.str()});
+            };
+            expect("the side panel", placed.width - 3, py(logicalH - 6), "sidebarbg");
+            if (screen == "pattern-editor")
+                expect("the grid's foot", px(20), py(logicalH - 20), "patternbg");
+            if (screen == "instrument-editor" && logicalH >= 1000)
+                expect("the third panel's foot", px(20), py(logicalH - 140), "sidebarbg");
+            if (screen == "settings") {
+                const int inked = countNear(image, themeColour(theme, "listitemtext"), px(897),
+                                            py(139), px(980), py(153));
+                c.push_back({inked > 3, screen + ": no key named in the key column"});
+            }
+            return c;
+        };
+        // The screen is drawn within a few frames of the click; a busy machine may take longer,
+        // and a click that came while the program was busy may be lost: it is given again.
+        std::string image;
+        std::vector<Check> found;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            click();
+            bool all = false;
+            for (const auto deadline = Clock::now() + 2s; !all && Clock::now() < deadline;) {
+                std::this_thread::sleep_for(400ms);
+                image = grab();
+                found = checks(image);
+                all = !image.empty() &&
+                      std::all_of(found.begin(), found.end(), [](const Check& c) { return c.ok; });
+            }
+            if (all)
+                break;
+        }
         ASSERT_FALSE(image.empty()) << tab.name << ' ' << readText(dir.file("import.txt"));
+        for (const Check& c : found)
+            EXPECT_TRUE(c.ok) << c.what;
         if (keep) {
             std::filesystem::create_directories(keep);
             const std::string png =
@@ -378,25 +433,6 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
             for (const auto deadline = Clock::now() + 10s;
                  waitpid(convert.pid(), nullptr, WNOHANG) == 0 && Clock::now() < deadline;)
                 std::this_thread::sleep_for(20ms);
-        }
-        // The side panel fills the right edge below the top bar on every screen.
-        EXPECT_EQ(pixelOf(image, placed.width - 3, py(logicalH - 6)),
-                  themeColour(theme, "sidebarbg"))
-            << tab.name;
-        const std::string screen = tab.name;
-        if (screen == "pattern-editor") {
-            EXPECT_EQ(pixelOf(image, px(20), py(logicalH - 20)), themeColour(theme, "patternbg"));
-        }
-        // A tall window spreads the operator panels down to its foot: the bottom margin of the
-        // third row of panels is panel, not the empty screen below the small window's layout.
-        if (screen == "instrument-editor" && logicalH >= 1000) {
-            EXPECT_EQ(pixelOf(image, px(20), py(logicalH - 140)), themeColour(theme, "sidebarbg"));
-        }
-        // The key column of the key map names the keys (an empty map showed none).
-        if (screen == "settings") {
-            EXPECT_GT(countNear(image, themeColour(theme, "listitemtext"), px(897), py(139),
-                                px(980), py(153)),
-                      3);
         }
     }
     program.stop(SIGTERM);
