@@ -145,14 +145,6 @@ void readKeyMap(NoteKeyMap& map, const IniDocument& settingsIni)
     refreshKeyMapDisplay(map);
 }
 
-bool hasStoredKeyMap(const IniDocument& settingsIni)
-{
-    for (int i = 0; i < kKeyCodeCount; ++i)
-        if (settingsIni.has("keyboardMappings", std::to_string(i)))
-            return true;
-    return false;
-}
-
 void writeKeyMap(const NoteKeyMap& map, IniDocument& settingsIni)
 {
     for (int i = 0; i < kKeyCodeCount; ++i)

@@ -58,8 +58,6 @@ void refreshKeyMapDisplay(NoteKeyMap& map);
 
 // Entry i from [keyboardMappings][i] (default "-1"), as every start after the first reads them.
 void readKeyMap(NoteKeyMap& map, const IniDocument& settingsIni);
-// Whether the settings hold any entry of a key map (one that unmaps every key holds them all).
-bool hasStoredKeyMap(const IniDocument& settingsIni);
 void writeKeyMap(const NoteKeyMap& map, IniDocument& settingsIni);
 
 // The layout code of XKB group `group` in a layout list such as "us,fr" (variants in brackets

@@ -102,9 +102,7 @@ Settings readSettings(const SettingsFiles& files, std::string_view keyboardLayou
     s.desiredLatency = number("desiredLatency", "70", 0, 256);
     s.firstStart = ini.value("config", "firstStart", "1");
 
-    // A settings file without any key map (made by hand, or kept from before the map was
-    // stored) would leave every note key silent; it gets the layout's preset, as the first start.
-    if (!sameIgnoringCase(s.firstStart, "1") && hasStoredKeyMap(ini))
+    if (!sameIgnoringCase(s.firstStart, "1"))
         readKeyMap(s.keyMap, ini);
     else
         applyKeyboardPreset(s.keyMap, files.keyboardPresetsIni, presetForLayout(keyboardLayout));

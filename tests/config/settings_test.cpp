@@ -71,20 +71,6 @@ TEST(Settings, SecondStartReadsTheStoredMapWhateverTheLayout)
     EXPECT_EQ(noteForKey(s.keyMap, 0), -1); // the preset is not applied
 }
 
-// A later start whose file holds no key map at all would play nothing from the keyboard; a map
-// that unmaps every key is the user's and stays.
-TEST(Settings, ALaterStartWithoutAnyStoredMapTakesTheLayoutsPreset)
-{
-    SettingsFiles files;
-    ASSERT_TRUE(files.settingsIni.loadText("[config]\nfirstStart = 0\n").ok);
-    ASSERT_TRUE(files.keyboardPresetsIni.loadText("[defaultKeyboardMappings]\nAZERTY = 0,25\n").ok);
-    EXPECT_EQ(noteForKey(readSettings(files, "fr").keyMap, 25), 1);
-
-    ASSERT_TRUE(
-        files.settingsIni.loadText("[config]\nfirstStart = 0\n[keyboardMappings]\n0 = -1\n").ok);
-    EXPECT_EQ(noteForKey(readSettings(files, "fr").keyMap, 25), -1);
-}
-
 TEST(Settings, AnUnknownKeyAndACommentSurviveASave)
 {
     TempFolder data, exe;
