@@ -174,6 +174,30 @@ Rgb pixelOf(const std::string& image, int x, int y)
     return {uint8_t(image[at]), uint8_t(image[at + 1]), uint8_t(image[at + 2])};
 }
 
+// The key map a later start finds in its settings: the one its first start took from a preset of
+// defaultkeyboards.ini (entry code + 1 holds the note slot of key code `code`).
+std::string storedKeyMap(const std::string& preset)
+{
+    std::istringstream lines(readText(programDir() + "defaultkeyboards.ini"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(preset + " ", 0) != 0 && line.rfind(preset + "=", 0) != 0)
+            continue;
+        std::string codes = line.substr(line.find('=') + 1);
+        for (char& c : codes)
+            if (c == ',' || c == '.')
+                c = ' ';
+        std::istringstream list(codes);
+        std::ostringstream map;
+        map << "[keyboardMappings]\n";
+        int code = 0;
+        for (int slot = 0; list >> code; ++slot)
+            map << code + 1 << " = " << slot << "\n";
+        return map.str();
+    }
+    return {};
+}
+
 // An X server of the test's own with a screen of the given size and dots per inch, without a
 // window manager: what the program does with its window is all that places it.
 // Pixels within a rectangle of a PPM screenshot whose colour is within 40 of `colour` in each
@@ -328,7 +352,8 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
     std::ofstream(dir.file("config/quorvel/config.ini"))
         << "[config]\nfirstStart = 0\nlastRunVersion = 1.7\ntheme = " << theme
         << "\n[window]\nwidth = " << look.width << "\nheight = " << look.height
-        << "\nmaximized = 0\n";
+        << "\nmaximized = 0\n"
+        << storedKeyMap("QWERTY");
     Process program({QUORVEL_PROGRAM, programDir() + "songs/ZavavuzEzava.qrvs"},
                     {"DISPLAY=" + name, "HOME=" + dir.path(),
                      "XDG_CONFIG_HOME=" + dir.file("config"), "LC_ALL=C"},
