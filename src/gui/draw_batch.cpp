@@ -11,8 +11,10 @@
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Text.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -174,6 +176,139 @@ void DrawBatch::addTextInput(const TextInput& field)
 }
 
 void DrawBatch::flush(sf::RenderTarget& target)
+{
+    auto* window = dynamic_cast<sf::RenderWindow*>(&target);
+    sf::IntRect area;
+    if (!window || !ownArea(target, area)) {
+        draw(target);
+        return;
+    }
+    describe(target, m_content);
+    LayerCache::Slot& slot = m_layers.slotFor(area, m_content);
+    if (m_layers.copyKept(*window, slot))
+        return;
+    draw(target);
+    m_layers.keepIfSteady(*window, slot);
+}
+
+namespace {
+
+template <typename T> void append(std::vector<char>& out, const T& value)
+{
+    const char* bytes = reinterpret_cast<const char*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void appendBytes(std::vector<char>& out, const void* data, std::size_t n)
+{
+    const char* bytes = static_cast<const char*>(data);
+    out.insert(out.end(), bytes, bytes + n);
+}
+
+bool holds(const sf::FloatRect& outer, float x, float y)
+{
+    return x >= outer.left && x <= outer.left + outer.width && y >= outer.top &&
+           y <= outer.top + outer.height;
+}
+
+bool holds(const sf::FloatRect& outer, const sf::FloatRect& inner)
+{
+    return holds(outer, inner.left, inner.top) &&
+           holds(outer, inner.left + inner.width, inner.top + inner.height);
+}
+
+} // namespace
+
+bool DrawBatch::ownArea(const sf::RenderTarget& target, sf::IntRect& area)
+{
+    // A copy costs about what drawing a few quads and texts does: small batches are drawn.
+    constexpr std::size_t kWorthKeeping = 16;
+    const sf::View& view = target.getView();
+    if (m_quadsUsed < 4 || m_quadsUsed / 4 + m_picturesUsed / 4 + m_textsUsed < kWorthKeeping ||
+        view.getRotation() != 0)
+        return false;
+    const sf::Vertex* q = m_quads.data();
+    for (int k = 0; k < 4; ++k)
+        if (q[k].color.a != 255)
+            return false;
+    if (q[0].position.y != q[1].position.y || q[1].position.x != q[2].position.x ||
+        q[2].position.y != q[3].position.y || q[3].position.x != q[0].position.x ||
+        q[0].position.x >= q[1].position.x || q[0].position.y >= q[3].position.y)
+        return false;
+    const sf::FloatRect base(q[0].position, q[2].position - q[0].position);
+
+    for (std::size_t i = 4; i < m_quadsUsed; ++i)
+        if (!holds(base, m_quads[i].position.x, m_quads[i].position.y))
+            return false;
+    for (std::size_t i = 0; i < m_picturesUsed; ++i)
+        if (!holds(base, m_pictures[i].position.x, m_pictures[i].position.y))
+            return false;
+    // A line's pixels reach half a pixel beside it.
+    const sf::FloatRect inside(base.left + 1, base.top + 1, base.width - 2, base.height - 2);
+    for (std::size_t i = 0; i < m_linesUsed; ++i)
+        if (!holds(inside, m_lines[i].position.x, m_lines[i].position.y))
+            return false;
+    for (std::size_t i = 0; i < m_textsUsed; ++i) {
+        sf::FloatRect box;
+        if (!m_textBatch.bounds(*m_texts[i], box))
+            return false;
+        if (box.width > 0 && !holds(base, box)) // an empty text draws nothing
+            return false;
+    }
+
+    // The pixels whose centres the base quad covers, within the view's viewport.
+    const sf::IntRect viewport = target.getViewport(view);
+    const sf::Transform& toClip = view.getTransform();
+    const auto toPixel = [&](sf::Vector2f p) {
+        const sf::Vector2f c = toClip.transformPoint(p);
+        return sf::Vector2f((c.x + 1) / 2 * float(viewport.width) + float(viewport.left),
+                            (1 - c.y) / 2 * float(viewport.height) + float(viewport.top));
+    };
+    const sf::Vector2f a = toPixel(q[0].position), b = toPixel(q[2].position);
+    const auto firstPixel = [](float edge) { return int(std::ceil(edge - 0.5f)); };
+    const sf::Vector2u size = target.getSize();
+    const int left = std::max({firstPixel(std::min(a.x, b.x)), viewport.left, 0});
+    const int top = std::max({firstPixel(std::min(a.y, b.y)), viewport.top, 0});
+    const int right =
+        std::min({firstPixel(std::max(a.x, b.x)), viewport.left + viewport.width, int(size.x)});
+    const int bottom =
+        std::min({firstPixel(std::max(a.y, b.y)), viewport.top + viewport.height, int(size.y)});
+    if (right <= left || bottom <= top)
+        return false;
+    area = sf::IntRect(left, top, right - left, bottom - top);
+    return true;
+}
+
+void DrawBatch::describe(const sf::RenderTarget& target, std::vector<char>& out) const
+{
+    out.clear();
+    const sf::View& view = target.getView();
+    append(out, view.getCenter());
+    append(out, view.getSize());
+    append(out, view.getViewport());
+    append(out, target.getSize());
+    append(out, m_quadsUsed);
+    appendBytes(out, m_quads.data(), m_quadsUsed * sizeof(sf::Vertex));
+    append(out, m_picturesUsed);
+    append(out, m_atlas);
+    appendBytes(out, m_pictures.data(), m_picturesUsed * sizeof(sf::Vertex));
+    append(out, m_linesUsed);
+    appendBytes(out, m_lines.data(), m_linesUsed * sizeof(sf::Vertex));
+    for (std::size_t i = 0; i < m_textsUsed; ++i) {
+        const sf::Text& text = *m_texts[i];
+        append(out, text.getFont());
+        append(out, text.getCharacterSize());
+        append(out, text.getLetterSpacing());
+        append(out, text.getLineSpacing());
+        append(out, text.getFillColor());
+        appendBytes(out, text.getTransform().getMatrix(), 16 * sizeof(float));
+        const sf::String& string = text.getString();
+        append(out, string.getSize());
+        appendBytes(out, string.getData(), string.getSize() * sizeof(sf::Uint32));
+    }
+}
+
+void DrawBatch::draw(sf::RenderTarget& target)
 {
     if (m_quadsUsed)
         target.draw(m_quads.data(), m_quadsUsed, sf::Quads);

@@ -2,6 +2,7 @@
 // order with one call per kind (texts: one per run of texts sharing a glyph texture).
 #pragma once
 
+#include "gui/layer_cache.h"
 #include "gui/text_batch.h"
 
 #include <SFML/Graphics/Color.hpp>
@@ -57,8 +58,11 @@ class DrawBatch {
     void addTextInput(const TextInput& field);
 
     // Draws quads, pictures, lines, then the texts in the order added, into the target's current
-    // view. The atlas is the one of uiResources() unless set.
+    // view. The atlas is the one of uiResources() unless set. In a window, a batch whose first
+    // quad is an opaque rectangle holding all the rest is copied from the last frame's pixels
+    // when it holds what it held then.
     void flush(sf::RenderTarget& target);
+    const LayerCache& layers() const { return m_layers; }
     void setAtlas(const sf::Texture* atlas) { m_atlas = atlas; }
 
     // Counts of this frame's entries (each quad is 4 vertices, each line 2).
@@ -71,6 +75,12 @@ class DrawBatch {
     const sf::Text* text(std::size_t i) const { return m_texts[i]; }
 
   private:
+    void draw(sf::RenderTarget& target);
+    // The window pixels the batch alone decides: those of its first quad when that is an opaque
+    // rectangle holding everything else it draws.
+    bool ownArea(const sf::RenderTarget& target, sf::IntRect& area);
+    // Everything that decides the batch's picture, as bytes.
+    void describe(const sf::RenderTarget& target, std::vector<char>& out) const;
     sf::Vertex* grow(std::vector<sf::Vertex>& array, std::size_t& used, std::size_t n);
 
     std::vector<sf::Vertex> m_quads;
@@ -83,6 +93,8 @@ class DrawBatch {
     std::size_t m_textsUsed = 0;
     const sf::Texture* m_atlas = nullptr;
     TextBatch m_textBatch;
+    LayerCache m_layers;
+    std::vector<char> m_content;
 };
 
 } // namespace quorvel

@@ -149,6 +149,14 @@ TextBatch::Run& TextBatch::runFor(const sf::Texture* texture, const sf::FloatRec
     return run;
 }
 
+bool TextBatch::bounds(const sf::Text& text, sf::FloatRect& box)
+{
+    if (!text.getFont() || text.getStyle() != sf::Text::Regular || text.getOutlineThickness() != 0)
+        return false;
+    box = text.getTransform().transformRect(layoutOf(text).bounds);
+    return true;
+}
+
 bool TextBatch::add(const sf::Text& text, const sf::FloatRect* visible)
 {
     if (!text.getFont())
@@ -162,7 +170,7 @@ bool TextBatch::add(const sf::Text& text, const sf::FloatRect* visible)
     const sf::Transform& transform = text.getTransform();
     const sf::FloatRect bounds = transform.transformRect(layout.bounds);
     if (visible && !bounds.intersects(sf::FloatRect(visible->left - 1, visible->top - 1,
-                                                     visible->width + 2, visible->height + 2)))
+                                                    visible->width + 2, visible->height + 2)))
         return true;
     const sf::Texture* texture = &text.getFont()->getTexture(text.getCharacterSize());
     std::vector<sf::Vertex>& out = runFor(texture, bounds).vertices;

@@ -28,6 +28,9 @@ class TextBatch {
     // batch does not lay out (an outline or a style other than regular): the caller draws it on
     // its own after drawing what the batch holds, which keeps the order of the texts.
     bool add(const sf::Text& text, const sf::FloatRect* visible);
+    // The box `text` covers where it stands, as the batch draws it; false for a text the batch
+    // does not lay out.
+    bool bounds(const sf::Text& text, sf::FloatRect& box);
     // Draws the texts added since the last draw, then empties the batch. Where two texts
     // overlap, the one added later is drawn above.
     void draw(sf::RenderTarget& target);

@@ -7,8 +7,12 @@
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Graphics/Texture.hpp>
+
+#include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -115,6 +119,51 @@ TEST_F(DrawBatchTest, WidgetAdditionsAndResetKeepCapacity)
     EXPECT_EQ(batch.quadCount(), 0u);
     batch.addButton(ok);
     EXPECT_EQ(batch.quadVertices(), before) << "the arrays are reused, not reallocated";
+}
+
+// A window area whose batch does not change is copied from the pixels kept of an earlier frame;
+// a stale copy would show the old text after a change, a misplaced one shifted pixels.
+TEST_F(DrawBatchTest, AnUnchangedAreaOfTheWindowIsCopiedAndAChangeIsDrawn)
+{
+    sf::RenderWindow window(sf::VideoMode(200, 100), "batch");
+    DrawBatch batch;
+    std::vector<sf::Text> labels;
+    for (int i = 0; i < 20; ++i) {
+        labels.emplace_back(std::to_string(i), uiResources().interfaceFont, 14);
+        labels.back().setPosition(float(12 + i % 5 * 30), float(14 + i / 5 * 18));
+    }
+    const auto frame = [&] {
+        window.clear(sf::Color::Red);
+        batch.reset();
+        batch.addQuad(5, 10, 180, 80, sf::Color(30, 40, 50));
+        batch.addLine(20, 50.5f, 100, 50.5f, sf::Color::Green);
+        for (const sf::Text& label : labels)
+            batch.addText(label);
+        batch.flush(window);
+        sf::Texture shown;
+        EXPECT_TRUE(shown.create(200, 100));
+        shown.update(window);
+        window.display();
+        return shown.copyToImage();
+    };
+    const sf::Image first = frame();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(countPixels(frame(), {0, 0, 200, 100}, sf::Color::Red), 200 * 100 - 180 * 80);
+    EXPECT_GT(batch.layers().copies(), 0u) << "the steady area is copied";
+    const auto differing = [&](const sf::Image& image) {
+        int n = 0;
+        for (unsigned y = 0; y < 100; ++y)
+            for (unsigned x = 0; x < 200; ++x)
+                n += image.getPixel(x, y) != first.getPixel(x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(differing(frame()), 0) << "the copy is the drawn picture";
+
+    labels[0].setString("changed");
+    const uint64_t copies = batch.layers().copies();
+    const sf::Image changed = frame();
+    EXPECT_EQ(batch.layers().copies(), copies) << "a changed batch is drawn";
+    EXPECT_GT(differing(changed), 40) << "the new text shows";
 }
 
 } // namespace
