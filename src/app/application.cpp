@@ -286,6 +286,9 @@ void Application::draw()
         app.screens.instrument->drawListButtons(batch);
     panel.drawInfo(batch, patternEditor);
     batch.flush(window);
+    batch.reset();
+    panel.drawMoving(batch);
+    batch.flush(window);
     if (patternEditor)
         app.screens.pattern->drawSidePanelPart();
 

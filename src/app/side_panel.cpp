@@ -208,10 +208,24 @@ void SidePanel::drawInfo(DrawBatch& batch, bool editingStepShown)
     if (editingStepShown)
         batch.addSlider(editingStep);
     Texts& t = *m_texts;
+    batch.addText(t.title);
+    const Theme& colours = theme();
+    for (int k = 1; k <= 5; ++k) {
+        const float y = float(meterTickY(k));
+        // Short ticks against both meters, the label between them.
+        batch.addLine(1132, y, 1136, y, colours[Colour::vumeterlines]);
+        batch.addLine(1155, y, 1159, y, colours[Colour::vumeterlines]);
+        batch.addText(t.tickLabel[k - 1]);
+    }
+    batch.addText(t.decibel);
+    batch.addListBox(instruments);
+}
+
+void SidePanel::drawMoving(DrawBatch& batch)
+{
+    Texts& t = *m_texts;
     batch.addText(t.time);
     batch.addText(t.note);
-    batch.addText(t.title);
-
     const Theme& colours = theme();
     for (int side = 0; side < 2; ++side) {
         const float x = float(kMeterX[side] + 1);
@@ -235,15 +249,6 @@ void SidePanel::drawInfo(DrawBatch& batch, bool editingStepShown)
         batch.addText(t.meterLabel[side]);
         batch.addText(t.meterValue[side]);
     }
-    for (int k = 1; k <= 5; ++k) {
-        const float y = float(meterTickY(k));
-        // Short ticks against both meters, the label between them.
-        batch.addLine(1132, y, 1136, y, colours[Colour::vumeterlines]);
-        batch.addLine(1155, y, 1159, y, colours[Colour::vumeterlines]);
-        batch.addText(t.tickLabel[k - 1]);
-    }
-    batch.addText(t.decibel);
-    batch.addListBox(instruments);
 }
 
 } // namespace quorvel

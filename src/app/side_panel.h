@@ -62,10 +62,15 @@ class SidePanel {
     void markSounding(FmEngine& engine);
 
     // Adds the background, the "Volume" and "Octave" sliders and, when asked, the editing step;
-    // then the texts, the meters and the instrument list (the caller flushes). The screen's own
-    // right-edge widgets are added by the caller between `drawControls` and `drawInfo`.
+    // then the meters' scale, the list title and the instrument list (the caller flushes). The
+    // screen's own right-edge widgets are added by the caller between `drawControls` and
+    // `drawInfo`.
     void drawControls(DrawBatch& batch, int logicalHeight);
     void drawInfo(DrawBatch& batch, bool editingStepShown);
+    // What moves while the song plays: the time, the played note, the two meters and their
+    // labels, in a batch of their own drawn after the rest, so that the rest stays the same from
+    // frame to frame and is copied rather than drawn again. None of it overlaps the rest.
+    void drawMoving(DrawBatch& batch);
 
   private:
     struct Texts;
