@@ -31,6 +31,19 @@ bool PlatformBridge::windowVisible()
     return m_state->windowState.poll();
 }
 
+bool PlatformBridge::pointer(int& x, int& y, bool& leftHeld, bool& shiftHeld, bool& ctrlHeld)
+{
+    PointerState state;
+    if (!m_state->windowState.queryPointer(state))
+        return false;
+    x = state.x;
+    y = state.y;
+    leftHeld = state.leftHeld;
+    shiftHeld = state.shiftHeld;
+    ctrlHeld = state.ctrlHeld;
+    return true;
+}
+
 bool PlatformBridge::takeExposed()
 {
     return m_state->windowState.takeExposed();

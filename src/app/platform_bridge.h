@@ -29,6 +29,9 @@ class PlatformBridge {
     bool takeExposed();
     // The refresh rate of the display showing the window; 0 when unknown.
     int refreshRate();
+    // The pointer in window pixels and whether the left button, Shift and Ctrl are held, read
+    // in one request; false when the display cannot say.
+    bool pointer(int& x, int& y, bool& leftHeld, bool& shiftHeld, bool& ctrlHeld);
     // The path of the first file of a drop on the window, one drop per call.
     bool takeDroppedFile(std::string& path);
     // Modal open or save dialog; the chosen path, or empty when cancelled.

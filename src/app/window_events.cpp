@@ -111,17 +111,24 @@ void Application::collectInput()
     UiInput& in = app.input;
     in.beginFrame();
     in.windowSize = app.window->getSize();
-    in.mousePixel = sf::Mouse::getPosition(*app.window);
-    in.leftHeld = sf::Mouse::isButtonPressed(sf::Mouse::Left);
+    // Each question to the window library is a round trip to the display server; one request
+    // answers them all where the platform can.
+    bool shift = false, ctrl = false;
+    if (!app.platform.pointer(in.mousePixel.x, in.mousePixel.y, in.leftHeld, shift, ctrl)) {
+        in.mousePixel = sf::Mouse::getPosition(*app.window);
+        in.leftHeld = sf::Mouse::isButtonPressed(sf::Mouse::Left);
+        shift = sf::Keyboard::isKeyPressed(sf::Keyboard::LShift) ||
+                sf::Keyboard::isKeyPressed(sf::Keyboard::RShift);
+        ctrl = sf::Keyboard::isKeyPressed(sf::Keyboard::LControl) ||
+               sf::Keyboard::isKeyPressed(sf::Keyboard::RControl);
+    }
     in.mouseMain = in.mouseIn(app.mainView);
     in.mouseRight = in.mouseIn(app.rightView);
     in.setMouse(in.mouseMain);
     in.frameTime = app.clock.frameTime();
-    if (sf::Keyboard::isKeyPressed(sf::Keyboard::LShift) ||
-        sf::Keyboard::isKeyPressed(sf::Keyboard::RShift))
+    if (shift)
         in.setKey(UiKey::Shift);
-    if (sf::Keyboard::isKeyPressed(sf::Keyboard::LControl) ||
-        sf::Keyboard::isKeyPressed(sf::Keyboard::RControl))
+    if (ctrl)
         in.setKey(UiKey::Ctrl);
     if (in.doubleClickTimer > 0)
         in.doubleClickTimer -= in.frameTime;

@@ -41,6 +41,23 @@ bool WindowState::attach(NativeWindow window)
     return true;
 }
 
+bool WindowState::queryPointer(PointerState& state)
+{
+    Impl& d = *m_impl;
+    if (!d.display || d.window == 0)
+        return false;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(d.display, d.window, &root, &child, &rootX, &rootY, &state.x, &state.y,
+                       &mask))
+        return false; // the pointer is on another screen: no position in this window
+    state.leftHeld = (mask & Button1Mask) != 0;
+    state.shiftHeld = (mask & ShiftMask) != 0;
+    state.ctrlHeld = (mask & ControlMask) != 0;
+    return true;
+}
+
 bool WindowState::poll()
 {
     Impl& d = *m_impl;

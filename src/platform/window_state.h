@@ -9,6 +9,15 @@
 
 namespace quorvel {
 
+// The pointer over the window with the held left button and modifier keys.
+struct PointerState {
+    int x = 0; // window pixels from its top-left corner
+    int y = 0;
+    bool leftHeld = false;
+    bool shiftHeld = false;
+    bool ctrlHeld = false;
+};
+
 class WindowState {
   public:
     WindowState();
@@ -27,6 +36,10 @@ class WindowState {
     // The refresh rate of the display showing the window, in frames per second; 0 when the
     // server does not say.
     int refreshRate();
+    // The pointer and the held button and modifiers with one round trip to the server, where
+    // asking for each through the window library costs one each; false without a display (or
+    // before attach).
+    bool queryPointer(PointerState& state);
 
   private:
     struct Impl;
