@@ -11,6 +11,7 @@
 #include "engine/tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace quorvel {
@@ -133,7 +134,8 @@ uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept
                 waveTable(static_cast<int>(channel.lfoTable))[index] * channel.lfoAmount;
         }
     }
-    const uint32_t settled = settle && active ? settle(engine, active) : 0;
+    // For a few channels the lane-wise sums cost more than channel by channel.
+    const uint32_t settled = settle && std::popcount(active) > 2 ? settle(engine, active) : 0;
     for (uint32_t rest = active & ~settled; rest; rest &= rest - 1) {
         const int c = __builtin_ctz(rest);
         Channel& channel = engine.channels[c];
@@ -196,37 +198,31 @@ void classifyRouting(Channel& channel) noexcept
     channel.feedForward = feedForward;
 }
 
+namespace {
+
+// Operator k's amplitude ramp and phase step of channel c for the block, written to the lanes.
+inline void rampOperator(OperatorLanes& lanes, int k, int c, float lfo, float bend) noexcept
+{
+    lanes.amplitudeStep[k][c] =
+        ((1 - lanes.lfoAm[k][c] * lfo) * lanes.envelope[k][c] * lanes.level[k][c] -
+         lanes.amplitude[k][c]) *
+        0.125f;
+    lanes.step[k][c] = roundToInt(lanes.increment[k][c] * lanes.pitchFactor[k][c] * bend *
+                                  (lanes.lfoFm[k][c] * lfo + 1));
+}
+
+} // namespace
+
 void updateRamps(FmEngine& engine, int c) noexcept
 {
-    OperatorLanes& lanes = engine.lanes;
     const Channel& channel = engine.channels[c];
-    const float lfo = channel.lfoValue;
-    const float bend = channel.pitchBend;
-    for (int k = 0; k < kOperatorCount; ++k) {
-        lanes.amplitudeStep[k][c] =
-            ((1 - lanes.lfoAm[k][c] * lfo) * lanes.envelope[k][c] * lanes.level[k][c] -
-             lanes.amplitude[k][c]) *
-            0.125f;
-        lanes.step[k][c] = roundToInt(lanes.increment[k][c] * lanes.pitchFactor[k][c] * bend *
-                                      (lanes.lfoFm[k][c] * lfo + 1));
-    }
+    for (int k = 0; k < kOperatorCount; ++k)
+        rampOperator(engine.lanes, k, c, channel.lfoValue, channel.pitchBend);
 }
 
 namespace {
 
 // ---- Scalar frame loop --------------------------------------------------------------------------
-
-// Bit k set: operator k is silent for the block, no amplitude and no ramp (unused operators and
-// ended ones are). Such an operator stays at zero amplitude for the whole block.
-inline unsigned silentOperators(const OperatorLanes& lanes, int c) noexcept
-{
-    unsigned silent = 0;
-    for (int k = 0; k < kOperatorCount; ++k)
-        silent |=
-            static_cast<unsigned>(lanes.amplitude[k][c] == 0 && lanes.amplitudeStep[k][c] == 0)
-            << k;
-    return silent;
-}
 
 // One channel's column of the operator lanes, held in locals while its frames run: the column is
 // strided in the lanes, and locals need not be reread after every store.
@@ -239,9 +235,18 @@ struct ChannelColumn {
     float signals[kSignalCount];
 };
 
-inline void loadColumn(ChannelColumn& column, const OperatorLanes& lanes, int c) noexcept
+// Works out channel c's ramps for the block (as updateRamps) and loads its column. Returns the
+// silent operators (bit k): no amplitude and no ramp, as unused and ended operators are. Such an
+// operator stays at zero amplitude for the whole block.
+inline unsigned loadColumn(ChannelColumn& column, OperatorLanes& lanes, const Channel& channel,
+                           int c) noexcept
 {
+    unsigned silent = 0;
     for (int k = 0; k < kOperatorCount; ++k) {
+        rampOperator(lanes, k, c, channel.lfoValue, channel.pitchBend);
+        silent |=
+            static_cast<unsigned>(lanes.amplitude[k][c] == 0 && lanes.amplitudeStep[k][c] == 0)
+            << k;
         column.phase[k] = lanes.phase[k][c];
         column.step[k] = static_cast<uint32_t>(lanes.step[k][c]);
         column.amplitude[k] = lanes.amplitude[k][c];
@@ -250,6 +255,7 @@ inline void loadColumn(ChannelColumn& column, const OperatorLanes& lanes, int c)
     }
     for (int s = 0; s < kSignalCount; ++s)
         column.signals[s] = lanes.signals[s][c];
+    return silent;
 }
 
 inline void storeColumn(const ChannelColumn& column, OperatorLanes& lanes, int c) noexcept
@@ -403,30 +409,22 @@ PanGains panGains(const Channel& channel) noexcept
 
 void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
 {
-    PanGains gains[kChannelCount];
-    for (int c = 0; c < kChannelCount; ++c) {
-        Channel& channel = engine.channels[c];
-        if (channel.active && !channel.muted) {
-            gains[c] = panGains(channel);
-            updateRamps(engine, c);
-        }
-    }
-    // Channel by channel, each one's frames in a row while its state is at hand; every frame's
-    // sums still take the channels in order.
+    // Channel by channel, each one's ramps and frames in a row while its state is at hand; every
+    // frame's sums still take the channels in order.
     MixSums frameSums[kBlockFrames];
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
         if (!channel.active || channel.muted)
             continue;
-        const unsigned silent = silentOperators(engine.lanes, c);
+        const PanGains gains = panGains(channel);
         ChannelColumn column;
-        loadColumn(column, engine.lanes, c);
+        const unsigned silent = loadColumn(column, engine.lanes, channel, c);
         if (silent) {
             for (int f = 0; f < frames; ++f)
-                addToMix(frameSums[f], gains[c], synthesizeFrame<true>(column, channel, silent));
+                addToMix(frameSums[f], gains, synthesizeFrame<true>(column, channel, silent));
         } else {
             for (int f = 0; f < frames; ++f)
-                addToMix(frameSums[f], gains[c], synthesizeFrame<false>(column, channel, 0));
+                addToMix(frameSums[f], gains, synthesizeFrame<false>(column, channel, 0));
         }
         storeColumn(column, engine.lanes, c);
     }
