@@ -348,6 +348,11 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
     ASSERT_NE(server.display, nullptr) << readText(dir.file("xvfb.txt"));
     const std::string& name = server.name;
 
+    // A sound device as a user has one, so the settings screen lists it: ALSA's default device
+    // here is a file over the null device.
+    std::ofstream(dir.file(".asoundrc"))
+        << "pcm.!default {\n    type file\n    slave.pcm \"null\"\n    file \""
+        << dir.file("sound.raw") << "\"\n    format \"raw\"\n}\n";
     std::filesystem::create_directories(dir.file("config/quorvel"));
     std::ofstream(dir.file("config/quorvel/config.ini"))
         << "[config]\nfirstStart = 0\nlastRunVersion = 1.7\ntheme = " << theme
