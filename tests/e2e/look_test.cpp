@@ -406,10 +406,8 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
         };
         const std::string screen = tab.name;
         // What must be where on this screen: the side panel fills the right edge below the top
-        // bar on every screen; the pattern grid reaches the foot of the window; a tall window
-        // spreads the operator panels down to its foot (the bottom margin of their third row
-        // is panel, not the empty screen below the small window's layout); the key column of
-        // the key map names the keys (an empty map showed none).
+        // bar on every screen; the pattern grid reaches the foot of the window; the key column
+        // of the key map names the keys (an empty map showed none).
         struct Check {
             bool ok;
             std::string what;
@@ -426,8 +424,6 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
             expect("the side panel", placed.width - 3, py(logicalH - 6), "sidebarbg");
             if (screen == "pattern-editor")
                 expect("the grid's foot", px(20), py(logicalH - 20), "patternbg");
-            if (screen == "instrument-editor" && logicalH >= 1000)
-                expect("the third panel's foot", px(20), py(logicalH - 140), "sidebarbg");
             if (screen == "settings") {
                 const int inked = countNear(image, themeColour(theme, "listitemtext"), px(897),
                                             py(139), px(980), py(153));

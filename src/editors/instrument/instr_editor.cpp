@@ -74,25 +74,20 @@ void InstrEditor::layout()
 {
     const int w = width();
     const int h = height();
-    // Narrow windows stretch the panels less; wide ones stretch them across the room there is,
-    // and tall ones spread their rows, so a large window shows larger panels rather than the
-    // small window's layout in one corner. Texts keep their size and sharpness; the zoom widens
-    // the panels further where there is room.
-    const float across = w < 1600 ? std::clamp(1 - (1600 - w) * 0.0005f, 0.8f, 1.0f)
-                                  : std::min(1 + (w - 1600) * 0.0011f, 1.35f);
-    const float down = std::clamp(static_cast<float>(std::min(h, 1200)) / 800.f, 1.0f, 1.3f);
+    // Narrow windows stretch the panels less; the zoom widens them where there is room. Heights
+    // stay, so every text keeps its size and sharpness.
+    const float narrow = w < 1600 ? std::clamp(1 - (1600 - w) * 0.0005f, 0.8f, 1.0f) : 1.0f;
     const int room = w - kSidePanelWidth - kColumnWidth - kPanelLeft - 2 * kPanelGap - 8;
     const float widest = static_cast<float>(room) / (2 * OperatorPanel::kWidth);
-    const float factor = std::max(0.5f, std::min(m_zoom * across, widest));
+    const float factor = std::max(0.5f, std::min(m_zoom * narrow, widest));
     const int panelWidth = static_cast<int>(std::lround(OperatorPanel::kWidth * factor));
-    const int panelHeight = static_cast<int>(std::lround(OperatorPanel::kHeight * down));
     // The third row of panels ends inside the window, also at the smallest one.
-    const int spacing = h <= 800 ? static_cast<int>(h * 0.3125f) : panelHeight + 40;
     const int rowSpacing = std::max(OperatorPanel::kHeight + 2,
-                                    std::min(spacing, (h - kPanelTop - panelHeight - 2) / 2));
+                                    std::min(static_cast<int>(std::min(h, 800) * 0.3125f),
+                                             (h - kPanelTop - OperatorPanel::kHeight - 2) / 2));
     for (int k = 0; k < kOperatorCount; ++k)
         m_panels[static_cast<size_t>(k)].layout(kPanelLeft + (k / 3) * (panelWidth + kPanelGap),
-                                                kPanelTop + (k % 3) * rowSpacing, factor, down);
+                                                kPanelTop + (k % 3) * rowSpacing, factor);
 
     const int column = kPanelLeft + 2 * (panelWidth + kPanelGap) + 4;
     // Feedback goes into operator 1: its sliders stand above that operator's panel.

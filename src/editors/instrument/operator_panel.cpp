@@ -92,32 +92,25 @@ int OperatorPanel::px(int panelX) const
     return m_x + static_cast<int>(std::lround(panelX * m_factor));
 }
 
-int OperatorPanel::py(int panelY) const
-{
-    return m_y + static_cast<int>(std::lround(panelY * m_heightFactor));
-}
-
-void OperatorPanel::layout(int x, int y, float widthFactor, float heightFactor)
+void OperatorPanel::layout(int x, int y, float widthFactor)
 {
     m_x = x;
     m_y = y;
     m_factor = widthFactor;
-    m_heightFactor = heightFactor;
     m_width = static_cast<int>(std::lround(kWidth * widthFactor));
-    m_height = static_cast<int>(std::lround(kHeight * heightFactor));
     const OperatorControl* table = operatorControls();
     for (size_t i = 0; i < m_sliders.size(); ++i) {
         const OperatorControl& c = table[i];
-        m_sliders[i].place(px(c.x), py(c.y));
+        m_sliders[i].place(px(c.x), y + c.y);
         m_sliders[i].setWidth(static_cast<int>(std::lround(c.width * widthFactor)));
     }
-    m_muteButton.place(px(160) - 2, py(5), -1, 0);
-    m_loopButton.place(px(0), py(130), -1, 0);
-    m_ratioButton.place(px(271), py(30), -1, 1);
-    m_texts->title.setPosition(static_cast<float>(px(0) + 4), static_cast<float>(py(5)));
+    m_muteButton.place(px(160) - 2, y + 5, -1, 0);
+    m_loopButton.place(px(0), y + 130, -1, 0);
+    m_ratioButton.place(px(271), y + 30, -1, 1);
+    m_texts->title.setPosition(static_cast<float>(px(0) + 4), static_cast<float>(y + 5));
     for (int i = 0; i < kSectionCount; ++i)
         m_texts->sections[i].setPosition(static_cast<float>(px(kSections[i].x) + 4),
-                                         static_cast<float>(py(kSections[i].y)));
+                                         static_cast<float>(y + kSections[i].y));
     // The "LFO" title keeps its size when the panel narrows: the FM slider beside it then starts
     // after it, keeping its right edge.
     const sf::Text& lfoTitle = m_texts->sections[kSectionCount - 1];
@@ -129,10 +122,8 @@ void OperatorPanel::layout(int x, int y, float widthFactor, float heightFactor)
         fm.place(afterTitle, fm.y());
         fm.setWidth(right - afterTitle);
     }
-    // The envelope takes the height the spread rows leave beside it.
-    m_envelope.place(static_cast<float>(px(321)), static_cast<float>(py(153)),
-                     static_cast<float>(std::lround(150 * widthFactor)),
-                     static_cast<float>(py(177) - py(153)));
+    m_envelope.place(static_cast<float>(px(321)), static_cast<float>(y + 153),
+                     static_cast<float>(std::lround(150 * widthFactor)), 24);
 }
 
 void OperatorPanel::setFixed(bool fixed)
@@ -217,8 +208,7 @@ void OperatorPanel::draw(DrawBatch& batch) const
 {
     const Theme& t = theme();
     batch.addQuad(static_cast<float>(m_x), static_cast<float>(m_y), static_cast<float>(m_width),
-                  static_cast<float>(m_height),
-                  t[m_muted ? Colour::operatorbgmuted : Colour::sidebarbg]);
+                  kHeight, t[m_muted ? Colour::operatorbgmuted : Colour::sidebarbg]);
     batch.addText(m_texts->title);
     for (const sf::Text& text : m_texts->sections)
         batch.addText(text);
@@ -230,14 +220,14 @@ void OperatorPanel::draw(DrawBatch& batch) const
     const int wave = m_sliders[kControlWave].value();
     // The icon stays inside a narrowed panel.
     const int waveX = std::min(px(444), m_x + m_width - 38);
-    batch.addPicture(waveformTile(wave), static_cast<float>(waveX), static_cast<float>(py(2)), 36,
+    batch.addPicture(waveformTile(wave), static_cast<float>(waveX), static_cast<float>(m_y + 2), 36,
                      32);
     m_envelope.draw(batch);
 }
 
 bool OperatorPanel::contains(int x, int y) const
 {
-    return x >= m_x && x < m_x + m_width && y >= m_y && y < m_y + m_height;
+    return x >= m_x && x < m_x + m_width && y >= m_y && y < m_y + kHeight;
 }
 
 } // namespace quorvel

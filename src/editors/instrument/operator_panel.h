@@ -28,9 +28,8 @@ class OperatorPanel {
     // Operator number 0..5, shown as "Operator 1".."Operator 6".
     void setIndex(int index);
     // Places the panel with its top left at (x, y); `widthFactor` stretches it across (the zoom
-    // and the window's width) and `heightFactor` spreads its rows on tall windows. Texts and
-    // the controls' heights keep their size and sharpness.
-    void layout(int x, int y, float widthFactor, float heightFactor = 1);
+    // and the window's width), heights stay as they are so texts keep their size.
+    void layout(int x, int y, float widthFactor);
 
     void load(const InstrumentOperator& op);
     // Writes every field the panel shows; the fields it does not show stay as they are.
@@ -52,7 +51,7 @@ class OperatorPanel {
     int x() const { return m_x; }
     int y() const { return m_y; }
     int width() const { return m_width; }
-    int height() const { return m_height; }
+    int height() const { return kHeight; }
 
   private:
     struct Texts;
@@ -61,11 +60,10 @@ class OperatorPanel {
     void setMuted(bool muted);
     void setLoop(bool loop);
     int px(int panelX) const;
-    int py(int panelY) const;
 
     int m_index = 0;
-    int m_x = 0, m_y = 0, m_width = kWidth, m_height = kHeight;
-    float m_factor = 1, m_heightFactor = 1;
+    int m_x = 0, m_y = 0, m_width = kWidth;
+    float m_factor = 1;
     bool m_fixed = false;
     bool m_muted = false;
     bool m_loop = false;
