@@ -294,6 +294,7 @@ void Commands::pausePlayback()
 void Commands::startPlay()
 {
     m_host.applyMuteSolo();
+    refreshRowStates(m_engine);
     {
         EngineLock guard(m_engine.lock);
         startPlayback(m_engine);
@@ -312,6 +313,7 @@ void Commands::stopPlayback()
 
 void Commands::rewind()
 {
+    refreshRowStates(m_engine);
     EngineLock guard(m_engine.lock);
     silenceAll(m_engine);
     m_engine.pattern = 0;

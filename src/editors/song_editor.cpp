@@ -205,6 +205,10 @@ void SongEditor::markInputChannel()
 void SongEditor::setCursorRow(int row)
 {
     FmEngine& e = engine();
+    // While playing, the new position's row state is applied: stale states are made first,
+    // outside the lock the audio thread waits for.
+    if (playing())
+        refreshRowStates(e);
     {
         EngineLock guard(e.lock);
         if (e.patternCount > 0)
@@ -326,6 +330,8 @@ void SongEditor::setSolo(int channel, bool on)
 void SongEditor::goToPatternStart()
 {
     FmEngine& e = engine();
+    if (playing())
+        refreshRowStates(e);
     {
         EngineLock guard(e.lock);
         if (e.patternCount == 0)

@@ -447,8 +447,6 @@ double songLength(FmEngine& engine)
         EngineLock hold(engine.lock); // an export's worker may have built them
         return length(engine.rowStates);
     }
-    // Stale row states are made outside the lock, which is held only to put them in place: going
-    // through a long song takes a while, and the audio thread waits for this lock on every render.
     std::vector<std::vector<RowState>> fresh; // the old states once swapped, freed after the lock
     computeRowStates(engine, fresh);
     const double seconds = length(fresh);
@@ -456,6 +454,17 @@ double songLength(FmEngine& engine)
     engine.rowStates.swap(fresh);
     std::atomic_ref<uint32_t>(engine.rowStateValid).store(1, std::memory_order_relaxed);
     return seconds;
+}
+
+void refreshRowStates(FmEngine& engine)
+{
+    if (std::atomic_ref<uint32_t>(engine.rowStateValid).load(std::memory_order_relaxed))
+        return;
+    std::vector<std::vector<RowState>> fresh; // the old states once swapped, freed after the lock
+    computeRowStates(engine, fresh);
+    EngineLock hold(engine.lock);
+    engine.rowStates.swap(fresh);
+    std::atomic_ref<uint32_t>(engine.rowStateValid).store(1, std::memory_order_relaxed);
 }
 
 int instrumentUsed(const FmEngine& engine, int index)

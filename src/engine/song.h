@@ -57,6 +57,11 @@ void setSongTempo(FmEngine& engine, int tempo);
 // Seconds of straight playback (jumps not followed); rebuilds stale row states. Call it from the
 // thread that edits the song, without the lock: it takes the lock only to put new states in place.
 double songLength(FmEngine& engine);
+// Makes stale row states anew outside the lock and takes the lock only to put them in place, so
+// that a play start or a jump that follows an edit does not go through the whole song while the
+// audio thread waits. Call it from the thread that edits the song, without the lock, before the
+// operations that would rebuild them under it (startPlayback, setPosition while playing).
+void refreshRowStates(FmEngine& engine);
 int instrumentUsed(const FmEngine& engine, int index);
 
 // Swaps the song part (strings, settings, channel song settings, instruments, patterns and row

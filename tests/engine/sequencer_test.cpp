@@ -326,9 +326,10 @@ TEST(Sequencer, RowStatesCarryVolumePanTempoAndTime)
     EXPECT_FLOAT_EQ(s1[2].time, 0.4375f + 15.0f);
 }
 
-// The song length makes its row states apart from the engine and swaps them in: they must be the
-// ones the engine builds in place, and valid afterwards, or a play start would use stale ones.
-TEST(Sequencer, SongLengthPutsInTheRowStatesTheEngineBuildsInPlace)
+// The song length and the refresh before a play start make the row states apart from the engine
+// and swap them in: they must be the ones the engine builds in place, and valid afterwards, or a
+// play start would use stale ones; valid states are left as they are.
+TEST(Sequencer, SongLengthAndRefreshPutInTheRowStatesTheEngineBuildsInPlace)
 {
     auto engine = songEngine(48000, 3, 8);
     ASSERT_TRUE(engine);
@@ -340,28 +341,41 @@ TEST(Sequencer, SongLengthPutsInTheRowStatesTheEngineBuildsInPlace)
     const std::vector<std::vector<RowState>> inPlace = engine->rowStates;
     std::vector<std::vector<RowState>> apart;
     computeRowStates(*engine, apart);
+    const auto same = [](const RowState& a, const RowState& b) {
+        return a.time == b.time && a.tempo == b.tempo &&
+               std::memcmp(a.volume, b.volume, sizeof a.volume) == 0 &&
+               std::memcmp(a.pan, b.pan, sizeof a.pan) == 0;
+    };
+    const auto clearStates = [&] {
+        for (auto& pattern : engine->rowStates)
+            for (RowState& state : pattern)
+                state = RowState{};
+    };
 
-    engine->rowStateValid = 0;
-    for (auto& pattern : engine->rowStates)
-        for (RowState& state : pattern)
-            state = RowState{};
-    // 8 rows at 120 BPM, then 16 at 60 BPM, 4 rows a beat.
-    EXPECT_DOUBLE_EQ(songLength(*engine), 1.0 + 4.0);
-    EXPECT_EQ(engine->rowStateValid, 1u);
-    ASSERT_EQ(engine->rowStates.size(), inPlace.size());
-    ASSERT_EQ(apart.size(), inPlace.size());
-    for (size_t p = 0; p < inPlace.size(); ++p) {
-        ASSERT_EQ(engine->rowStates[p].size(), inPlace[p].size());
-        ASSERT_EQ(apart[p].size(), inPlace[p].size());
-        for (size_t r = 0; r < inPlace[p].size(); ++r)
-            for (const RowState* state : {&engine->rowStates[p][r], &apart[p][r]}) {
-                const RowState& want = inPlace[p][r];
-                EXPECT_TRUE(state->time == want.time && state->tempo == want.tempo &&
-                            std::memcmp(state->volume, want.volume, sizeof want.volume) == 0 &&
-                            std::memcmp(state->pan, want.pan, sizeof want.pan) == 0)
+    for (const bool byLength : {true, false}) {
+        SCOPED_TRACE(byLength ? "songLength" : "refreshRowStates");
+        engine->rowStateValid = 0;
+        clearStates();
+        if (byLength) // 8 rows at 120 BPM, then 16 at 60 BPM, 4 rows a beat
+            EXPECT_DOUBLE_EQ(songLength(*engine), 1.0 + 4.0);
+        else
+            refreshRowStates(*engine);
+        EXPECT_EQ(engine->rowStateValid, 1u);
+        ASSERT_EQ(engine->rowStates.size(), inPlace.size());
+        ASSERT_EQ(apart.size(), inPlace.size());
+        for (size_t p = 0; p < inPlace.size(); ++p) {
+            ASSERT_EQ(engine->rowStates[p].size(), inPlace[p].size());
+            ASSERT_EQ(apart[p].size(), inPlace[p].size());
+            for (size_t r = 0; r < inPlace[p].size(); ++r) {
+                EXPECT_TRUE(same(engine->rowStates[p][r], inPlace[p][r]))
                     << "pattern " << p << " row " << r;
+                EXPECT_TRUE(same(apart[p][r], inPlace[p][r])) << "pattern " << p << " row " << r;
             }
+        }
     }
+    clearStates();
+    refreshRowStates(*engine);
+    EXPECT_EQ(engine->rowStates[1][0].tempo, RowState{}.tempo) << "valid states were rebuilt";
 }
 
 TEST(Sequencer, StartInTheMiddleAppliesTheRowState)
