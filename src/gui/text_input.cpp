@@ -342,32 +342,34 @@ bool TextInput::update(UiInput& input)
 
 void TextInput::trackMouse(UiInput& input, bool over)
 {
-    if (over) {
+    const bool pressedHere = over && input.leftPressed;
+    if (over)
         input.requestedCursor = CursorKind::Text;
-        if (input.leftPressed)
-            m_pressed = true;
-    }
-    if (input.leftReleased)
-        m_pressed = false;
-    if (!input.leftHeld)
+    if (pressedHere) {
+        m_pressed = true;
         m_pressHandled = false;
-    if (!m_pressed || !input.leftHeld)
-        return;
-    // A press puts the caret under the mouse; holding the button drags the selection's end along
-    // the anchor's line.
-    const auto mx = static_cast<float>(input.mouseX);
-    if (!m_pressHandled) {
-        input.keyboardFocus = this;
-        m_focused = true;
-        input.clearTyped();
-        m_blink = 0;
-        const float rel = (static_cast<float>(input.mouseY) - m_box.getPosition().y) / m_lineHeight;
-        const int line = std::clamp(static_cast<int>(std::floor(rel)), 0, lineCount() - 1);
-        m_caret = m_anchor = indexAt(line, mx);
-        m_pressHandled = true;
     }
-    m_caret = indexAt(lineOf(m_anchor), mx);
-    placeSelection();
+    // A press puts the caret under the mouse, also when the button is up again by the frame (a
+    // quick click, a touchpad's tap: both arrive together); holding the button drags the
+    // selection's end along the anchor's line.
+    if (m_pressed && (input.leftHeld || pressedHere)) {
+        const auto mx = static_cast<float>(input.mouseX);
+        if (!m_pressHandled) {
+            input.keyboardFocus = this;
+            m_focused = true;
+            input.clearTyped();
+            m_blink = 0;
+            const float rel =
+                (static_cast<float>(input.mouseY) - m_box.getPosition().y) / m_lineHeight;
+            const int line = std::clamp(static_cast<int>(std::floor(rel)), 0, lineCount() - 1);
+            m_caret = m_anchor = indexAt(line, mx);
+            m_pressHandled = true;
+        }
+        m_caret = indexAt(lineOf(m_anchor), mx);
+        placeSelection();
+    }
+    if (input.leftReleased || !input.leftHeld)
+        m_pressed = false;
 }
 
 void TextInput::colourBox(UiInput& input, bool over)

@@ -109,6 +109,27 @@ TEST_F(TextInputTest, ClickFocusesAndTyping)
     EXPECT_FALSE(type(field, U"x"));
 }
 
+// A press and its release in the same frame (a quick click, a touchpad's tap) focus the field and
+// put the caret under the mouse as a held press does.
+TEST_F(TextInputTest, AClickWithinOneFrameFocusesTheField)
+{
+    TextInput field(100, 100, 20, false, 1, -1, "Title :");
+    field.setText("abcdef");
+    const sf::FloatRect box = field.box().getGlobalBounds();
+    nextFrame(in, static_cast<int>(box.left + 4 + 8 * 3), 105);
+    in.leftPressed = in.leftReleased = true;
+    in.leftHeld = false;
+    field.update(in);
+    ASSERT_TRUE(field.focused());
+    EXPECT_EQ(in.keyboardFocus, &field);
+    EXPECT_GT(field.caret(), 0);
+    EXPECT_LT(field.caret(), 6) << "the caret stands under the mouse, not at an end";
+    EXPECT_EQ(field.selectionLength(), 0);
+    const int caret = field.caret();
+    type(field, U"X");
+    EXPECT_EQ(field.text().find('X'), size_t(caret));
+}
+
 // Escape (the shell clears the keyboard focus) or a click that gives the keys to another area
 // ends the editing: the field stops taking typed text.
 TEST_F(TextInputTest, FocusTakenElsewhereEndsTheEditing)
