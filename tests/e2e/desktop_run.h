@@ -102,10 +102,10 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb& c)
     return out << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-// A colour of the built theme file, as the program reads it.
-inline Rgb themeColour(const std::string& key)
+// A colour of a built theme file, as the program reads it.
+inline Rgb themeColour(const std::string& key, const std::string& theme = "dark.ini")
 {
-    std::istringstream lines(readText(programDir() + "themes/dark.ini"));
+    std::istringstream lines(readText(programDir() + "themes/" + theme));
     std::string line;
     while (std::getline(lines, line)) {
         if (line.rfind(key + " ", 0) != 0 && line.rfind(key + "=", 0) != 0)

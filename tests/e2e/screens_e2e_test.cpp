@@ -1,7 +1,8 @@
 // The song settings, piano roll and settings screens in the running program: a tempo change heard
 // in the device output, the demo song's notes drawn in their instruments' colours, a double click
-// that puts the pattern editor's cursor on the note's cell, and the settings screen's device,
-// latency and key map taking effect and surviving a restart.
+// that puts the pattern editor's cursor on the note's cell, the settings screen's device, sample
+// rate, latency and key map taking effect and surviving a restart, and so do the theme, the
+// pattern zoom and the recent songs.
 #include "desktop_run.h"
 
 #include "engine/fm_engine.h"
@@ -9,8 +10,11 @@
 #include "files/song_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <string_view>
 
 namespace quorvel::test {
 namespace {
@@ -294,9 +298,26 @@ TEST_F(DesktopProgram, ThePianoRollDrawsTheNotesAndADoubleClickLandsOnTheCell)
     EXPECT_EQ(run.waitForExit(), 0);
 }
 
-// The settings screen's sound device list holds "ALSA second" (row 0) before "ALSA default".
+// The settings screen's sound device list holds "ALSA second" (row 0) before "ALSA default". It
+// writes a WAVE file, whose header tells the rate the stream was opened at.
 constexpr const char* kSecondDevice = "pcm.second {\n    type file\n    slave.pcm \"null\"\n"
-                                      "    file \"@DIR@/second.raw\"\n    format \"raw\"\n}\n";
+                                      "    file \"@DIR@/second.wav\"\n    format \"wav\"\n}\n";
+
+// The sample rate in the header of the WAVE file a device writes, once it has one.
+int wavRate(DesktopRun& run, const std::string& file)
+{
+    const auto deadline = Clock::now() + 5s;
+    for (;;) {
+        std::array<char, 44> header{};
+        std::ifstream in(run.dir.file(file), std::ios::binary);
+        if (in.read(header.data(), header.size()) && std::string_view(header.data(), 4) == "RIFF")
+            return int(uint8_t(header[24])) | int(uint8_t(header[25])) << 8 |
+                   int(uint8_t(header[26])) << 16 | int(uint8_t(header[27])) << 24;
+        if (Clock::now() > deadline)
+            return 0;
+        std::this_thread::sleep_for(50ms);
+    }
+}
 
 TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
 {
@@ -340,9 +361,17 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
         // The second device, and Z for the lowest note slot.
         ASSERT_TRUE(run.click(run.pixelX(440), run.pixelY(108)));
         std::this_thread::sleep_for(300ms);
-        const size_t second = run.soundMark("second.raw");
+        const size_t second = run.soundMark("second.wav");
         std::this_thread::sleep_for(200ms);
-        EXPECT_GT(run.soundMark("second.raw"), second) << "the stream did not move";
+        EXPECT_GT(run.soundMark("second.wav"), second) << "the stream did not move";
+        const int firstRate = wavRate(run, "second.wav");
+        EXPECT_TRUE(firstRate > 0 && firstRate != 32000) << firstRate;
+        // 32000 Hz, the second step of the rate slider: the stream is opened anew at that rate.
+        ASSERT_TRUE(run.click(run.pixelX(420 + 170 / 5), run.pixelY(288)));
+        const auto reopened = Clock::now() + 5s;
+        while (wavRate(run, "second.wav") != 32000 && Clock::now() < reopened)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(wavRate(run, "second.wav"), 32000);
         ASSERT_TRUE(run.click(run.pixelX(810), run.pixelY(128)));
         ASSERT_TRUE(run.keys({"z"}));
 
@@ -352,6 +381,7 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
     }
     EXPECT_NE(config.find("soundDeviceId = 0"), std::string::npos) << config;
     EXPECT_NE(config.find("26 = 0"), std::string::npos) << config;
+    EXPECT_NE(config.find("sampleRate = 32000"), std::string::npos) << config;
     int latency = 0;
     ASSERT_EQ(std::sscanf(config.c_str() + config.find("desiredLatency = "), "desiredLatency = %d",
                           &latency),
@@ -362,17 +392,137 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
     DesktopRun again({}, config, true, kSecondDevice);
     ASSERT_TRUE(again.start()) << again.err();
     EXPECT_EQ(again.soundMark("sound.raw"), 0u) << "the default device was opened";
+    EXPECT_EQ(wavRate(again, "second.wav"), 32000) << "not opened at the chosen rate";
     // On the settings screen a note key plays and writes nothing into the song.
     ASSERT_TRUE(again.click(again.pixelX(1086), again.pixelY(16)));
-    const size_t quiet = again.soundMark("second.raw");
+    const size_t quiet = again.soundMark("second.wav");
     ASSERT_TRUE(again.keys({"x"}));
-    EXPECT_EQ(again.nonZeroSoundSince(quiet, "second.raw"), 0u);
-    const size_t mark = again.soundMark("second.raw");
+    EXPECT_EQ(again.nonZeroSoundSince(quiet, "second.wav"), 0u);
+    const size_t mark = again.soundMark("second.wav");
     ASSERT_TRUE(again.keys({"z"}));
     std::this_thread::sleep_for(300ms);
-    EXPECT_GT(again.nonZeroSoundSince(mark, "second.raw"), 1000u) << "Z plays no note";
+    EXPECT_GT(again.nonZeroSoundSince(mark, "second.wav"), 1000u) << "Z plays no note";
     ASSERT_TRUE(again.closeWindow());
     EXPECT_EQ(again.waitForExit(), 0);
+}
+
+// How much of the pattern grid, below the channel headers and left of the side panel, has the
+// colour.
+double gridShare(DesktopRun& run, Rgb colour)
+{
+    const Shot shot(run);
+    int count = 0, samples = 0;
+    for (int y = run.pixelY(190); y < run.pixelY(run.logicalH - 30); y += 3)
+        for (int x = run.pixelX(60); x < run.pixelX(run.logicalW - 230); x += 3, ++samples)
+            count += shot.at(x, y) == colour ? 1 : 0;
+    return samples > 0 ? double(count) / samples : 0;
+}
+
+// The height of the pattern editor's rows as the window shows them: every fourth row has the
+// theme's "patternbgodd" across the grid, so the distance from one such band to the next is four
+// rows. The most common distance, so a cursor or note texts crossing a band do not count.
+int rowHeightShown(DesktopRun& run, const std::string& theme)
+{
+    const Shot shot(run);
+    const Rgb odd = themeColour("patternbgodd", theme);
+    const int left = run.pixelX(60), right = run.pixelX(run.logicalW - 230);
+    std::vector<int> starts;
+    bool before = false;
+    for (int y = run.pixelY(190); y < shot.h - run.pixelY(30); ++y) {
+        int count = 0, samples = 0;
+        for (int x = left; x < right; x += 3, ++samples)
+            count += shot.at(x, y) == odd ? 1 : 0;
+        const bool band = count * 2 > samples;
+        if (band && !before)
+            starts.push_back(y);
+        before = band;
+    }
+    std::map<int, int> distances;
+    for (size_t i = 1; i < starts.size(); ++i)
+        ++distances[starts[i] - starts[i - 1]];
+    int best = 0, seen = 0;
+    for (const auto& [distance, times] : distances)
+        if (times > seen) {
+            best = distance;
+            seen = times;
+        }
+    return seen >= 2 ? best / 4 : 0;
+}
+
+// The theme typed on the settings screen, the pattern zoom of Ctrl+wheel and the songs opened
+// are there again after a restart: the window in the other theme's colours with the larger rows,
+// the last song reopened, and the recent-songs menu leading to the one before.
+TEST_F(DesktopProgram, ThemeZoomAndRecentSongsSurviveARestart)
+{
+    TempDir songs;
+    const std::string first = songs.file("first.qrvs"), second = songs.file("second.qrvs");
+    std::ofstream(first, std::ios::binary) << readText(demo);
+    std::ofstream(second, std::ios::binary) << readText(demo);
+    std::string config;
+    int zoomedRows = 0;
+    {
+        DesktopRun run({first}, kLaterStart);
+        ASSERT_TRUE(run.start()) << run.err();
+        EXPECT_GT(gridShare(run, themeColour("patternbg")), 0.5);
+        const int normalRows = rowHeightShown(run, "dark.ini");
+        ASSERT_GT(normalRows, 0) << "no row bands in the dark theme";
+
+        // Three steps of Ctrl+wheel over the grid: zoom 1.3.
+        ASSERT_TRUE(moveTo(run, 600, 400));
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", run.window}));
+        ASSERT_TRUE(xdotool({"keydown", "ctrl"}));
+        for (int step = 0; step < 3; ++step) {
+            ASSERT_TRUE(xdotool({"click", "4"}));
+            std::this_thread::sleep_for(150ms);
+        }
+        ASSERT_TRUE(xdotool({"keyup", "ctrl"}));
+        std::this_thread::sleep_for(300ms);
+        zoomedRows = rowHeightShown(run, "dark.ini");
+        EXPECT_NEAR(zoomedRows, normalRows * 1.3, 2) << normalRows << " became " << zoomedRows;
+
+        // The theme field of the settings screen: its text replaced by the light theme's file.
+        ASSERT_TRUE(run.click(run.pixelX(1086), run.pixelY(16)));
+        ASSERT_TRUE(run.click(run.pixelX(700), run.pixelY(409)));
+        std::vector<std::string> edit{"End"};
+        edit.insert(edit.end(), 20, "BackSpace");
+        ASSERT_TRUE(run.keys(edit));
+        ASSERT_TRUE(run.type("light.ini", run.window));
+        ASSERT_TRUE(run.click(run.pixelX(650), run.pixelY(690))); // off the field
+
+        // The second song through the open dialog.
+        ASSERT_TRUE(run.keys({"ctrl+o"}));
+        const std::string dialog = run.waitForWindow("^Open a file$");
+        ASSERT_FALSE(dialog.empty());
+        ASSERT_TRUE(run.fillDialog(dialog, 500, 300, "ctrl+l", second));
+        const auto opened = Clock::now() + 10s;
+        while (run.titleLine() != "Quorvel - " + second && Clock::now() < opened)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(run.titleLine(), "Quorvel - " + second);
+
+        ASSERT_TRUE(run.closeWindow());
+        ASSERT_EQ(run.waitForExit(), 0) << run.err();
+        config = run.configIni();
+    }
+    EXPECT_NE(config.find("theme = light.ini"), std::string::npos) << config;
+
+    DesktopRun again({}, config);
+    ASSERT_TRUE(again.start()) << again.err();
+    EXPECT_EQ(again.titleLine(), "Quorvel - " + second) << "the last song was not reopened";
+    EXPECT_GT(gridShare(again, themeColour("patternbg", "light.ini")), 0.5);
+    EXPECT_EQ(rowHeightShown(again, "light.ini"), zoomedRows);
+
+    // The recent-songs menu, open while the pointer rests on the open button: the second song
+    // on top, the first below it.
+    ASSERT_TRUE(moveTo(again, 48, 16));
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(again.click(again.pixelX(90), again.pixelY(28 + 24 + 12)));
+    const auto reopened = Clock::now() + 10s;
+    while (again.titleLine() != "Quorvel - " + first && Clock::now() < reopened)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(again.titleLine(), "Quorvel - " + first);
+
+    ASSERT_TRUE(again.closeWindow());
+    EXPECT_EQ(again.waitForExit(), 0) << again.err();
 }
 
 } // namespace
