@@ -358,7 +358,8 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
         EXPECT_GE(dropsWithin(15), 1) << "not reopened after the release";
         EXPECT_EQ(dropsWithin(15), 0) << "reopened again";
 
-        // The second device, and Z for the lowest note slot.
+        // The second device, and A for the lowest note slot. The layout's preset gave that slot
+        // to Z, which takes A's slot in exchange: none.
         ASSERT_TRUE(run.click(run.pixelX(440), run.pixelY(108)));
         std::this_thread::sleep_for(300ms);
         const size_t second = run.soundMark("second.wav");
@@ -373,14 +374,16 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
             std::this_thread::sleep_for(50ms);
         EXPECT_EQ(wavRate(run, "second.wav"), 32000);
         ASSERT_TRUE(run.click(run.pixelX(810), run.pixelY(128)));
-        ASSERT_TRUE(run.keys({"z"}));
+        ASSERT_TRUE(run.keys({"a"}));
 
         ASSERT_TRUE(run.closeWindow());
         ASSERT_EQ(run.waitForExit(), 0);
         config = run.configIni();
     }
     EXPECT_NE(config.find("soundDeviceId = 0"), std::string::npos) << config;
-    EXPECT_NE(config.find("26 = 0"), std::string::npos) << config;
+    // Key codes from -1 on: A is 0, Z is 25.
+    EXPECT_NE(config.find("\n1 = 0"), std::string::npos) << config;
+    EXPECT_NE(config.find("\n26 = -1"), std::string::npos) << config;
     EXPECT_NE(config.find("sampleRate = 32000"), std::string::npos) << config;
     int latency = 0;
     ASSERT_EQ(std::sscanf(config.c_str() + config.find("desiredLatency = "), "desiredLatency = %d",
@@ -388,7 +391,7 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
               1);
     EXPECT_GT(latency, 150);
 
-    // The next start plays on the second device, and Z plays a note there; X plays nothing.
+    // The next start plays on the second device, and A plays a note there; Z plays nothing.
     DesktopRun again({}, config, true, kSecondDevice);
     ASSERT_TRUE(again.start()) << again.err();
     EXPECT_EQ(again.soundMark("sound.raw"), 0u) << "the default device was opened";
@@ -396,12 +399,12 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
     // On the settings screen a note key plays and writes nothing into the song.
     ASSERT_TRUE(again.click(again.pixelX(1086), again.pixelY(16)));
     const size_t quiet = again.soundMark("second.wav");
-    ASSERT_TRUE(again.keys({"x"}));
+    ASSERT_TRUE(again.keys({"z"}));
     EXPECT_EQ(again.nonZeroSoundSince(quiet, "second.wav"), 0u);
     const size_t mark = again.soundMark("second.wav");
-    ASSERT_TRUE(again.keys({"z"}));
+    ASSERT_TRUE(again.keys({"a"}));
     std::this_thread::sleep_for(300ms);
-    EXPECT_GT(again.nonZeroSoundSince(mark, "second.wav"), 1000u) << "Z plays no note";
+    EXPECT_GT(again.nonZeroSoundSince(mark, "second.wav"), 1000u) << "A plays no note";
     ASSERT_TRUE(again.closeWindow());
     EXPECT_EQ(again.waitForExit(), 0);
 }
