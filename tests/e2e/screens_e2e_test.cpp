@@ -402,8 +402,15 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
     ASSERT_TRUE(again.keys({"z"}));
     EXPECT_EQ(again.nonZeroSoundSince(quiet, "second.wav"), 0u);
     const size_t mark = again.soundMark("second.wav");
-    ASSERT_TRUE(again.keys({"a"}));
-    std::this_thread::sleep_for(300ms);
+    // Held as a player holds it: a press released within the same frame may end the note
+    // before the audio thread rendered any of it.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", again.window}));
+    ASSERT_TRUE(xdotool({"keydown", "a"}));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(xdotool({"keyup", "a"}));
+    const auto heard = Clock::now() + 5s;
+    while (again.nonZeroSoundSince(mark, "second.wav") <= 1000u && Clock::now() < heard)
+        std::this_thread::sleep_for(100ms);
     EXPECT_GT(again.nonZeroSoundSince(mark, "second.wav"), 1000u) << "A plays no note";
     ASSERT_TRUE(again.closeWindow());
     EXPECT_EQ(again.waitForExit(), 0);
