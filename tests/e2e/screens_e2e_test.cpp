@@ -459,6 +459,34 @@ int rowHeightShown(DesktopRun& run, const std::string& theme)
     return seen >= 2 ? best / 4 : 0;
 }
 
+// Opens a song through Ctrl+O's dialog: a click in its file list, Ctrl+L for the location field,
+// the path and Return. A dialog still being built when the keys come loses some of them: while it
+// stays open the path is typed again, and a dialog that closed without opening the song is opened
+// again. True once the window's title names the song.
+bool openThroughDialog(DesktopRun& run, const std::string& song)
+{
+    const std::string opened = "Quorvel - " + song;
+    for (int attempt = 0; attempt < 3 && run.titleLine() != opened; ++attempt) {
+        if (!run.keys({"ctrl+o"}))
+            return false;
+        const std::string dialog = run.waitForWindow("^Open a file$");
+        for (int typing = 0; typing < 3 && !dialog.empty(); ++typing) {
+            if (!run.fillDialog(dialog, 500, 300, "ctrl+l", song))
+                return false;
+            const auto deadline = Clock::now() + 5s;
+            while (run.titleLine() != opened && run.windowShown("^Open a file$", dialog) &&
+                   Clock::now() < deadline)
+                std::this_thread::sleep_for(100ms);
+            if (!run.windowShown("^Open a file$", dialog))
+                break;
+        }
+        const auto deadline = Clock::now() + 5s;
+        while (run.titleLine() != opened && Clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+    }
+    return run.titleLine() == opened;
+}
+
 // The theme typed on the settings screen, the pattern zoom of Ctrl+wheel and the songs opened
 // are there again after a restart: the window in the other theme's colours with the larger rows,
 // the last song reopened, and the recent-songs menu leading to the one before.
@@ -500,14 +528,7 @@ TEST_F(DesktopProgram, ThemeZoomAndRecentSongsSurviveARestart)
         ASSERT_TRUE(run.click(run.pixelX(650), run.pixelY(690))); // off the field
 
         // The second song through the open dialog.
-        ASSERT_TRUE(run.keys({"ctrl+o"}));
-        const std::string dialog = run.waitForWindow("^Open a file$");
-        ASSERT_FALSE(dialog.empty());
-        ASSERT_TRUE(run.fillDialog(dialog, 500, 300, "ctrl+l", second));
-        const auto opened = Clock::now() + 10s;
-        while (run.titleLine() != "Quorvel - " + second && Clock::now() < opened)
-            std::this_thread::sleep_for(100ms);
-        ASSERT_EQ(run.titleLine(), "Quorvel - " + second);
+        ASSERT_TRUE(openThroughDialog(run, second));
 
         ASSERT_TRUE(run.closeWindow());
         ASSERT_EQ(run.waitForExit(), 0) << run.err();
