@@ -543,6 +543,16 @@ QUORVEL_AVX2 inline __m256 readHistory(const HistoryInput& in, int f) noexcept
     }
 }
 
+// Whether an input reads anything but the zero slot in some lane.
+template <bool Shared>
+inline bool readsSomething(const int32_t* slotIndex, const HistoryInput& in) noexcept
+{
+    if constexpr (Shared)
+        return slotIndex[0] / kLanes != kSignalZero;
+    else
+        return in.count > 0;
+}
+
 // Synthesises the frames of G feed-forward groups operator by operator. Every slot's value in
 // every frame goes to the group's history, where the later operators, the bus and the mix read it;
 // the arithmetic of each operator and frame is the frame loop's, in the same order. Operator 1 is
@@ -629,18 +639,37 @@ QUORVEL_AVX2 void synthesizeFeedForward(LaneGroup* groups, int frames) noexcept
             HistoryInput a, b;
             historyInput<Shared>(g, g.modulatorA[k], a);
             historyInput<Shared>(g, g.modulatorB[k], b);
-            for (int f = 0; f < frames; ++f) {
-                amplitude = _mm256_add_ps(amplitude, amplitudeStep);
-                phase = _mm256_add_epi32(phase, step);
-                __m256i index = _mm256_add_epi32(_mm256_srli_epi32(phase, 10),
-                                                 _mm256_cvtps_epi32(readHistory<Shared>(b, f)));
-                index = _mm256_add_epi32(index, _mm256_cvtps_epi32(readHistory<Shared>(a, f)));
-                index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase);
-                _mm256_store_ps(g.history[k][f],
-                                _mm256_andnot_ps(silent, _mm256_mul_ps(_mm256_i32gather_ps(
-                                                                           gWaveTables, index, 4),
-                                                                       amplitude)));
-            }
+            // An input every lane reads from the zero slot adds 0 to the index (integer adds
+            // wrap, so leaving it out changes nothing): such inputs are not read at all.
+            const auto frameLoop = [&](auto readA, auto readB) QUORVEL_AVX2 {
+                for (int f = 0; f < frames; ++f) {
+                    amplitude = _mm256_add_ps(amplitude, amplitudeStep);
+                    phase = _mm256_add_epi32(phase, step);
+                    __m256i index = _mm256_srli_epi32(phase, 10);
+                    if constexpr (decltype(readB)::value)
+                        index =
+                            _mm256_add_epi32(index, _mm256_cvtps_epi32(readHistory<Shared>(b, f)));
+                    if constexpr (decltype(readA)::value)
+                        index =
+                            _mm256_add_epi32(index, _mm256_cvtps_epi32(readHistory<Shared>(a, f)));
+                    index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase);
+                    _mm256_store_ps(
+                        g.history[k][f],
+                        _mm256_andnot_ps(
+                            silent,
+                            _mm256_mul_ps(_mm256_i32gather_ps(gWaveTables, index, 4), amplitude)));
+                }
+            };
+            const bool useA = readsSomething<Shared>(g.modulatorA[k], a);
+            const bool useB = readsSomething<Shared>(g.modulatorB[k], b);
+            if (useA && useB)
+                frameLoop(std::true_type{}, std::true_type{});
+            else if (useA)
+                frameLoop(std::true_type{}, std::false_type{});
+            else if (useB)
+                frameLoop(std::false_type{}, std::true_type{});
+            else
+                frameLoop(std::false_type{}, std::false_type{});
             _mm256_store_ps(g.amplitude[k], amplitude);
             _mm256_store_si256(reinterpret_cast<__m256i*>(g.phase[k]), phase);
         }
