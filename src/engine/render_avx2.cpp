@@ -500,7 +500,8 @@ QUORVEL_AVX2 void synthesizeAll(LaneGroup* groups, int count, int frames) noexce
 // rows OR'ed together give every lane its own slot's value (and +0 for the zero slot), with no
 // gather. The list is worked out once per block; the frames only run through it.
 struct HistoryInput {
-    const float* row; // shared routing
+    const float* row; // shared routing, or the one row (the zero slot's for none) of at most one
+    __m256 mask;      // the one row's lanes
     int count = 0;
     const float* rows[kOperatorCount];
     __m256 masks[kOperatorCount];
@@ -523,6 +524,9 @@ QUORVEL_AVX2 inline void historyInput(LaneGroup& g, const int32_t* slotIndex,
             in.rows[in.count] = &g.history[slot][0][0];
             in.masks[in.count++] = _mm256_castsi256_ps(lanes);
         }
+        // The usual case, lanes reading one slot or none, needs no loop.
+        in.row = in.count ? in.rows[0] : &g.history[kSignalZero][0][0];
+        in.mask = in.count ? in.masks[0] : _mm256_setzero_ps();
     }
 }
 
@@ -533,9 +537,9 @@ QUORVEL_AVX2 inline __m256 readHistory(const HistoryInput& in, int f) noexcept
     if constexpr (Shared) {
         return _mm256_load_ps(in.row + f * kLanes);
     } else {
-        if (in.count == 0)
-            return _mm256_setzero_ps();
-        __m256 v = _mm256_and_ps(_mm256_load_ps(in.rows[0] + f * kLanes), in.masks[0]);
+        __m256 v = _mm256_and_ps(_mm256_load_ps(in.row + f * kLanes), in.mask);
+        if (in.count <= 1)
+            return v;
         for (int i = 1; i < in.count; ++i)
             v = _mm256_or_ps(v,
                              _mm256_and_ps(_mm256_load_ps(in.rows[i] + f * kLanes), in.masks[i]));
