@@ -77,7 +77,7 @@ std::vector<uint8_t> renderSong(FmEngine& engine, int format, double* seconds, b
     {
         EngineLock hold(engine.lock);
         silenceAll(engine);
-        setPosition(engine, 0, 0, 0);
+        setPosition(engine, 0, 0, PositionMode::KeepNotes);
         startPlayback(engine);
         engine.loopLimit = 0;
     }

@@ -268,7 +268,7 @@ void Application::openPatternEditorAt(int pattern, int row, int channel)
     AppContext& app = *m_app;
     {
         EngineLock guard(app.engine->lock);
-        setPosition(*app.engine, uint32_t(pattern), row, 0);
+        setPosition(*app.engine, uint32_t(pattern), row, PositionMode::KeepNotes);
     }
     switchScreen(kTabPatternEditor);
     app.screens.pattern->placeCursor(pattern, row, channel);

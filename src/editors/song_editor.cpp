@@ -212,7 +212,8 @@ void SongEditor::setCursorRow(int row)
     {
         EngineLock guard(e.lock);
         if (e.patternCount > 0)
-            setPosition(e, e.pattern.load(), row, playing() ? 2 : 0);
+            setPosition(e, e.pattern.load(), row,
+                        playing() ? PositionMode::Silence : PositionMode::KeepNotes);
     }
     m_cursor.row = int(e.row.load());
     m_selection.setCell(m_cursor.columnIndex(), m_cursor.row);
@@ -253,7 +254,7 @@ void SongEditor::selectPattern(int index)
         m_shell.stopPlayback();
     {
         EngineLock guard(e.lock);
-        setPosition(e, p, wasPlaying ? 0 : m_cursor.row, 0);
+        setPosition(e, p, wasPlaying ? 0 : m_cursor.row, PositionMode::KeepNotes);
     }
     syncShownPattern();
     m_cursor.row = int(e.row.load());
@@ -336,7 +337,7 @@ void SongEditor::goToPatternStart()
         EngineLock guard(e.lock);
         if (e.patternCount == 0)
             return;
-        setPosition(e, e.pattern.load(), 0, 0);
+        setPosition(e, e.pattern.load(), 0, PositionMode::KeepNotes);
     }
     m_cursor.row = 0;
     m_selection.setCell(m_cursor.columnIndex(), 0);

@@ -82,7 +82,7 @@ void SongEditor::applyListChange(const PatternListChange& change)
     {
         EngineLock guard(e.lock);
         if (e.patternCount > 0)
-            setPosition(e, change.current, change.row, 0);
+            setPosition(e, change.current, change.row, PositionMode::KeepNotes);
     }
     m_list.setPatternCount(int(e.patternCount));
     m_shownPattern = -1;
@@ -250,7 +250,7 @@ void SongEditor::runPopupCommand(const PopupCommand& command)
             m_shell.stopPlayback();
         {
             EngineLock guard(e.lock);
-            setPosition(e, hit.pattern, hit.row, 0);
+            setPosition(e, hit.pattern, hit.row, PositionMode::KeepNotes);
         }
         syncShownPattern();
         m_cursor.row = hit.row;
@@ -424,7 +424,8 @@ void SongEditor::enterNote(int note, int volume, int channel, bool fromMidi)
         FmEngine& e = engine();
         {
             EngineLock guard(e.lock);
-            setPosition(e, entry.pattern, entry.row, playing() ? 2 : 0);
+            setPosition(e, entry.pattern, entry.row,
+                        playing() ? PositionMode::Silence : PositionMode::KeepNotes);
         }
         syncShownPattern();
     }

@@ -271,12 +271,12 @@ void startPlayback(FmEngine& engine)
     applyRowState(engine);
 }
 
-void setPosition(FmEngine& engine, uint32_t pattern, int32_t row, int mode)
+void setPosition(FmEngine& engine, uint32_t pattern, int32_t row, PositionMode mode)
 {
-    if (mode == 1) {
+    if (mode == PositionMode::ReleaseNotes) {
         for (int c = 0; c < kChannelCount; ++c)
             releaseNote(engine, c);
-    } else if (mode == 2) {
+    } else if (mode == PositionMode::Silence) {
         silenceAll(engine);
     }
     if (engine.patternCount == 0) {

@@ -13,9 +13,15 @@ void sequencerStep(FmEngine& engine) noexcept;
 
 // Starts at the current position; while playing, restarts from the top of the song.
 void startPlayback(FmEngine& engine);
-// Clamps the position into the song. mode 1 releases every note first, mode 2 silences everything
-// first. While playing, the row state of the new position is applied.
-void setPosition(FmEngine& engine, uint32_t pattern, int32_t row, int mode);
+// What a move of the play position does first to the notes that sound.
+enum class PositionMode : int {
+    KeepNotes = 0,    // they go on
+    ReleaseNotes = 1, // every note is released and fades with its envelope
+    Silence = 2,      // everything stops at once
+};
+// Clamps the position into the song, after the mode's treatment of the notes. While playing, the
+// row state of the new position is applied.
+void setPosition(FmEngine& engine, uint32_t pattern, int32_t row, PositionMode mode);
 // Tempo, channel volumes and pans, reverb and gain as they stand at the current row; stale row
 // states are rebuilt first (no allocation).
 void applyRowState(FmEngine& engine);

@@ -217,7 +217,8 @@ void prepareExportRender(FmEngine& engine, ExportJob& job)
     job.running.store(true);
     EngineLock hold(engine.lock);
     silenceAll(engine);
-    setPosition(engine, static_cast<uint32_t>(job.settings.fromPattern), 0, 0);
+    setPosition(engine, static_cast<uint32_t>(job.settings.fromPattern), 0,
+                PositionMode::KeepNotes);
     // What startPlay does: the editor's mute and solo toggles, then the engine's start.
     for (int c = 0; c < kChannelCount; ++c)
         engine.channels[c].muted = job.playMuteFlags[c];

@@ -45,7 +45,7 @@ TEST(SongEditor, GoToPatternStartKeepsPlaybackRunning)
         // Playback has moved on to pattern 1 since the screen last read the song.
         EngineLock guard(engine.lock);
         startPlayback(engine);
-        setPosition(engine, 1, 12, 0);
+        setPosition(engine, 1, 12, PositionMode::KeepNotes);
     }
     ASSERT_EQ(engine.row.load(), 12u);
     editor.goToPatternStart();

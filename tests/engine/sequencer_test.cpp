@@ -114,7 +114,7 @@ TEST(Sequencer, LastRowWrapsToPatternZeroAndCountsALoop)
 {
     auto engine = songEngine(48000, 2, 2);
     ASSERT_TRUE(engine);
-    setPosition(*engine, 1, 1, 0);
+    setPosition(*engine, 1, 1, PositionMode::KeepNotes);
     startPlayback(*engine);
     nextRow(*engine);
     EXPECT_EQ(position(*engine).pattern, 0u);
@@ -196,7 +196,8 @@ TEST(Sequencer, JumpsLandWhereTheyShould)
         ASSERT_TRUE(engine);
         for (size_t k = 0; k < c.effects.size(); ++k)
             put(*engine, c.fromPattern, c.fromRow, static_cast<uint32_t>(k), c.effects[k]);
-        setPosition(*engine, c.fromPattern, static_cast<int32_t>(c.fromRow), 0);
+        setPosition(*engine, c.fromPattern, static_cast<int32_t>(c.fromRow),
+                    PositionMode::KeepNotes);
         startPlayback(*engine);
         nextRow(*engine);
         EXPECT_EQ(position(*engine).pattern, c.expected.pattern) << c.name;
@@ -221,12 +222,12 @@ TEST(Sequencer, SetPositionClamps)
         {1, 3, {1, 3}}, {99, 3, {2, 3}}, {0xFFFFFFFF, 0, {2, 0}}, {2, 100, {2, 4}}, {1, -5, {1, 0}},
     };
     for (const Case& c : cases) {
-        setPosition(*engine, c.pattern, c.row, 0);
+        setPosition(*engine, c.pattern, c.row, PositionMode::KeepNotes);
         EXPECT_EQ(position(*engine).pattern, c.expected.pattern) << c.pattern << " " << c.row;
         EXPECT_EQ(position(*engine).row, c.expected.row) << c.pattern << " " << c.row;
     }
     ASSERT_TRUE(setPatternCount(*engine, 0));
-    setPosition(*engine, 5, 5, 2);
+    setPosition(*engine, 5, 5, PositionMode::Silence);
     EXPECT_EQ(position(*engine).pattern, 0u);
     EXPECT_EQ(position(*engine).row, 0u);
     startPlayback(*engine);
@@ -238,7 +239,7 @@ TEST(Sequencer, PlayWhilePlayingRestartsFromTheTop)
     auto engine = songEngine(48000, 3, 8);
     ASSERT_TRUE(engine);
     put(*engine, 1, 3, 0, {60, 0, 99, kEmpty, kEmpty});
-    setPosition(*engine, 1, 3, 0);
+    setPosition(*engine, 1, 3, PositionMode::KeepNotes);
     startPlayback(*engine);
     EXPECT_EQ(position(*engine).pattern, 1u) << "a stopped song starts at its position";
     sequencerStep(*engine);
@@ -387,7 +388,7 @@ TEST(Sequencer, StartInTheMiddleAppliesTheRowState)
     put(*engine, 0, 3, 0, {kEmpty, kEmpty, kEmpty, 'T', 90});
     engine->channels[4].initialReverb = 30;
     engine->channels[4].pitchBend = 0.5f;
-    setPosition(*engine, 0, 5, 0);
+    setPosition(*engine, 0, 5, PositionMode::KeepNotes);
     startPlayback(*engine);
     const Channel& channel = engine->channels[4];
     EXPECT_EQ(engine->tempo, 90);
@@ -406,7 +407,7 @@ TEST(Sequencer, JumpWhilePlayingAfterInsertingRowsKeepsTheChannelsAudible)
     ASSERT_TRUE(engine);
     startPlayback(*engine);
     ASSERT_TRUE(insertRows(*engine, 0, 2, 4));
-    setPosition(*engine, 0, 3, 1);
+    setPosition(*engine, 0, 3, PositionMode::ReleaseNotes);
     EXPECT_EQ(engine->channels[0].volume, 1.0f);
     EXPECT_EQ(engine->tempo, 120);
 }
@@ -446,7 +447,7 @@ TEST(Sequencer, PatternOf256RowsPlaysThrough)
     engine->rowsPerBeat = 32;
     setSongTempo(*engine, 255);
     put(*engine, 0, 255, 7, {72, 0, 99, kEmpty, kEmpty});
-    setPosition(*engine, 0, 254, 0);
+    setPosition(*engine, 0, 254, PositionMode::KeepNotes);
     startPlayback(*engine);
     nextRow(*engine);
     sequencerStep(*engine);

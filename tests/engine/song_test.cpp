@@ -103,7 +103,7 @@ TEST(Song, PatternCountGrowsShrinksAndStopsAt255)
 {
     auto engine = songEngine(3, 8);
     ASSERT_TRUE(engine);
-    setPosition(*engine, 2, 5, 0);
+    setPosition(*engine, 2, 5, PositionMode::KeepNotes);
     ASSERT_TRUE(setPatternCount(*engine, 5));
     EXPECT_EQ(engine->patternCount, 5u);
     EXPECT_EQ(engine->patternRows[4], 1u) << "new patterns have one empty row";
@@ -136,7 +136,7 @@ TEST(Song, InsertAndRemovePatterns)
     ASSERT_TRUE(insertPattern(*engine, 0, 4));
     EXPECT_EQ(engine->patternRows[4], 1u) << "at least one row";
 
-    setPosition(*engine, 4, 0, 0);
+    setPosition(*engine, 4, 0, PositionMode::KeepNotes);
     ASSERT_TRUE(removePattern(*engine, 1));
     EXPECT_EQ(engine->patternCount, 4u);
     EXPECT_EQ(cellAt(*engine, 1, 0, 0).instrument, 1);
@@ -178,7 +178,7 @@ TEST(Song, HalvingKeepsTheEvenRowsAndDoublingSpreadsThem)
     auto engine = songEngine(1, 64);
     ASSERT_TRUE(engine);
     markRows(*engine, 0);
-    setPosition(*engine, 0, 50, 0);
+    setPosition(*engine, 0, 50, PositionMode::KeepNotes);
     ASSERT_TRUE(resizePattern(*engine, 0, 32, true));
     ASSERT_EQ(engine->patternRows[0], 32u);
     for (uint32_t r = 0; r < 32; ++r)
@@ -261,7 +261,7 @@ TEST(Song, RemoveRows)
     auto engine = songEngine(2, 8);
     ASSERT_TRUE(engine);
     markRows(*engine, 0);
-    setPosition(*engine, 0, 7, 0);
+    setPosition(*engine, 0, 7, PositionMode::KeepNotes);
     ASSERT_TRUE(removeRows(*engine, 0, 0, 2, 3));
     ASSERT_EQ(engine->patternRows[0], 5u);
     const uint8_t expected[] = {0, 1, 5, 6, 7};
@@ -370,7 +370,7 @@ TEST(Song, NewSongResetsTheSongButKeepsInstruments)
     engine->songTempo = 90;
     engine->tempo = 87; // as effect T left it
     engine->channels[4].initialPan = 3;
-    setPosition(*engine, 2, 4, 0);
+    setPosition(*engine, 2, 4, PositionMode::KeepNotes);
     newSong(*engine);
     EXPECT_EQ(engine->tempo, 120) << "the running tempo shown before playback starts";
     EXPECT_EQ(engine->patternCount, 0u);
@@ -403,7 +403,7 @@ TEST(Song, AdoptSongSwapsTheSongAndSilences)
     std::strcpy(engine->title, "Old");
     playNote(*engine, 0, 60, 0, 99);
     startPlayback(*engine);
-    setPosition(*engine, 1, 4, 0);
+    setPosition(*engine, 1, 4, PositionMode::KeepNotes);
 
     adoptSong(*engine, *staging);
     EXPECT_STREQ(engine->title, "Staged");

@@ -33,7 +33,7 @@ PatternListChange moveTo(FmEngine& engine, PatternChange change, uint32_t patter
     if (engine.patternCount > 0) {
         pattern = std::min(pattern, engine.patternCount - 1);
         row = std::clamp(row, 0, int(engine.patternRows[pattern]) - 1);
-        setPosition(engine, pattern, row, 0);
+        setPosition(engine, pattern, row, PositionMode::KeepNotes);
     } else {
         pattern = 0;
         row = 0;

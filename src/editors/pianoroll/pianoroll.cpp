@@ -357,7 +357,7 @@ void Pianoroll::setEnginePosition(int absoluteRow)
         return;
     const std::optional<CellPlace> p = m_timeline.place(std::clamp(absoluteRow, 0, total - 1));
     EngineLock guard(engine.lock);
-    setPosition(engine, p->pattern, int32_t(p->row), 0);
+    setPosition(engine, p->pattern, int32_t(p->row), PositionMode::KeepNotes);
     m_positionRow = m_timeline.absoluteRow(*p);
 }
 

@@ -283,7 +283,7 @@ TEST_F(PatternScreenTest, PlaybackScrollsSmoothlyAndTheWheelWaits)
     {
         EngineLock guard(e.lock);
         startPlayback(e);
-        setPosition(e, 0, 20, 0);
+        setPosition(e, 0, 20, PositionMode::KeepNotes);
     }
     // Half of row 20 heard: the grid stands half a row further.
     e.samplesInRow = uint32_t(rowLengthSamples(e) / 2);

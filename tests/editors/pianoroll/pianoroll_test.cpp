@@ -200,7 +200,7 @@ TEST_F(PianorollTest, ScrubbingTheEmptyGridMovesThePosition)
     FmEngine& e = shell.engine();
     {
         EngineLock guard(e.lock);
-        setPosition(e, 1, 2, 0); // absolute row 18
+        setPosition(e, 1, 2, PositionMode::KeepNotes); // absolute row 18
     }
     frame(0, 0);
     const int x = 600, y = yOf(90);
