@@ -427,9 +427,19 @@ void SongEditor::draw()
                   theme()[backgroundColour()]);
     m_shell.flushBatch();
 
+    // The headers over the background the screen's quad gave them, so that they are one area
+    // the batch copies from frame to frame while only their meters, drawn after, move.
     batch.reset();
+    const sf::Vector2f headersSize = m_views.headers.getSize();
+    const sf::Vector2f headersCorner = m_views.headers.getCenter() - headersSize / 2.f;
+    batch.addQuad(headersCorner.x, headersCorner.y, headersSize.x, headersSize.y,
+                  theme()[backgroundColour()]);
     for (int c = m_scroll.firstVisibleChannel; c < m_scroll.lastVisibleChannel; ++c)
         m_headers[std::size_t(c)].draw(batch);
+    m_shell.flushBatchIn(m_views.headers);
+    batch.reset();
+    for (int c = m_scroll.firstVisibleChannel; c < m_scroll.lastVisibleChannel; ++c)
+        m_headers[std::size_t(c)].drawMeter(batch);
     m_shell.flushBatchIn(m_views.headers);
 
     batch.reset();

@@ -219,24 +219,8 @@ bool holds(const sf::FloatRect& outer, const sf::FloatRect& inner)
 
 } // namespace
 
-bool DrawBatch::ownArea(const sf::RenderTarget& target, sf::IntRect& area)
+bool DrawBatch::contentWithin(const sf::FloatRect& base)
 {
-    // A copy costs about what drawing a few quads and texts does: small batches are drawn.
-    constexpr std::size_t kWorthKeeping = 16;
-    const sf::View& view = target.getView();
-    if (m_quadsUsed < 4 || m_quadsUsed / 4 + m_picturesUsed / 4 + m_textsUsed < kWorthKeeping ||
-        view.getRotation() != 0)
-        return false;
-    const sf::Vertex* q = m_quads.data();
-    for (int k = 0; k < 4; ++k)
-        if (q[k].color.a != 255)
-            return false;
-    if (q[0].position.y != q[1].position.y || q[1].position.x != q[2].position.x ||
-        q[2].position.y != q[3].position.y || q[3].position.x != q[0].position.x ||
-        q[0].position.x >= q[1].position.x || q[0].position.y >= q[3].position.y)
-        return false;
-    const sf::FloatRect base(q[0].position, q[2].position - q[0].position);
-
     for (std::size_t i = 4; i < m_quadsUsed; ++i)
         if (!holds(base, m_quads[i].position.x, m_quads[i].position.y))
             return false;
@@ -255,6 +239,37 @@ bool DrawBatch::ownArea(const sf::RenderTarget& target, sf::IntRect& area)
         if (box.width > 0 && !holds(base, box)) // an empty text draws nothing
             return false;
     }
+    return true;
+}
+
+bool DrawBatch::ownArea(const sf::RenderTarget& target, sf::IntRect& area)
+{
+    // A copy costs about what drawing a few quads and texts does: small batches are drawn.
+    constexpr std::size_t kWorthKeeping = 16;
+    const sf::View& view = target.getView();
+    if (m_quadsUsed < 4 || m_quadsUsed / 4 + m_picturesUsed / 4 + m_textsUsed < kWorthKeeping ||
+        view.getRotation() != 0)
+        return false;
+    const sf::Vertex* q = m_quads.data();
+    for (int k = 0; k < 4; ++k)
+        if (q[k].color.a != 255)
+            return false;
+    if (q[0].position.y != q[1].position.y || q[1].position.x != q[2].position.x ||
+        q[2].position.y != q[3].position.y || q[3].position.x != q[0].position.x ||
+        q[0].position.x >= q[1].position.x || q[0].position.y >= q[3].position.y)
+        return false;
+    const sf::FloatRect base(q[0].position, q[2].position - q[0].position);
+
+    // Texts the batch does not lay out are drawn by the library, outside the content compared.
+    for (std::size_t i = 0; i < m_textsUsed; ++i)
+        if (m_texts[i]->getStyle() != sf::Text::Regular || m_texts[i]->getOutlineThickness() != 0)
+            return false;
+    // A base that covers the whole view leaves nothing else to check: whatever lies beyond it
+    // is clipped away.
+    const sf::Vector2f viewSize(std::abs(view.getSize().x), std::abs(view.getSize().y));
+    if (!holds(base, sf::FloatRect(view.getCenter() - viewSize / 2.f, viewSize)) &&
+        !contentWithin(base))
+        return false;
 
     // The pixels whose centres the base quad covers, within the view's viewport.
     const sf::IntRect viewport = target.getViewport(view);

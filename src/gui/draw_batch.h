@@ -79,6 +79,8 @@ class DrawBatch {
     // The window pixels the batch alone decides: those of its first quad when that is an opaque
     // rectangle holding everything else it draws.
     bool ownArea(const sf::RenderTarget& target, sf::IntRect& area);
+    // Whether everything after the first quad lies within `base`.
+    bool contentWithin(const sf::FloatRect& base);
     // Everything that decides the batch's picture, as bytes.
     void describe(const sf::RenderTarget& target, std::vector<char>& out) const;
     sf::Vertex* grow(std::vector<sf::Vertex>& array, std::size_t& used, std::size_t n);

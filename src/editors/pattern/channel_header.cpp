@@ -107,6 +107,10 @@ void ChannelHeader::draw(DrawBatch& batch) const
     batch.addSlider(pan);
     batch.addSlider(volume);
     batch.addSlider(reverb);
+}
+
+void ChannelHeader::drawMeter(DrawBatch& batch) const
+{
     // The meter: a strip left of the panel lit from the bottom, on a square-root scale so quiet
     // channels still show.
     const Theme& t = theme();

@@ -40,6 +40,9 @@ class ChannelHeader {
     void clearLevel() { m_level = 0; }
     bool panelContains(float x, float y) const;
     void draw(DrawBatch& batch) const;
+    // The level meter beside the panel, drawn apart from the rest because it moves while the
+    // song plays; it overlaps nothing else of the header.
+    void drawMeter(DrawBatch& batch) const;
 
     bool muted() const { return mute.toggled; }
     bool soloed() const { return solo.toggled; }

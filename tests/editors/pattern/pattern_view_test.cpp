@@ -308,13 +308,15 @@ TEST_F(PatternScreenTest, DrawsHeadersGridAndRowNumbersInTheirViews)
 {
     shell.flushViews.clear();
     editor->draw();
-    // Background, headers, grid, row numbers, then the scroll bars in the main view.
-    ASSERT_EQ(shell.flushViews.size(), 5u);
-    const sf::View& grid = shell.flushViews[2];
+    // Background, headers, their meters, grid, row numbers, then the scroll bars in the main
+    // view.
+    ASSERT_EQ(shell.flushViews.size(), 6u);
+    const sf::View& grid = shell.flushViews[3];
     EXPECT_NEAR(grid.getViewport().top * 768.f, 168.96f, 0.01f);
     EXPECT_NEAR(grid.getViewport().left * 1366.f, 32.f, 0.01f);
     const sf::View& headers = shell.flushViews[1];
     EXPECT_FLOAT_EQ(headers.getCenter().y - headers.getSize().y / 2, -85.f);
+    EXPECT_EQ(shell.flushViews[2].getCenter(), headers.getCenter()) << "the meters over them";
 }
 
 } // namespace
