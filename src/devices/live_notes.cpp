@@ -73,7 +73,7 @@ void liveNoteOff(LiveNotes& live, FmEngine& engine, LiveNoteHost& host, int note
     const int c = live.liveNoteChannel[note];
     if (c < kChannelCount) {
         EngineLock lock(engine.lock);
-        releaseNote(engine, c);
+        releaseLiveNote(engine, c);
     }
     const uint8_t held = static_cast<uint8_t>(note + 1);
     const bool recording = host.patternEditorCurrent();

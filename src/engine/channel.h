@@ -117,6 +117,10 @@ struct Channel {
     // The record of instrumentIndex is converted into this channel as it stands; false makes the
     // next note convert it again (an edited or moved record, a new sample rate, a stop).
     bool instrumentLoaded = false;
+    // A note started since the last block was rendered, and a live release waiting for that
+    // block: a key tapped between two audio callbacks still sounds.
+    bool unheard = false;
+    bool releaseWaiting = false;
     // The routing slots in two words (each slot XOR the zero slot, in three bits), so routings
     // compare at once, and whether the routing is feed-forward: set with the slots when an
     // instrument loads (classifyRouting). The defaults describe the all-zero routing.

@@ -9,6 +9,7 @@
 #include "engine/render_kernels.h"
 #include "engine/sequencer.h"
 #include "engine/tables.h"
+#include "engine/voice.h"
 
 #include <algorithm>
 #include <bit>
@@ -474,6 +475,7 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
         }
         const int n = frames < kBlockFrames ? static_cast<int>(frames) : kBlockFrames;
         block(engine, out, n);
+        releaseWaitingNotes(engine);
         out += 2 * n;
         frames -= static_cast<size_t>(n);
     }

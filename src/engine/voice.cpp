@@ -225,6 +225,8 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
     if (note < 128) {
         const float r = engine.rateRatio;
         channel.requestedNote = note;
+        channel.unheard = true;
+        channel.releaseWaiting = false;
         setChannelPitch(engine, channelIndex, note);
         if (volume < 100)
             channel.noteVolume = volume;
@@ -289,6 +291,30 @@ void releaseNote(FmEngine& engine, int channelIndex)
         lanes.pitchTarget[k][channelIndex] = op.pitchReleaseTarget;
     }
     channel.note = 255;
+}
+
+void releaseLiveNote(FmEngine& engine, int channelIndex)
+{
+    if (channelIndex < 0 || channelIndex >= kChannelCount)
+        return;
+    Channel& channel = engine.channels[channelIndex];
+    if (channel.unheard && channel.active && channel.note <= 127) {
+        channel.releaseWaiting = true;
+        return;
+    }
+    releaseNote(engine, channelIndex);
+}
+
+void releaseWaitingNotes(FmEngine& engine) noexcept
+{
+    for (int c = 0; c < kChannelCount; ++c) {
+        Channel& channel = engine.channels[c];
+        channel.unheard = false;
+        if (channel.releaseWaiting) {
+            channel.releaseWaiting = false;
+            releaseNote(engine, c);
+        }
+    }
 }
 
 void silenceAll(FmEngine& engine)

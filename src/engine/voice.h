@@ -30,6 +30,12 @@ float operatorLevel(const ChannelOperator& op, uint8_t note, uint8_t noteVolume)
 // Copies channel c's routing slots into the lane rows: after an instrument load or a channel move.
 void setLaneRouting(FmEngine& engine, int c);
 void releaseNote(FmEngine& engine, int channel);
+// A release from a key or a MIDI note-off: a note that has not been rendered yet (its key
+// pressed and released between two audio callbacks) is released after its first block, so the
+// tap is heard rather than ending at an amplitude of 0.
+void releaseLiveNote(FmEngine& engine, int channel);
+// Run by the renderer after each block: the waiting releases take effect.
+void releaseWaitingNotes(FmEngine& engine) noexcept;
 void silenceAll(FmEngine& engine);
 
 void validateInstrument(Instrument& instrument);

@@ -77,10 +77,13 @@ struct MidiFixture : ::testing::Test {
         while (!backend.queue.empty())
             input.pollMidiInput(live, *engine, host);
     }
+    // Released, or (a note not yet rendered) releasing after its first block.
     bool releasing(int channel) const
     {
-        return engine->channels[channel].note == 255 &&
-               engine->lanes.envelopeStage[0][channel] == kStageRelease;
+        const Channel& c = engine->channels[channel];
+        if (c.releaseWaiting)
+            return c.note < 128;
+        return c.note == 255 && engine->lanes.envelopeStage[0][channel] == kStageRelease;
     }
 };
 

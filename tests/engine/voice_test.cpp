@@ -250,6 +250,42 @@ TEST(Voice, ReleaseMovesEveryOperatorToRelease)
     EXPECT_EQ(lanes.envelopeStage[0][0], kStageOff);
 }
 
+// A key tapped between two audio callbacks: the note-on and its release reach the engine before
+// any sample of the note is rendered.
+TEST(Voice, ALiveReleaseBeforeTheFirstBlockStillLetsTheNoteSound)
+{
+    const auto peakOfTap = [](bool live) {
+        const auto engine = engineWith(1);
+        EXPECT_TRUE(engine);
+        playNote(*engine, 0, 69, 0, 99);
+        if (live)
+            releaseLiveNote(*engine, 0);
+        else
+            releaseNote(*engine, 0);
+        EXPECT_EQ(engine->lanes.envelopeStage[0][0], live ? kStageDelay : kStageRelease);
+        ScopedDenormalFlush flush;
+        float peak = 0;
+        float out[512];
+        for (int i = 0; i < 40; ++i) {
+            render(*engine, out, 512);
+            for (float x : out)
+                peak = std::max(peak, std::fabs(x));
+        }
+        EXPECT_EQ(engine->lanes.envelopeStage[0][0], kStageOff) << "the release took effect";
+        return peak;
+    };
+    EXPECT_EQ(peakOfTap(false), 0.0f) << "a release at once ends the note before it sounds";
+    EXPECT_GT(peakOfTap(true), 0.01f);
+
+    // Released after it was heard, a live release takes effect at once.
+    const auto engine = engineWith(1);
+    ASSERT_TRUE(engine);
+    playNote(*engine, 0, 69, 0, 99);
+    renderBlocks(*engine, 1);
+    releaseLiveNote(*engine, 0);
+    EXPECT_EQ(engine->lanes.envelopeStage[0][0], kStageRelease);
+}
+
 TEST(Voice, SilenceAllStopsEverythingAndClearsTheReverb)
 {
     const auto engine = engineWith(1);
