@@ -201,6 +201,10 @@ class SongEditor : public ScreenBase, public InstrumentNumbersFollower {
     float m_rowFraction = 0; // of the playing row already heard, read under a tried lock
     bool m_selecting = false;
     int m_lastPressCell = -1;
+    // Where the last left press in the grid was, on the screen, and the cell it chose.
+    sf::Vector2f m_lastPressAt{-100, -100};
+    int m_lastPressColumn = 0;
+    int m_lastPressRow = 0;
     int m_headerDrag = -1;
 };
 

@@ -212,12 +212,24 @@ void SongEditor::updateGridMouse(UiInput& in)
         in.mouseY > 167 && in.mouseY < height() - 16 && in.mouseX < width() - kRightMargin;
     const sf::Vector2f m = in.mouseIn(m_views.grid);
     const int rows = patternRows();
-    const int column = m_geometry.columnAt(m.x);
-    const int row = m_geometry.rowAt(m.y, rows);
+    int column = m_geometry.columnAt(m.x);
+    int row = m_geometry.rowAt(m.y, rows);
     const bool isPlaying = playing();
 
     if (in.leftPressed && overGrid && !m_verticalBar.dragging) {
         in.keyboardFocus = gridFocus();
+        // The first press of a double click puts the cursor on its row, and the view scrolls
+        // that row to the cursor's line: the second press at the same spot of the screen means
+        // the cell the first one chose, not the one the scroll brought under the mouse.
+        const sf::Vector2f at = in.mouseMain;
+        if (in.doubleClickTimer > 0 && std::abs(at.x - m_lastPressAt.x) <= 3 &&
+            std::abs(at.y - m_lastPressAt.y) <= 3) {
+            column = m_lastPressColumn;
+            row = m_lastPressRow;
+        }
+        m_lastPressAt = at;
+        m_lastPressColumn = column;
+        m_lastPressRow = row;
         const int cell = row + (column / 4) * 1024 + (column % 4) * 256;
         const bool second = cell == m_lastPressCell && in.doubleClickTimer > 0;
         m_lastPressCell = cell;

@@ -98,6 +98,17 @@ TEST_F(PatternScreenTest, DoubleClickOpensTheSubColumnsPopup)
     click(note);
     ASSERT_TRUE(popup.isOpen());
     EXPECT_EQ(popup.kind(), PopupKind::SetNote) << "an empty note opens Set note";
+    popup.close(in);
+
+    // A row far below the cursor's line: the first press scrolls it there, and the second press
+    // at the same spot of the screen still means that cell, not the one now under the mouse.
+    const sf::Vector2i low = cellOnScreen(4 + kEffectColumn, 24);
+    click(low);
+    ASSERT_NE(cellOnScreen(4 + kEffectColumn, 24), low) << "the view did not scroll";
+    click(low);
+    ASSERT_TRUE(popup.isOpen());
+    EXPECT_EQ(popup.kind(), PopupKind::AddEffect);
+    EXPECT_EQ(editor->cursorRow(), 24);
 }
 
 TEST_F(PatternScreenTest, ABlockMoveUndoesInOneStep)

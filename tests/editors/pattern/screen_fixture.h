@@ -99,7 +99,10 @@ class PatternScreenTest : public ToolkitTest {
             if (shift)
                 in.setKey(UiKey::Shift);
         });
-        frame(at.x, at.y, [](UiInput& in) { in.leftReleased = true; });
+        frame(at.x, at.y, [](UiInput& in) {
+            in.leftReleased = true;
+            in.leftHeld = false;
+        });
     }
 
     FakeShell shell;
