@@ -185,38 +185,6 @@ TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
     EXPECT_EQ(readText(copy + ".qrvs"), savedBytes); // nothing written on the way out
 }
 
-// Where the instrument editor puts its parts for a logical size: the operator panels stretch
-// across what the global column and the side panel leave, at most as wide as their width allows.
-struct InstrumentScreen {
-    double factor = 1;
-    int panelWidth = 484;
-    int rowSpacing = 240;
-    int column = 0;
-
-    InstrumentScreen(int w, int h)
-    {
-        const double narrow = w < 1600 ? std::clamp(1 - (1600 - w) * 0.0005, 0.8, 1.0) : 1.0;
-        const double widest = double(w - 215 - 262 - 10 - 12 - 8) / (2 * 484);
-        factor = std::max(0.5, std::min(narrow, widest));
-        panelWidth = int(std::lround(484 * factor));
-        rowSpacing = std::max(212, int(std::min(h, 800) * 0.3125));
-        column = 10 + 2 * (panelWidth + 6) + 4;
-    }
-    // Operator k's volume slider: its middle, and how wide it is.
-    double volumeX(int k) const
-    {
-        return 10 + (k / 3) * (panelWidth + 6) + std::lround(180 * factor) +
-               std::lround(130 * factor) / 2.0;
-    }
-    double volumeY(int k) const { return 56 + (k % 3) * rowSpacing + 5 + 9; }
-    // Its Mult slider, near the left end.
-    double multX(int k) const
-    {
-        return 10 + (k / 3) * (panelWidth + 6) + std::lround(160 * factor) + 10;
-    }
-    double multY(int k) const { return 56 + (k % 3) * rowSpacing + 50 + 9; }
-};
-
 TEST_F(DesktopProgram, InstrumentEditorChangesAreHeardAndASavedInstrumentLoadsIntoAnotherSlot)
 {
     // A later start on the demo song, Z playing the note map's first note (key code 25 + 1).
@@ -225,17 +193,6 @@ TEST_F(DesktopProgram, InstrumentEditorChangesAreHeardAndASavedInstrumentLoadsIn
     ASSERT_TRUE(run.click(run.pixelX(750), run.pixelY(16))); // the "Instrument" tab
     const InstrumentScreen screen(run.logicalW, run.logicalH);
 
-    // A left drag from a point to another, in logical units; the slider follows while held.
-    auto drag = [&](double x1, double y1, double x2) {
-        return runTool({"xdotool", "mousemove", "--window", run.window,
-                        std::to_string(run.pixelX(x1)), std::to_string(run.pixelY(y1))}) &&
-               (std::this_thread::sleep_for(150ms), runTool({"xdotool", "mousedown", "1"})) &&
-               (std::this_thread::sleep_for(150ms),
-                runTool({"xdotool", "mousemove", "--window", run.window,
-                         std::to_string(run.pixelX(x2)), std::to_string(run.pixelY(y1))})) &&
-               (std::this_thread::sleep_for(150ms), runTool({"xdotool", "mouseup", "1"})) &&
-               (std::this_thread::sleep_for(300ms), true);
-    };
     // Z plays C on the computer keyboard: held for a moment, then the samples that reached the
     // device. The stream runs far ahead of real time, so only what was written while the key was
     // held and shortly after is read, not the whole file that keeps growing.
@@ -262,12 +219,12 @@ TEST_F(DesktopProgram, InstrumentEditorChangesAreHeardAndASavedInstrumentLoadsIn
 
     // Algorithm 0 (one chain, operator 6 the only one heard), then operator 6 at volume 0: the
     // next note is silent.
-    ASSERT_TRUE(drag(screen.column + 100, 170 + 9, screen.column - 60));
-    ASSERT_TRUE(drag(screen.volumeX(5), screen.volumeY(5), screen.volumeX(5) - 120));
+    ASSERT_TRUE(run.drag(screen.algorithmX(), screen.kAlgorithmY, screen.column - 60));
+    ASSERT_TRUE(run.drag(screen.volumeX(5), screen.volumeY(5), screen.volumeX(5) - 120));
     EXPECT_LT(playNote(), 100u) << "operator 6 silenced at the end of the chain";
     // Operator 6 at full volume and its multiplier from 0 (no pitch) to 1 with the keypad's + over
     // the slider: heard again.
-    ASSERT_TRUE(drag(screen.volumeX(5), screen.volumeY(5), screen.volumeX(5) + 150));
+    ASSERT_TRUE(run.drag(screen.volumeX(5), screen.volumeY(5), screen.volumeX(5) + 150));
     ASSERT_TRUE(runTool({"xdotool", "mousemove", "--window", run.window,
                          std::to_string(run.pixelX(screen.multX(5))),
                          std::to_string(run.pixelY(screen.multY(5)))}));
@@ -326,53 +283,6 @@ TEST(DesktopProgramWithoutDisplay, SaysSoAndEndsWithoutCrashing)
 
 // --- The pattern editor ------------------------------------------------------------------------
 
-// One screenshot of the window, for reading many pixels of one frame.
-struct Shot {
-    int w = 0;
-    int h = 0;
-    std::string image;
-    size_t header = 0;
-
-    Rgb at(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            return {};
-        const size_t i = header + (size_t(y) * size_t(w) + size_t(x)) * 3;
-        return {uint8_t(image[i]), uint8_t(image[i + 1]), uint8_t(image[i + 2])};
-    }
-    // Pixels of a colour in a rectangle, each channel within `tolerance` (the edges of
-    // antialiased text blend into the background; their cores keep the colour).
-    int count(const Rgb& colour, int x0, int y0, int x1, int y1, int tolerance = 0) const
-    {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const Rgb p = at(x, y);
-                n += std::abs(p.r - colour.r) <= tolerance &&
-                     std::abs(p.g - colour.g) <= tolerance && std::abs(p.b - colour.b) <= tolerance;
-            }
-        return n;
-    }
-};
-
-Shot takeShot(DesktopRun& run, const std::string& keepAs)
-{
-    Shot s;
-    const std::string path = run.dir.file("grid.ppm");
-    if (!runTool({"import", "-window", run.window, "-depth", "8", "ppm:" + path}))
-        return s;
-    s.image = readText(path);
-    int max = 0;
-    int header = 0;
-    if (std::sscanf(s.image.c_str(), "P6 %d %d %d%n", &s.w, &s.h, &max, &header) != 3)
-        return {};
-    s.header = size_t(header + 1);
-    // A copy to look at, beside the test's other output.
-    if (!keepAs.empty())
-        runTool({"import", "-window", run.window, keepAs});
-    return s;
-}
-
 TEST_F(DesktopProgram, PatternEditorTypesPlaysTransposesUndoesAndSavesAMelody)
 {
     test::TempDir songs;
@@ -430,7 +340,7 @@ TEST_F(DesktopProgram, PatternEditorTypesPlaysTransposesUndoesAndSavesAMelody)
     // Reopened, the grid shows the saved notes: the note text's colour on rows 0 to 2.
     DesktopRun reopened({song + ".qrvs"}, "[config]\r\nfirstStart = 0\r\n");
     ASSERT_TRUE(reopened.start()) << reopened.err();
-    const Shot shot = takeShot(reopened, "");
+    const Shot shot(reopened);
     const Rgb note = themeColour("patternnote");
     int rowsWithNotes = 0;
     for (int y = reopened.pixelY(170); y < reopened.pixelY(700); ++y)
@@ -461,7 +371,7 @@ TEST_F(DesktopProgram, DemoSongGridInTheThemesColoursAtTwoWindowSizes)
             std::string(QUORVEL_PROGRAM)
                 .substr(0, std::string(QUORVEL_PROGRAM).find_last_of('/') + 1) +
             "tests/e2e/pattern_grid_" + std::to_string(size.w) + ".png";
-        const Shot shot = takeShot(run, keep);
+        const Shot shot(run, keep);
         ASSERT_GE(shot.w, size.w * 9 / 10);
         ASSERT_GE(shot.h, size.h * 9 / 10);
         // The grid: from below the headers to above the horizontal scroll bar, left of the

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -22,12 +23,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -318,14 +321,31 @@ class DesktopRun {
     int pixelY(double y) const { return int(y * 768 / logicalH); }
     int rightPixelX(double x) const { return pixelX(x - (1280 - logicalW)); }
 
+    // A click gives the window the keyboard first, as a window manager would: after a dialog
+    // the focus stays where the dialog left it, and a window without it takes no clicks.
     bool click(int px, int py, int button = 1)
     {
-        const bool ok = runTool({"xdotool", "mousemove", "--window", window, std::to_string(px),
+        const bool ok = runTool({"xdotool", "windowfocus", "--sync", window}) &&
+                        runTool({"xdotool", "mousemove", "--window", window, std::to_string(px),
                                  std::to_string(py)}) &&
                         (std::this_thread::sleep_for(150ms), true) &&
                         runTool({"xdotool", "click", std::to_string(button)});
         std::this_thread::sleep_for(300ms);
         return ok;
+    }
+
+    // A left drag in the main view's logical units from (x1, y) to (x2, y); a slider follows
+    // while the button is held.
+    bool drag(double x1, double y, double x2)
+    {
+        return runTool({"xdotool", "mousemove", "--window", window, std::to_string(pixelX(x1)),
+                        std::to_string(pixelY(y))}) &&
+               (std::this_thread::sleep_for(150ms), runTool({"xdotool", "mousedown", "1"})) &&
+               (std::this_thread::sleep_for(150ms),
+                runTool({"xdotool", "mousemove", "--window", window, std::to_string(pixelX(x2)),
+                         std::to_string(pixelY(y))})) &&
+               (std::this_thread::sleep_for(150ms), runTool({"xdotool", "mouseup", "1"})) &&
+               (std::this_thread::sleep_for(300ms), true);
     }
 
     // The window's pixel at (px, py), from a screenshot.
@@ -385,6 +405,133 @@ class DesktopRun {
     pid_t m_pid = -1;
     bool m_exited = false;
     int m_exitCode = -1;
+};
+
+// One screenshot of the window, for reading many pixels of one frame; `keepAs`, when given, is
+// a copy to look at beside the test's other output.
+struct Shot {
+    int w = 0;
+    int h = 0;
+    size_t header = 0;
+    std::string image;
+
+    explicit Shot(DesktopRun& run, const std::string& keepAs = {})
+    {
+        const std::string path = run.dir.file("shot.ppm");
+        for (int attempt = 0; attempt < 3 && image.empty(); ++attempt)
+            if (runTool({"import", "-window", run.window, "-depth", "8", "ppm:" + path}))
+                image = readText(path);
+        int max = 0, n = 0;
+        if (std::sscanf(image.c_str(), "P6 %d %d %d%n", &w, &h, &max, &n) == 3)
+            header = size_t(n + 1);
+        if (!keepAs.empty())
+            runTool({"import", "-window", run.window, keepAs});
+    }
+    Rgb at(int x, int y) const
+    {
+        const size_t i = header + (size_t(y) * size_t(w) + size_t(x)) * 3;
+        if (header == 0 || x < 0 || y < 0 || x >= w || y >= h || i + 2 >= image.size())
+            return {};
+        return {uint8_t(image[i]), uint8_t(image[i + 1]), uint8_t(image[i + 2])};
+    }
+    // Pixels of a colour in a rectangle, each channel within `tolerance` (the edges of
+    // antialiased text blend into the background; their cores keep the colour).
+    int count(const Rgb& colour, int x0, int y0, int x1, int y1, int tolerance = 0) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb p = at(x, y);
+                n += std::abs(p.r - colour.r) <= tolerance &&
+                     std::abs(p.g - colour.g) <= tolerance && std::abs(p.b - colour.b) <= tolerance;
+            }
+        return n;
+    }
+};
+
+// 16-bit samples of the device file from a byte on (rounded down to a whole frame).
+inline std::vector<int16_t> samplesOf(const std::string& path, size_t fromByte, size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(std::streamoff(fromByte & ~size_t(3)));
+    std::vector<int16_t> s(count);
+    in.read(reinterpret_cast<char*>(s.data()), std::streamsize(count * 2));
+    s.resize(size_t(in.gcount()) / 2);
+    return s;
+}
+
+// Plays the song from its start and returns `frames` stereo frames of what the device received,
+// from the first sound on. The silent stream runs far ahead of real time, so the sound begins
+// wherever the key press found it.
+inline std::vector<int16_t> playFromStart(DesktopRun& run, size_t frames)
+{
+    const std::string file = run.dir.file("sound.raw");
+    size_t scanned = run.soundMark() & ~size_t(3);
+    if (!run.keys({"Home", "space"}))
+        return {};
+    std::optional<size_t> start;
+    const auto deadline = Clock::now() + 20s;
+    while (Clock::now() < deadline) {
+        const size_t size = run.soundMark() & ~size_t(3);
+        for (; !start && scanned < size; scanned += 1 << 20) {
+            const std::vector<int16_t> chunk =
+                samplesOf(file, scanned, std::min<size_t>(1 << 19, (size - scanned) / 2));
+            for (size_t i = 0; i < chunk.size() && !start; ++i)
+                if (chunk[i] != 0)
+                    start = (scanned + 2 * i) & ~size_t(3);
+            if (chunk.empty())
+                break;
+        }
+        if (start && size >= *start + frames * 4)
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    run.keys({"space"});
+    if (!start)
+        return {};
+    std::vector<int16_t> sound = samplesOf(file, *start, frames * 2);
+    return sound.size() == frames * 2 ? sound : std::vector<int16_t>{};
+}
+
+// Where the instrument editor puts its parts for a logical size: the operator panels stretch
+// across what the global column and the side panel leave, at most as wide as their width allows.
+struct InstrumentScreen {
+    double factor = 1;
+    int panelWidth = 484;
+    int rowSpacing = 240;
+    int column = 0;
+
+    InstrumentScreen(int w, int h)
+    {
+        const double narrow = w < 1600 ? std::clamp(1 - (1600 - w) * 0.0005, 0.8, 1.0) : 1.0;
+        const double widest = double(w - 215 - 262 - 10 - 12 - 8) / (2 * 484);
+        factor = std::max(0.5, std::min(narrow, widest));
+        panelWidth = int(std::lround(484 * factor));
+        rowSpacing = std::max(212, int(std::min(h, 800) * 0.3125));
+        column = 10 + 2 * (panelWidth + 6) + 4;
+    }
+    // Operator k's volume slider: its middle, and how wide it is.
+    double volumeX(int k) const
+    {
+        return 10 + (k / 3) * (panelWidth + 6) + std::lround(180 * factor) +
+               std::lround(130 * factor) / 2.0;
+    }
+    double volumeY(int k) const { return 56 + (k % 3) * rowSpacing + 5 + 9; }
+    // Its Mult slider, near the left end.
+    double multX(int k) const
+    {
+        return 10 + (k / 3) * (panelWidth + 6) + std::lround(160 * factor) + 10;
+    }
+    double multY(int k) const { return 56 + (k % 3) * rowSpacing + 50 + 9; }
+    // Its envelope's Sustain slider, full width at the panel's left edge: its middle.
+    double sustainX(int k) const
+    {
+        return 10 + (k / 3) * (panelWidth + 6) + std::lround(150 * factor) / 2.0;
+    }
+    double sustainY(int k) const { return 56 + (k % 3) * rowSpacing + 150 + 9; }
+    // The "Algorithm" slider of the global column: its middle.
+    double algorithmX() const { return column + 100; }
+    static constexpr double kAlgorithmY = 170 + 9;
 };
 
 // The cells of pattern 0 as `quorvel info --json --cells` lists them: [row, channel, note,

@@ -21,31 +21,6 @@ namespace {
 
 constexpr const char* kLaterStart = "[config]\r\nfirstStart = 0\r\n";
 
-// One screenshot of the window, read as often as needed.
-struct Shot {
-    int w = 0, h = 0;
-    size_t header = 0;
-    std::string image;
-
-    explicit Shot(DesktopRun& run)
-    {
-        const std::string path = run.dir.file("shot.ppm");
-        for (int attempt = 0; attempt < 3 && image.empty(); ++attempt)
-            if (runTool({"import", "-window", run.window, "-depth", "8", "ppm:" + path}))
-                image = readText(path);
-        int max = 0, n = 0;
-        if (std::sscanf(image.c_str(), "P6 %d %d %d%n", &w, &h, &max, &n) == 3)
-            header = size_t(n + 1);
-    }
-    Rgb at(int x, int y) const
-    {
-        const size_t i = header + (size_t(y) * size_t(w) + size_t(x)) * 3;
-        if (x < 0 || y < 0 || x >= w || y >= h || i + 2 >= image.size())
-            return {};
-        return {uint8_t(image[i]), uint8_t(image[i + 1]), uint8_t(image[i + 2])};
-    }
-};
-
 bool xdotool(const std::vector<std::string>& action)
 {
     std::vector<std::string> args{"xdotool"};
@@ -57,49 +32,6 @@ bool moveTo(DesktopRun& run, double x, double y)
 {
     return xdotool({"mousemove", "--window", run.window, std::to_string(run.pixelX(x)),
                     std::to_string(run.pixelY(y))});
-}
-
-std::vector<int16_t> samplesOf(const std::string& path, size_t fromByte, size_t count)
-{
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(std::streamoff(fromByte & ~size_t(3)));
-    std::vector<int16_t> s(count);
-    in.read(reinterpret_cast<char*>(s.data()), std::streamsize(count * 2));
-    s.resize(size_t(in.gcount()) / 2);
-    return s;
-}
-
-// Plays the song from its start and returns `frames` stereo frames of what the device received,
-// from the first sound on. The silent stream runs far ahead of real time, so the sound begins
-// wherever the key press found it.
-std::vector<int16_t> playFromStart(DesktopRun& run, size_t frames)
-{
-    const std::string file = run.dir.file("sound.raw");
-    size_t scanned = run.soundMark() & ~size_t(3);
-    if (!run.keys({"Home", "space"}))
-        return {};
-    std::optional<size_t> start;
-    const auto deadline = Clock::now() + 20s;
-    while (Clock::now() < deadline) {
-        const size_t size = run.soundMark() & ~size_t(3);
-        for (; !start && scanned < size; scanned += 1 << 20) {
-            const std::vector<int16_t> chunk =
-                samplesOf(file, scanned, std::min<size_t>(1 << 19, (size - scanned) / 2));
-            for (size_t i = 0; i < chunk.size() && !start; ++i)
-                if (chunk[i] != 0)
-                    start = (scanned + 2 * i) & ~size_t(3);
-            if (chunk.empty())
-                break;
-        }
-        if (start && size >= *start + frames * 4)
-            break;
-        std::this_thread::sleep_for(20ms);
-    }
-    run.keys({"space"});
-    if (!start)
-        return {};
-    std::vector<int16_t> sound = samplesOf(file, *start, frames * 2);
-    return sound.size() == frames * 2 ? sound : std::vector<int16_t>{};
 }
 
 // The loudness of the sound: the log energy of every 1024 frames.
