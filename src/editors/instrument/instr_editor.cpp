@@ -295,7 +295,10 @@ void InstrEditor::update()
         layout();
 
     handleButtons(input);
-    if (m_changed && input.leftReleased)
+    // A drag is one change when the button is let go; a change made without the button held
+    // (the keypad or the wheel over a slider, a typed name) is finished at once. Left for later,
+    // it was recorded at the next screen switch and marked a song saved since then as changed.
+    if (m_changed && (input.leftReleased || !input.leftHeld))
         recordInstrument();
     readLevels();
 }

@@ -187,9 +187,14 @@ TEST_F(InstrEditorTest, TheFirstChangeCanBeUndoneAndRedone)
     EXPECT_TRUE(sameBytes(record(0), changed));
     EXPECT_FALSE(editor.redo());
 
-    // Ctrl+Z goes through the same path; a pending change is recorded first.
+    // Ctrl+Z goes through the same path; a pending change (the button still held, as in a
+    // drag) is recorded first.
     editor.panel(2).slider(kControlVolume).pasteValue(7);
-    frame(0, 0, false, false);
+    UiInput& in = shell.input();
+    in.beginFrame();
+    in.leftHeld = true;
+    editor.update();
+    in.leftHeld = false;
     ASSERT_TRUE(editor.changePending());
     ScreenEvent z;
     z.type = ScreenEvent::Type::KeyPressed;
@@ -197,6 +202,32 @@ TEST_F(InstrEditorTest, TheFirstChangeCanBeUndoneAndRedone)
     z.control = true;
     editor.handleEvent(z);
     EXPECT_TRUE(sameBytes(record(0), changed));
+}
+
+// The keypad over a slider changes the instrument without a button: the change is recorded at
+// once, so it undoes, and a screen switch after a save finds nothing left to mark the song
+// changed.
+TEST_F(InstrEditorTest, AKeypadChangeIsRecordedAtOnce)
+{
+    const Slider& volume = editor.panel(2).slider(kControlVolume);
+    const auto keypad = [&](UiKey key) {
+        UiInput& in = shell.input();
+        in.beginFrame();
+        in.mouseX = volume.x() + 5;
+        in.mouseY = volume.y() + 5;
+        in.setKey(key);
+        editor.update();
+    };
+    const int before = record(0).operators[2].volume;
+    keypad(UiKey::Divide);
+    keypad(UiKey::Divide);
+    EXPECT_EQ(record(0).operators[2].volume, before / 4);
+    EXPECT_FALSE(editor.changePending());
+    shell.modified.clear(); // saved
+    editor.activate();      // another screen and back
+    EXPECT_TRUE(shell.modified.empty()) << "nothing changed since the save";
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(record(0).operators[2].volume, before / 2);
 }
 
 TEST_F(InstrEditorTest, HistoriesAreKeptPerInstrument)
