@@ -149,6 +149,16 @@ class ComposeJourney : public DesktopProgram {
         return true;
     }
 
+    // The mouse over a pixel of the window, and a moment for a frame to see it there.
+    bool hover(int px, int py)
+    {
+        const bool ok = runTool({"xdotool", "mousemove", "--window", run->window,
+                                 std::to_string(px), std::to_string(py)})
+                            .has_value();
+        std::this_thread::sleep_for(200ms);
+        return ok;
+    }
+
     // A top bar tab, once it is the current one (its underline in the selection colour).
     bool openTab(double x)
     {
@@ -179,9 +189,7 @@ TEST_F(ComposeJourney, TypePlayUndoSaveAndReopen)
 
     // The octave one lower with the keypad's minus over the side panel's slider, then the bass
     // on rows 0, 4, 8, 12 and 16 of channel 1 with the piano, saved through the dialog.
-    ASSERT_TRUE(
-        runTool({"xdotool", "mousemove", "--window", run->window,
-                 std::to_string(run->rightPixelX(1170)), std::to_string(run->pixelY(249))}));
+    ASSERT_TRUE(hover(run->rightPixelX(1170), run->pixelY(249)));
     ASSERT_TRUE(run->keys({"KP_Subtract", "z", "x", "z", "x", "z", "ctrl+s"}));
     ASSERT_TRUE(saveThroughDialog(*run, "^Save song$", song));
     std::string bassCells = "[";
@@ -192,18 +200,27 @@ TEST_F(ComposeJourney, TypePlayUndoSaveAndReopen)
     EXPECT_EQ(cellsOnceSaved(file, bassCells), bassCells);
 
     // A new instrument from the default one ("Add" beside "Remove unused" under the instrument
-    // list): algorithm 0 (one chain, operator 6 heard), operator 5 silent so that operator 6
-    // sounds unmodulated, operator 6 at full volume and sustaining at full level.
+    // list), its sliders set with the keypad over them from the default's values: algorithm 0
+    // from "Custom" (35, halved six times: one chain, operator 6 heard), operator 5's volume
+    // from 24 to 0 (operator 6 sounds unmodulated), operator 6's from 72 to full (doubled) and
+    // its sustain from 0 to full (one up, then doubled seven times).
     ASSERT_TRUE(openTab(750)) << "the instrument editor";
     const InstrumentScreen screen(run->logicalW, run->logicalH);
     const double addY = 375 + 17 * std::max(3, run->logicalH / 17 - 29) + 20 + 10;
     ASSERT_TRUE(run->click(run->rightPixelX(1215), run->pixelY(addY)));
     // The list's second entry selected: the new instrument is the one edited and played.
     ASSERT_TRUE(showsColour(run->rightPixelX(1080), run->pixelY(375 + 17 + 8), "listitembgfocus"));
-    ASSERT_TRUE(run->drag(screen.algorithmX(), screen.kAlgorithmY, screen.column - 60));
-    ASSERT_TRUE(run->drag(screen.volumeX(4), screen.volumeY(4), screen.volumeX(4) - 120));
-    ASSERT_TRUE(run->drag(screen.volumeX(5), screen.volumeY(5), screen.volumeX(5) + 120));
-    ASSERT_TRUE(run->drag(screen.sustainX(5), screen.sustainY(5), screen.sustainX(5) + 120));
+    const auto keysOver = [&](double x, double y, const std::vector<std::string>& keys) {
+        return hover(run->pixelX(x), run->pixelY(y)) && run->keys(keys);
+    };
+    ASSERT_TRUE(keysOver(screen.algorithmX(), screen.kAlgorithmY,
+                         std::vector<std::string>(6, "KP_Divide")));
+    ASSERT_TRUE(
+        keysOver(screen.volumeX(4), screen.volumeY(4), std::vector<std::string>(5, "KP_Divide")));
+    ASSERT_TRUE(keysOver(screen.volumeX(5), screen.volumeY(5), {"KP_Multiply"}));
+    std::vector<std::string> sustain(8, "KP_Multiply");
+    sustain[0] = "KP_Add";
+    ASSERT_TRUE(keysOver(screen.sustainX(5), screen.sustainY(5), sustain));
 
     // The melody with the new instrument (the list selects it) on channel 2 from row 4.
     ASSERT_TRUE(openTab(590)) << "the pattern editor";
@@ -287,14 +304,10 @@ TEST_F(ComposeJourney, TypePlayUndoSaveAndReopen)
     // The new instrument saved from the instrument editor ("Save" at the head of its column).
     ASSERT_TRUE(openTab(750));
     ASSERT_TRUE(run->click(run->pixelX(screen.column + 14), run->pixelY(52)));
-    const std::string dialog = run->waitForWindow("^Save an instrument$");
-    ASSERT_FALSE(dialog.empty());
     const std::string instrumentFile = songs.file("melody.qrvi");
-    ASSERT_TRUE(run->fillDialog(dialog, 500, 24, "ctrl+a", songs.file("melody")));
-    const auto written = Clock::now() + 10s;
-    while (!std::filesystem::exists(instrumentFile) && Clock::now() < written)
-        std::this_thread::sleep_for(100ms);
-    std::this_thread::sleep_for(300ms);
+    // Written through a temporary file and a rename: once it is there, it is whole.
+    ASSERT_TRUE(answerSaveDialog(*run, "^Save an instrument$", songs.file("melody"),
+                                 [&] { return std::filesystem::exists(instrumentFile); }));
     const std::string instrument = readText(instrumentFile);
     std::vector<uint8_t> inSong;
     ASSERT_EQ(saveInstrumentToBytes(*saved, 1, inSong), 1);

@@ -564,13 +564,13 @@ inline std::string cellsOnceSaved(const std::string& song, const std::string& ex
     return cells;
 }
 
-// Saves the song through the program's GTK dialog (titled `dialogTitle`, opened by the step
-// before): a click in the name field, the whole name replaced by `path`, then Return. True once
-// the window's title names the saved file (the program adds the extension).
-inline bool saveThroughDialog(DesktopRun& run, const std::string& dialogTitle,
-                              const std::string& path)
+// Answers the program's GTK save dialog (titled `dialogTitle`, opened by the step before): a
+// click in the name field, the whole name replaced by `path`, then Return. True once `saved`
+// holds (the program has written the file).
+template <typename Saved>
+bool answerSaveDialog(DesktopRun& run, const std::string& dialogTitle, const std::string& path,
+                      Saved saved)
 {
-    const std::string saved = "Quorvel - " + path + ".qrvs";
     const std::string dialog = run.waitForWindow(dialogTitle);
     // A dialog still being built when the keys come loses them: while it stays open and the file
     // is not saved, the name is typed again.
@@ -578,16 +578,24 @@ inline bool saveThroughDialog(DesktopRun& run, const std::string& dialogTitle,
         if (!run.fillDialog(dialog, 500, 24, "ctrl+a", path))
             return false;
         const auto deadline = Clock::now() + 10s;
-        while (run.titleLine() != saved && run.windowShown(dialogTitle, dialog) &&
-               Clock::now() < deadline)
+        while (!saved() && run.windowShown(dialogTitle, dialog) && Clock::now() < deadline)
             std::this_thread::sleep_for(100ms);
         if (!run.windowShown(dialogTitle, dialog))
             break;
     }
     const auto deadline = Clock::now() + 10s;
-    while (run.titleLine() != saved && Clock::now() < deadline)
+    while (!saved() && Clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
-    return run.titleLine() == saved;
+    return saved();
+}
+
+// Saves the song through the dialog; true once the window's title names the saved file (the
+// program adds the extension).
+inline bool saveThroughDialog(DesktopRun& run, const std::string& dialogTitle,
+                              const std::string& path)
+{
+    const std::string title = "Quorvel - " + path + ".qrvs";
+    return answerSaveDialog(run, dialogTitle, path, [&] { return run.titleLine() == title; });
 }
 
 class DesktopProgram : public ::testing::Test {
