@@ -127,23 +127,32 @@ class ComposeJourney : public DesktopProgram {
     {
         const double left = (run->logicalW - 600) / 2.0;
         const double top = (run->logicalH - 450) / 2.0;
-        return showsColour(run->pixelX(left + 590), run->pixelY(top - 4), "focusoutline") &&
-               clickAt(left + 20 + 60, top + 20 + 17 * index + 8) &&
-               clickAt(left + 250 + value, top + 168 + 9) &&
+        if (!showsColour(run->pixelX(left + 590), run->pixelY(top - 4), "focusoutline"))
+            return false;
+        // The entry, until the list shows it chosen (the popup opens with the last choice).
+        const double entryY = top + 20 + 17 * index + 8;
+        bool chosen = false;
+        for (int attempt = 0; attempt < 3 && !chosen; ++attempt)
+            chosen = clickAt(left + 20 + 60, entryY) &&
+                     showsColour(exactPixelX(left + 22), exactPixelY(entryY), "listitembgfocus", 3s,
+                                 attempt == 2);
+        return chosen && clickAt(left + 250 + value, top + 168 + 9) &&
                clickAt(left + 600 - 50 + 14, top + 450 - 50 + 10);
     }
 
     // Waits until the window shows `colour` at a pixel: a screen or list entry the last click
     // chose, before the next step acts on it.
-    bool showsColour(int px, int py, const std::string& key)
+    bool showsColour(int px, int py, const std::string& key,
+                     std::chrono::milliseconds timeout = 10s, bool report = true)
     {
         const Rgb colour = themeColour(key);
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + timeout;
         Rgb seen;
         while ((seen = Shot(*run).at(px, py)) != colour)
             if (Clock::now() > deadline) {
-                ADD_FAILURE() << key << " " << colour << " not at (" << px << ", " << py
-                              << "): " << seen;
+                if (report)
+                    ADD_FAILURE() << key << " " << colour << " not at (" << px << ", " << py
+                                  << "): " << seen;
                 return false;
             }
         return true;
