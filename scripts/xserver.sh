@@ -5,8 +5,11 @@ if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null; then
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { quorvel_display=:$n; break; }
     done
     # -noreset: by default the server starts over whenever its last client leaves, and a test that
-    # connects in that moment is refused as if there were no display at all.
-    Xvfb "$quorvel_display" -screen 0 1920x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    # connects in that moment is refused as if there were no display at all. -ardelay: a loaded
+    # server that takes a synthetic key's release late repeats the key meanwhile (an arrow key
+    # typed once moved the cursor three rows); the tests' keys never repeat.
+    Xvfb "$quorvel_display" -screen 0 1920x1200x24 -nolisten tcp -noreset -ardelay 30000 \
+        >/dev/null 2>&1 &
     quorvel_xvfb_pid=$!
     trap 'kill $quorvel_xvfb_pid 2>/dev/null || true' EXIT
     export DISPLAY=$quorvel_display

@@ -121,13 +121,33 @@ class ComposeJourney : public DesktopProgram {
     }
     static double cellY(int row) { return 169 + (row + 6) * 16 + 8; }
 
+    // Whether the "Add effect" popup (600 x 450, centred) shows its title bar.
+    bool effectPopupShown(std::chrono::milliseconds timeout, bool report)
+    {
+        const double left = (run->logicalW - 600) / 2.0;
+        const double top = (run->logicalH - 450) / 2.0;
+        return showsColour(run->pixelX(left + 590), run->pixelY(top - 4), "focusoutline", timeout,
+                           report);
+    }
+
+    // A double click where the mouse is, again if a loaded program took the clicks too far
+    // apart to make a double click of them; true once the popup shows.
+    bool doubleClickOpensPopup()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (runTool({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"}) &&
+                effectPopupShown(3s, attempt == 2))
+                return true;
+        return false;
+    }
+
     // The "Add effect" popup (600 x 450, centred), once its title bar shows: the effect list's
     // entry for `index`, value slider 1 at `value`, then OK.
     bool chooseEffect(int index, int value)
     {
         const double left = (run->logicalW - 600) / 2.0;
         const double top = (run->logicalH - 450) / 2.0;
-        if (!showsColour(run->pixelX(left + 590), run->pixelY(top - 4), "focusoutline"))
+        if (!effectPopupShown(10s, true))
             return false;
         // The entry, until the list shows it chosen (the popup opens with the last choice).
         const double entryY = top + 20 + 17 * index + 8;
@@ -243,7 +263,7 @@ TEST_F(ComposeJourney, TypePlayUndoSaveAndReopen)
     ASSERT_TRUE(runTool({"xdotool", "mousemove", "--window", run->window,
                          std::to_string(exactPixelX(cellX(1, 3))),
                          std::to_string(exactPixelY(cellY(12)))}));
-    ASSERT_TRUE(runTool({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"}));
+    ASSERT_TRUE(doubleClickOpensPopup());
     ASSERT_TRUE(chooseEffect(0, 0x64));
     const std::string arpeggio = songCells("A", 0x64, nullptr, 0);
     EXPECT_EQ(savedCells(arpeggio), arpeggio);
