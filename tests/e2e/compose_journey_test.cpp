@@ -291,6 +291,14 @@ TEST_F(ComposeJourney, TypePlayUndoSaveAndReopen)
     ASSERT_EQ(loadSong(*saved, file), 0);
     const size_t rowFrames =
         size_t(std::lround(60.0 * kSampleRate / (saved->songTempo * saved->rowsPerBeat)));
+    // The typed notes' tails gone first: the sound measured from its start is row 0's.
+    bool silent = false;
+    for (const auto deadline = Clock::now() + 15s; !silent && Clock::now() < deadline;) {
+        const size_t mark = run->soundMark();
+        std::this_thread::sleep_for(200ms);
+        silent = run->soundMark() > mark && run->nonZeroSoundSince(mark) == 0;
+    }
+    ASSERT_TRUE(silent) << "the device never fell silent";
     const std::vector<int16_t> sound = playFromStart(*run, 21 * rowFrames);
     ASSERT_FALSE(sound.empty()) << "nothing played";
     // Both parts in what the device received, row by row (the sound starts with row 0). Every
