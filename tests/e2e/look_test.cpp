@@ -341,7 +341,9 @@ class LookTest : public ::testing::TestWithParam<std::tuple<Look, const char*>> 
 
 TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
 {
-    const auto [look, theme] = GetParam();
+    // Named copies, not a structured binding: the checks' lambdas capture the theme.
+    const auto look = std::get<0>(GetParam());
+    const auto theme = std::get<1>(GetParam());
     test::TempDir dir;
     const int screenW = std::max(look.width, 1600), screenH = std::max(look.height, 900);
     XServer server(dir, screenW, screenH, look.dpi);

@@ -26,7 +26,6 @@ namespace {
 // and 62.5 ms.
 constexpr int kDivision = 96;
 constexpr int kTicksPerRow = kDivision / 8;
-constexpr double kSecondsPerTick = 0.5 / kDivision;
 constexpr int kRate = 48000;
 
 struct MidiNote {
