@@ -154,31 +154,6 @@ std::vector<int16_t> samplesFrom(const std::string& path, size_t fromByte, size_
     return s;
 }
 
-// One screenshot of the window.
-struct Shot {
-    int w = 0, h = 0;
-    size_t header = 0;
-    std::string image;
-
-    explicit Shot(DesktopRun& run)
-    {
-        const std::string path = run.dir.file("shot.ppm");
-        for (int attempt = 0; attempt < 3 && image.empty(); ++attempt)
-            if (runTool({"import", "-window", run.window, "-depth", "8", "ppm:" + path}))
-                image = readText(path);
-        int max = 0, n = 0;
-        if (std::sscanf(image.c_str(), "P6 %d %d %d%n", &w, &h, &max, &n) == 3)
-            header = size_t(n + 1);
-    }
-    Rgb at(int x, int y) const
-    {
-        const size_t i = header + (size_t(y) * size_t(w) + size_t(x)) * 3;
-        if (header == 0 || x < 0 || y < 0 || x >= w || y >= h || i + 2 >= image.size())
-            return {};
-        return {uint8_t(image[i]), uint8_t(image[i + 1]), uint8_t(image[i + 2])};
-    }
-};
-
 // Popup sizes and the places of the controls used here, in body units.
 constexpr int kAudioW = 620, kAudioH = 380;
 
