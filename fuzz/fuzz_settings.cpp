@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     assignKeyToNote(settings.keyMap, static_cast<int>(size % 112) - 1);
     addRecentSong(settings.recentSongs, std::string(bytes.substr(0, 64)));
 
-    // Whatever the window keys hold, the window made from them fits the desktop.
-    const WindowPlacement placement = windowPlacement(settings, 1920, 1080);
-    if (placement.width < 0 || placement.width > 1920 || placement.height < 0 ||
-        placement.height > 1080 || (placement.width == 0) != (placement.height == 0))
+    // Whatever the window keys hold, the window made from them lies wholly on the desktop.
+    const WindowPlacement p = windowPlacement(settings, 1920, 1080, 1366, 768);
+    if (p.width <= 0 || p.height <= 0 || p.x < 0 || p.y < 0 || p.x + p.width > 1920 ||
+        p.y + p.height > 1080)
         std::abort();
     if (settings.patternZoom < 0.7 || settings.patternZoom > 1.5)
         std::abort();
