@@ -4,24 +4,17 @@
 // values.
 #include "editors/instrument/instr_editor.h"
 
-#include "config/ini_document.h"
+#include "screen_bench.h"
+
 #include "editors/instrument/operator_controls.h"
-#include "editors/state.h"
 #include "engine/conversions.h"
 #include "engine/fm_engine.h"
 #include "engine/render.h"
 #include "engine/voice.h"
 #include "files/song_file.h"
-#include "gui/draw_batch.h"
-#include "gui/list_box.h"
-#include "gui/popup.h"
-#include "gui/resources.h"
-#include "gui/theme.h"
-#include "gui/ui_input.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,61 +22,10 @@ namespace {
 
 using namespace quorvel;
 
-std::string buildDir()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() +
-           "/";
-}
-
-bool loadToolkit()
-{
-    static const bool loaded = [] {
-        UiResources& r = uiResources();
-        const std::string themes = buildDir() + "themes/";
-        r.fontsLoaded = r.interfaceFont.loadFromFile(themes + "roboto.ttf") &&
-                        r.iconFont.loadFromFile(themes + "materialicons.ttf");
-        IniDocument ini;
-        if (!ini.loadFile(themes + "dark.ini").ok)
-            return false;
-        theme().load([&](std::string_view section, std::string_view key,
-                         std::string_view fallback) { return ini.value(section, key, fallback); });
-        return r.fontsLoaded;
-    }();
-    return loaded;
-}
-
-// The shell without a window: the batch is filled and emptied, nothing reaches a GPU.
-struct BenchShell final : ScreenShell {
-    std::unique_ptr<FmEngine> engineRecord = createEngine();
-    UiInput inputRecord;
-    DrawBatch batchRecord;
-    ListBox list{1070, 375, 16, 209, 16, false};
-    std::unique_ptr<Popup> popupRecord = std::make_unique<Popup>();
-
-    FmEngine& engine() override { return *engineRecord; }
-    UiInput& input() override { return inputRecord; }
-    DrawBatch& batch() override { return batchRecord; }
-    size_t flushedQuads = 0;
-    size_t flushedTexts = 0;
-    void flushBatch() override
-    {
-        flushedQuads = batchRecord.quadCount();
-        flushedTexts = batchRecord.textCount();
-        batchRecord.reset();
-    }
-    void flushBatchIn(const sf::View&) override { batchRecord.reset(); }
-    void handleNoteKeys(const ScreenEvent&, bool) override {}
-    void setSongModified(bool) override {}
-    ListBox& instrumentList() override { return list; }
-    void rebuildInstrumentList() override {}
-    std::string runFileDialog(const FileDialogRequest&) override { return {}; }
-    Popup& popup() override { return *popupRecord; }
-    void addPopupOwner(PopupOwner&) override {}
-    void previewNote(int, int, int) override {}
-    void releasePreview(int) override {}
-    void stopPlayback() override {}
-    void openPatternEditorAt(int, int, int) override {}
-};
+using bench::BenchShell;
+using bench::buildDir;
+using bench::loadToolkit;
+using bench::nextFrame;
 
 struct DemoSong {
     BenchShell shell;
@@ -99,13 +41,6 @@ struct DemoSong {
         shell.list.select(0);
     }
 };
-
-void nextFrame(UiInput& in, int x, int y)
-{
-    in.beginFrame();
-    in.mouseX = x;
-    in.mouseY = y;
-}
 
 // Instrument 0 holds a note on channel 0; between frames the audio renders a 60th of a second
 // (not timed), so the level bars move. The mouse wanders over the panels, so every widget's hover

@@ -1,28 +1,21 @@
 // CPU time of a screen's share of one frame, update plus batching of draw (the GPU's part, the
 // flush, is not measured): the piano roll following the demo song as it plays, and the settings
 // screen with both device lists filled.
-#include "config/ini_document.h"
+#include "screen_bench.h"
+
 #include "config/settings.h"
 #include "devices/audio_output.h"
 #include "devices/midi_input.h"
 #include "editors/pianoroll/pianoroll.h"
 #include "editors/settings/config_editor.h"
-#include "editors/state.h"
 #include "engine/conversions.h"
 #include "engine/fm_engine.h"
 #include "engine/render.h"
 #include "engine/sequencer.h"
 #include "files/song_file.h"
-#include "gui/draw_batch.h"
-#include "gui/list_box.h"
-#include "gui/popup.h"
-#include "gui/resources.h"
-#include "gui/theme.h"
-#include "gui/ui_input.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,63 +24,10 @@ namespace {
 
 using namespace quorvel;
 
-// The bench program is <build>/bench/bench_screens; fonts, theme and songs lie beside bench/.
-std::string buildDir()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() +
-           "/";
-}
-
-bool loadToolkit()
-{
-    static const bool loaded = [] {
-        UiResources& r = uiResources();
-        const std::string themes = buildDir() + "themes/";
-        r.fontsLoaded = r.interfaceFont.loadFromFile(themes + "roboto.ttf") &&
-                        r.iconFont.loadFromFile(themes + "materialicons.ttf");
-        IniDocument ini;
-        if (!ini.loadFile(themes + "dark.ini").ok)
-            return false;
-        theme().load([&](std::string_view section, std::string_view key,
-                         std::string_view fallback) { return ini.value(section, key, fallback); });
-        return r.fontsLoaded;
-    }();
-    return loaded;
-}
-
-// The shell without a window: the batch is filled and emptied, nothing reaches a GPU.
-struct BenchShell final : ScreenShell {
-    std::unique_ptr<FmEngine> engineRecord = createEngine();
-    UiInput inputRecord;
-    DrawBatch batchRecord;
-    ListBox list{0, 375, 14, 200, 0, false};
-    std::unique_ptr<Popup> popupRecord = std::make_unique<Popup>();
-
-    FmEngine& engine() override { return *engineRecord; }
-    UiInput& input() override { return inputRecord; }
-    DrawBatch& batch() override { return batchRecord; }
-    void flushBatch() override { batchRecord.reset(); }
-    void flushBatchIn(const sf::View&) override { batchRecord.reset(); }
-    void handleNoteKeys(const ScreenEvent&, bool) override {}
-    void setSongModified(bool) override {}
-    ListBox& instrumentList() override { return list; }
-    void rebuildInstrumentList() override {}
-    std::string runFileDialog(const FileDialogRequest&) override { return {}; }
-    Popup& popup() override { return *popupRecord; }
-    void addPopupOwner(PopupOwner&) override {}
-    void previewNote(int, int, int) override {}
-    void releasePreview(int) override {}
-    void stopPlayback() override {}
-    void openPatternEditorAt(int, int, int) override {}
-};
-
-void nextFrame(UiInput& in, int x, int y)
-{
-    in.beginFrame();
-    in.mouseX = x;
-    in.mouseY = y;
-    in.mousePixel = {x, y};
-}
+using bench::BenchShell;
+using bench::buildDir;
+using bench::loadToolkit;
+using bench::nextFrame;
 
 // The demo song playing at 48 kHz: between frames the audio renders a 60th of a second (not
 // timed), so the roll scrolls, bars come and go and keys light up as in the program.
