@@ -43,6 +43,9 @@ struct FmEngine {
     uint32_t combPosition[4] = {};
     std::vector<float> reverbBuffer;
     uint32_t reverbBufferLength = 0; // floats in use
+    // Some channel started a note since the last block: the renderer then looks for live
+    // releases waiting for that block (releaseWaitingNotes), and otherwise skips the look.
+    bool notesUnheard = false;
     uint32_t allpassPosition[4] = {};
     uint32_t allpassLength[2] = {};
     uint32_t combLength[4] = {};

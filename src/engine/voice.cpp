@@ -227,6 +227,7 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
         channel.requestedNote = note;
         channel.unheard = true;
         channel.releaseWaiting = false;
+        engine.notesUnheard = true;
         setChannelPitch(engine, channelIndex, note);
         if (volume < 100)
             channel.noteVolume = volume;
@@ -307,6 +308,9 @@ void releaseLiveNote(FmEngine& engine, int channelIndex)
 
 void releaseWaitingNotes(FmEngine& engine) noexcept
 {
+    if (!engine.notesUnheard)
+        return;
+    engine.notesUnheard = false;
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
         channel.unheard = false;
