@@ -78,7 +78,9 @@ class GtkDialogTest : public ::testing::Test {
         if (m_turn >= 0)
             ::close(m_turn);
     }
-    // Answers the dialog titled `title` with the xdotool commands `keys` until it is gone.
+    // Answers the dialog titled `title` with the xdotool commands `keys` until it is gone. Each
+    // turn and the whole answer have deadlines (a focus that never comes would otherwise hold
+    // the display's lock for every other test); past the last, the test is ended.
     pid_t answer(const std::string& title, const std::string& keys)
     {
         // Helpers that drive the keyboard take turns through one lock per display.
@@ -86,11 +88,11 @@ class GtkDialogTest : public ::testing::Test {
             "/tmp/quorvel-input" + std::string(std::getenv("DISPLAY")) + ".lock";
         const std::string turn = "xdotool windowfocus --sync \"$w\"; sleep 0.3; " + keys;
         const std::string script =
-            "answered=0; for i in $(seq 150); do "
+            "answered=0; end=$(($(date +%s) + 60)); while [ $(date +%s) -lt $end ]; do "
             "w=$(xdotool search --onlyvisible --name '^" +
             title +
             "$' 2>/dev/null | head -n1); "
-            "if [ -n \"$w\" ]; then answered=1; export w; flock '" +
+            "if [ -n \"$w\" ]; then answered=1; export w; timeout 10 flock '" +
             lock + "' sh -c '" + turn +
             "; sleep 1'; elif [ $answered = 1 ]; then exit 0; else sleep 0.2; fi; done; kill " +
             std::to_string(::getpid());
