@@ -64,6 +64,9 @@ class GtkDialogTest : public ::testing::Test {
         m_turn = ::open(test::desktopLockPath().c_str(), O_CREAT | O_RDWR, 0644);
         ASSERT_GE(m_turn, 0);
         ASSERT_EQ(::flock(m_turn, LOCK_EX), 0);
+        // A dialog that never returns would hold that turn until the test run's own timeout,
+        // with every other test of the display waiting: the process ends itself first.
+        ::alarm(90);
         setenv("NO_AT_BRIDGE", "1", 1);
         setenv("GSETTINGS_BACKEND", "memory", 1); // no dconf writes from the chooser
         setenv("LC_ALL", "C.UTF-8", 1);           // a locale GTK could take over
@@ -73,6 +76,7 @@ class GtkDialogTest : public ::testing::Test {
     }
     void TearDown() override
     {
+        ::alarm(0);
         if (!dir.empty())
             fs::remove_all(dir);
         if (m_turn >= 0)
