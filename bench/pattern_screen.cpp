@@ -3,7 +3,7 @@
 // 0.5 ms), an idle frame (which must allocate nothing), rebuilding the column texts of one
 // channel and of all 24, and a typed note until its cell and text are rebuilt. The batch is
 // filled but not sent to a window: the GPU's part is not measured.
-#include "editors/song_editor.h"
+#include "editors/pattern/pattern_editor.h"
 #include "engine/fm_engine.h"
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -92,7 +92,7 @@ struct BenchShell : ScreenShell {
 // A 256-row pattern with a note, instrument, volume and effect in every cell.
 struct Fixture {
     BenchShell shell;
-    std::unique_ptr<SongEditor> editor;
+    std::unique_ptr<PatternEditor> editor;
 
     Fixture()
     {
@@ -115,7 +115,7 @@ struct Fixture {
         shell.in.mouseMain = {600, 400};
         shell.in.mouseX = 600;
         shell.in.mouseY = 400;
-        editor = std::make_unique<SongEditor>(shell);
+        editor = std::make_unique<PatternEditor>(shell);
         editor->resize(1366, 768);
         editor->refreshSong();
         editor->draw();

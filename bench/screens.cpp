@@ -7,7 +7,7 @@
 #include "devices/audio_output.h"
 #include "devices/midi_input.h"
 #include "editors/pianoroll/pianoroll.h"
-#include "editors/settings/config_editor.h"
+#include "editors/settings/settings_editor.h"
 #include "engine/conversions.h"
 #include "engine/fm_engine.h"
 #include "engine/render.h"
@@ -140,7 +140,7 @@ void BM_SettingsScreenFrame(benchmark::State& state)
     midi.buildMidiInputList();
     IniDocument presets;
     NoHost host;
-    ConfigEditor editor(shell, ConfigEditorParts{settings, presets, &audio, &midi, host});
+    SettingsEditor editor(shell, SettingsEditorParts{settings, presets, &audio, &midi, host});
     editor.activate();
     int frame = 0;
     for (auto _ : state) {

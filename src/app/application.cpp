@@ -227,11 +227,11 @@ void Application::instrumentListStep()
     if (in.openMenu == &menu) {
         const int item = menu.chosenItem(in);
         const int index = list.current();
-        if (item == InstrEditor::kMenuCopy) {
+        if (item == InstrumentEditor::kMenuCopy) {
             app.screens.instrument->copyInstrument(index);
-        } else if (item == InstrEditor::kMenuPaste) {
+        } else if (item == InstrumentEditor::kMenuPaste) {
             app.screens.instrument->pasteInstrument(index);
-        } else if (item == InstrEditor::kMenuRemove) {
+        } else if (item == InstrumentEditor::kMenuRemove) {
             app.popup->show(PopupKind::RemoveInstrument);
         }
     }

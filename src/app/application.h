@@ -11,7 +11,7 @@
 #include "config/settings.h"
 #include "config/startup_open.h"
 #include "devices/live_notes.h"
-#include "editors/instrument/instr_editor.h"
+#include "editors/instrument/instrument_editor.h"
 #include "editors/settings/settings_screen_host.h"
 #include "editors/state.h"
 
@@ -28,7 +28,7 @@ class Application final : public CommandHost,
                           public LiveNoteHost,
                           public SettingsScreenHost,
                           public ExportHost,
-                          public InstrEditorHost {
+                          public InstrumentEditorHost {
   public:
     Application();
     ~Application() override;
@@ -103,7 +103,7 @@ class Application final : public CommandHost,
     std::vector<LibraryDrum> libraryDrums() override;
     std::string songFilePath() override;
 
-    // InstrEditorHost
+    // InstrumentEditorHost
     std::string defaultLibraryInstrument() override;
     std::string lastInstrumentFolder() override;
     void setLastInstrumentFolder(const std::string& folder) override;

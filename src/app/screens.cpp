@@ -7,12 +7,12 @@
 
 namespace quorvel {
 
-void Screens::build(ScreenShell& shell, const ConfigEditorParts& settingsParts)
+void Screens::build(ScreenShell& shell, const SettingsEditorParts& settingsParts)
 {
-    settings = std::make_unique<ConfigEditor>(shell, settingsParts);
-    pattern = std::make_unique<SongEditor>(shell);
-    songSettings = std::make_unique<GeneralEditor>(shell);
-    instrument = std::make_unique<InstrEditor>(shell);
+    settings = std::make_unique<SettingsEditor>(shell, settingsParts);
+    pattern = std::make_unique<PatternEditor>(shell);
+    songSettings = std::make_unique<SongSettingsEditor>(shell);
+    instrument = std::make_unique<InstrumentEditor>(shell);
     instrument->addNumbersFollower(pattern.get());
     pianoroll = std::make_unique<Pianoroll>(shell);
 }

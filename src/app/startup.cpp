@@ -150,8 +150,8 @@ void Application::buildInterface()
     app.popups->add(*app.exportPopups);
 
     app.screens.build(*this,
-                      ConfigEditorParts{app.settings, app.files.keyboardPresetsIni,
-                                        app.sound.audioOutput(), app.sound.midiInput(), *this});
+                      SettingsEditorParts{app.settings, app.files.keyboardPresetsIni,
+                                          app.sound.audioOutput(), app.sound.midiInput(), *this});
     app.screens.instrument->setHost(this);
     app.screens.instrument->addNumbersFollower(app.exports.get());
     app.screens.pattern->setRowHighlight(app.settings.patternRowHighlight);

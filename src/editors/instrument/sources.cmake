@@ -2,8 +2,8 @@
 set(QUORVEL_EDITORS_instrument
     envelope_view.cpp
     global_controls.cpp
-    instr_editor.cpp
-    instr_editor_commands.cpp
+    instrument_editor.cpp
+    instrument_editor_commands.cpp
     instrument_clipboard.cpp
     instrument_history.cpp
     instrument_list_ops.cpp

@@ -8,6 +8,9 @@ set(QUORVEL_EDITORS_pattern
     effect_texts.cpp
     note_entry.cpp
     pattern_cursor.cpp
+    pattern_editor.cpp
+    pattern_editor_editing.cpp
+    pattern_editor_input.cpp
     pattern_geometry.cpp
     pattern_grid_view.cpp
     pattern_list_panel.cpp

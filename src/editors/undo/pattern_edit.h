@@ -14,7 +14,7 @@ namespace quorvel {
 
 struct FmEngine;
 
-// What the song editor passes to every edit: the engine, the pattern histories, the way to mark
+// What the pattern editor passes to every edit: the engine, the pattern histories, the way to mark
 // the song modified (the shell's setSongModified(true)) and the side panel's current instrument
 // (255 when the song has none), which note entry and "set note" write.
 struct EditContext {

@@ -5,7 +5,7 @@
 #include "../../gui/gui_test_support.h"
 #include "../fake_shell.h"
 
-#include "editors/song_editor.h"
+#include "editors/pattern/pattern_editor.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -39,7 +39,7 @@ class PatternScreenTest : public ToolkitTest {
         else
             ASSERT_TRUE(resizePattern(e, 0, uint32_t(rows), false));
         ASSERT_TRUE(setInstrumentCount(e, 1));
-        editor = std::make_unique<SongEditor>(shell);
+        editor = std::make_unique<PatternEditor>(shell);
         editor->resize(1366, 768);
         editor->refreshSong();
         editor->draw();
@@ -107,7 +107,7 @@ class PatternScreenTest : public ToolkitTest {
 
     FakeShell shell;
     Popup& popup = shell.popupRecord;
-    std::unique_ptr<SongEditor> editor;
+    std::unique_ptr<PatternEditor> editor;
 };
 
 } // namespace quorvel::test

@@ -4,6 +4,7 @@ set(QUORVEL_EDITORS_TESTS_pattern
     clipboard_test.cpp
     effect_choice_test.cpp
     note_entry_test.cpp
+    pattern_editor_test.cpp
     pattern_ops_test.cpp
     pattern_popups_test.cpp
     pattern_screen_edit_test.cpp

@@ -1,4 +1,4 @@
 # Tests of the editors' settings folder, relative to it.
 set(QUORVEL_EDITORS_TESTS_settings
-    config_editor_test.cpp
+    settings_editor_test.cpp
 )

@@ -1,4 +1,4 @@
 # Tests of the editors' song_settings folder, relative to it.
 set(QUORVEL_EDITORS_TESTS_song_settings
-    general_editor_test.cpp
+    song_settings_editor_test.cpp
 )

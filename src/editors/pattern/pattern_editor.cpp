@@ -1,6 +1,6 @@
 // Sections: construction and layout; the shell's calls; drawing. The per-frame input is in
-// song_editor_input.cpp, the editing in song_editor_editing.cpp.
-#include "editors/song_editor.h"
+// pattern_editor_input.cpp, the editing in pattern_editor_editing.cpp.
+#include "editors/pattern/pattern_editor.h"
 
 #include "editors/pattern/pattern_ops.h"
 #include "engine/conversions.h"
@@ -30,7 +30,7 @@ float regularLineSpacing(unsigned size)
 
 // --- Construction and layout -----------------------------------------------------------------
 
-SongEditor::SongEditor(ScreenShell& shell)
+PatternEditor::PatternEditor(ScreenShell& shell)
     : ScreenBase(shell, Colour::patternbg), m_verticalBar(0, 255, 0, kGridTop, 100, false, false),
       m_horizontalBar(0, 255, 0, 0, 100, false, true), m_clearToggles(0, 89, -1, 0, kCloseIcon, 16),
       m_editMenu({"Search", "Zoom +", "Zoom -"})
@@ -47,7 +47,7 @@ SongEditor::SongEditor(ScreenShell& shell)
     resize(width(), height());
 }
 
-void SongEditor::resize(int w, int h)
+void PatternEditor::resize(int w, int h)
 {
     ScreenBase::resize(w, h);
     m_rightView.reset(sf::FloatRect(float(kRightEdge - w), 0, float(w), float(h)));
@@ -62,7 +62,7 @@ void SongEditor::resize(int w, int h)
     setScrollXClamped(float(m_scroll.scrollX), true);
 }
 
-void SongEditor::setZoom(float zoom)
+void PatternEditor::setZoom(float zoom)
 {
     const int tenths = zoomTenthsFor(zoom);
     m_geometry = patternGeometry(tenths, regularLineSpacing);
@@ -73,50 +73,50 @@ void SongEditor::setZoom(float zoom)
     setScrollXClamped(float(m_scroll.scrollX), true);
 }
 
-void SongEditor::setRowHighlight(int rows)
+void PatternEditor::setRowHighlight(int rows)
 {
     m_highlight = std::max(1, rows);
     rebuildGrid();
 }
 
-int SongEditor::currentPattern() const
+int PatternEditor::currentPattern() const
 {
     return int(engine().pattern.load());
 }
 
-int SongEditor::patternRows() const
+int PatternEditor::patternRows() const
 {
     const FmEngine& e = engine();
     const uint32_t p = e.pattern.load();
     return p < e.patternCount ? int(e.patternRows[p]) : 1;
 }
 
-const PatternCell* SongEditor::patternCells() const
+const PatternCell* PatternEditor::patternCells() const
 {
     const FmEngine& e = engine();
     const uint32_t p = e.pattern.load();
     return p < e.patternCount ? e.patternData[p].data() : nullptr;
 }
 
-bool SongEditor::playing() const
+bool PatternEditor::playing() const
 {
     return engine().playing.load() != 0;
 }
 
-bool SongEditor::gridHasKeyboard() const
+bool PatternEditor::gridHasKeyboard() const
 {
     const void* focus = m_shell.input().keyboardFocus;
     return focus == nullptr || focus == gridFocus();
 }
 
-bool SongEditor::allowNotes() const
+bool PatternEditor::allowNotes() const
 {
     const UiInput& in = m_shell.input();
     return !in.key(UiKey::Shift) &&
            (m_cursor.column == kNoteColumn || in.keyboardFocus == &m_shell.instrumentList());
 }
 
-void SongEditor::relayout()
+void PatternEditor::relayout()
 {
     const int h = height();
     const int rows = patternRows();
@@ -133,24 +133,24 @@ void SongEditor::relayout()
     placeCursorCell();
 }
 
-void SongEditor::rebuildGrid()
+void PatternEditor::rebuildGrid()
 {
     m_grid.rebuildGrid(patternRows(), m_highlight);
 }
 
-void SongEditor::refreshChannelText(int channel)
+void PatternEditor::refreshChannelText(int channel)
 {
     if (const PatternCell* cells = patternCells())
         m_grid.refreshChannelText(cells, patternRows(), channel);
 }
 
-void SongEditor::refreshAllChannels()
+void PatternEditor::refreshAllChannels()
 {
     if (const PatternCell* cells = patternCells())
         m_grid.refreshAllChannels(cells, patternRows());
 }
 
-void SongEditor::syncShownPattern()
+void PatternEditor::syncShownPattern()
 {
     const int p = currentPattern();
     const int rows = patternRows();
@@ -165,13 +165,13 @@ void SongEditor::syncShownPattern()
     relayout();
 }
 
-void SongEditor::setScrollRowClamped(float row)
+void PatternEditor::setScrollRowClamped(float row)
 {
     setScrollRow(m_scroll, patternRows(), row);
     updateViews();
 }
 
-void SongEditor::setScrollXClamped(float x, bool updateBar)
+void PatternEditor::setScrollXClamped(float x, bool updateBar)
 {
     setScrollX(m_scroll, m_geometry, width(), x);
     if (updateBar) {
@@ -181,18 +181,18 @@ void SongEditor::setScrollXClamped(float x, bool updateBar)
     updateViews();
 }
 
-void SongEditor::updateViews()
+void PatternEditor::updateViews()
 {
     m_views = patternViews(m_scroll, m_geometry, width(), height());
 }
 
-void SongEditor::placeCursorCell()
+void PatternEditor::placeCursorCell()
 {
     m_grid.setSelection(m_selection);
     m_grid.setCurrentRow(m_cursor.row);
 }
 
-void SongEditor::markInputChannel()
+void PatternEditor::markInputChannel()
 {
     ChannelHeader& h = m_headers[std::size_t(m_cursor.channel)];
     if (h.recording())
@@ -202,7 +202,7 @@ void SongEditor::markInputChannel()
     h.setRecording(true);
 }
 
-void SongEditor::setCursorRow(int row)
+void PatternEditor::setCursorRow(int row)
 {
     FmEngine& e = engine();
     // While playing, the new position's row state is applied: stale states are made first,
@@ -221,7 +221,7 @@ void SongEditor::setCursorRow(int row)
     placeCursorCell();
 }
 
-void SongEditor::setCursorColumnIndex(int index)
+void PatternEditor::setCursorColumnIndex(int index)
 {
     m_cursor.setColumnIndex(index);
     m_selection.setCell(m_cursor.columnIndex(), m_cursor.row);
@@ -231,7 +231,7 @@ void SongEditor::setCursorColumnIndex(int index)
     placeCursorCell();
 }
 
-void SongEditor::followPlayback(int mouseX)
+void PatternEditor::followPlayback(int mouseX)
 {
     m_selecting = false;
     const int row = int(engine().row.load());
@@ -243,7 +243,7 @@ void SongEditor::followPlayback(int mouseX)
         setScrollXClamped(float(m_scroll.scrollX - m_geometry.channelWidth), true);
 }
 
-void SongEditor::selectPattern(int index)
+void PatternEditor::selectPattern(int index)
 {
     FmEngine& e = engine();
     if (e.patternCount == 0)
@@ -263,7 +263,7 @@ void SongEditor::selectPattern(int index)
     placeCursorCell();
 }
 
-void SongEditor::moveChannel(int from, int to)
+void PatternEditor::moveChannel(int from, int to)
 {
     FmEngine& e = engine();
     EditContext context = editContext();
@@ -276,7 +276,7 @@ void SongEditor::moveChannel(int from, int to)
 
 // --- The shell's calls -----------------------------------------------------------------------
 
-void SongEditor::activate()
+void PatternEditor::activate()
 {
     FmEngine& e = engine();
     for (int c = 0; c < kChannelCount; ++c) {
@@ -288,7 +288,7 @@ void SongEditor::activate()
     syncShownPattern();
 }
 
-std::array<bool, kChannelCount> SongEditor::mutedByToggles() const
+std::array<bool, kChannelCount> PatternEditor::mutedByToggles() const
 {
     bool anySolo = false;
     for (const ChannelHeader& h : m_headers)
@@ -301,7 +301,7 @@ std::array<bool, kChannelCount> SongEditor::mutedByToggles() const
     return muted;
 }
 
-void SongEditor::applyMuteSolo()
+void PatternEditor::applyMuteSolo()
 {
     const std::array<bool, kChannelCount> muted = mutedByToggles();
     FmEngine& e = engine();
@@ -310,7 +310,7 @@ void SongEditor::applyMuteSolo()
         e.channels[c].muted = muted[std::size_t(c)];
 }
 
-void SongEditor::setMute(int channel, bool on)
+void PatternEditor::setMute(int channel, bool on)
 {
     if (channel < 0 || channel >= kChannelCount)
         return;
@@ -319,7 +319,7 @@ void SongEditor::setMute(int channel, bool on)
         m_headers[std::size_t(channel)].setSoloed(false);
 }
 
-void SongEditor::setSolo(int channel, bool on)
+void PatternEditor::setSolo(int channel, bool on)
 {
     if (channel < 0 || channel >= kChannelCount)
         return;
@@ -328,7 +328,7 @@ void SongEditor::setSolo(int channel, bool on)
         m_headers[std::size_t(channel)].setMuted(false);
 }
 
-void SongEditor::goToPatternStart()
+void PatternEditor::goToPatternStart()
 {
     FmEngine& e = engine();
     if (playing())
@@ -345,7 +345,7 @@ void SongEditor::goToPatternStart()
     placeCursorCell();
 }
 
-void SongEditor::refreshSong()
+void PatternEditor::refreshSong()
 {
     for (ChannelHeader& h : m_headers) {
         h.setMuted(false);
@@ -367,18 +367,18 @@ void SongEditor::refreshSong()
     m_list.selectPattern(currentPattern());
 }
 
-bool SongEditor::recordMarked(int channel) const
+bool PatternEditor::recordMarked(int channel) const
 {
     return channel >= 0 && channel < kChannelCount && m_headers[std::size_t(channel)].recording();
 }
 
-void SongEditor::setRecordMarked(int channel, bool on)
+void PatternEditor::setRecordMarked(int channel, bool on)
 {
     if (channel >= 0 && channel < kChannelCount)
         m_headers[std::size_t(channel)].setRecording(on);
 }
 
-void SongEditor::placeCursor(int pattern, int row, int channel)
+void PatternEditor::placeCursor(int pattern, int row, int channel)
 {
     m_cursor.row = row;
     selectPattern(pattern);
@@ -388,7 +388,7 @@ void SongEditor::placeCursor(int pattern, int row, int channel)
 
 // --- Drawing ---------------------------------------------------------------------------------
 
-void SongEditor::draw()
+void PatternEditor::draw()
 {
     FmEngine& e = engine();
     const bool isPlaying = playing();
@@ -457,7 +457,7 @@ void SongEditor::draw()
     m_shell.flushBatch();
 }
 
-void SongEditor::drawSidePanelPart()
+void PatternEditor::drawSidePanelPart()
 {
     DrawBatch& batch = m_shell.batch();
     batch.reset();

@@ -2,7 +2,7 @@
 // flush to the GPU not measured) with the six operator panels and the diagram while a note of the
 // shown instrument sounds; and the path from a slider moved to the next note converting the new
 // values.
-#include "editors/instrument/instr_editor.h"
+#include "editors/instrument/instrument_editor.h"
 
 #include "screen_bench.h"
 
@@ -53,7 +53,7 @@ void BM_InstrEditorFrameWhileANoteSounds(benchmark::State& state)
         return;
     }
     FmEngine& engine = song.shell.engine();
-    InstrEditor editor(song.shell);
+    InstrumentEditor editor(song.shell);
     editor.resize(1366, 768);
     editor.activate();
     {
@@ -90,7 +90,7 @@ void BM_SliderDragToTheNextNote(benchmark::State& state)
         return;
     }
     FmEngine& engine = song.shell.engine();
-    InstrEditor editor(song.shell);
+    InstrumentEditor editor(song.shell);
     editor.resize(1366, 768);
     editor.activate();
     const Slider& volume = editor.panel(0).slider(kControlVolume);

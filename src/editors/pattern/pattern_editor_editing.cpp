@@ -3,10 +3,10 @@
 // themselves are in pattern/ and undo/; this maps the screen's input onto them.
 #include "editors/pattern/block_move.h"
 #include "editors/pattern/note_entry.h"
+#include "editors/pattern/pattern_editor.h"
 #include "editors/pattern/pattern_ops.h"
 #include "editors/pattern/search_replace.h"
 #include "editors/pattern/selection_ops.h"
-#include "editors/song_editor.h"
 #include "editors/undo/history_remap.h"
 #include "engine/fm_engine.h"
 #include "engine/sequencer.h"
@@ -21,7 +21,7 @@
 
 namespace quorvel {
 
-EditContext SongEditor::editContext()
+EditContext PatternEditor::editContext()
 {
     const ListBox& instruments = m_shell.instrumentList();
     const int instrument = instruments.count() > 0 ? instruments.current() : int(kEmpty);
@@ -29,7 +29,7 @@ EditContext SongEditor::editContext()
                        instrument};
 }
 
-CellCursor SongEditor::cellCursor() const
+CellCursor PatternEditor::cellCursor() const
 {
     CellCursor c;
     c.pattern = uint32_t(currentPattern());
@@ -39,12 +39,12 @@ CellCursor SongEditor::cellCursor() const
     return c;
 }
 
-SelectionBounds SongEditor::selectionBounds() const
+SelectionBounds PatternEditor::selectionBounds() const
 {
     return m_selection.bounds(patternRows());
 }
 
-PopupContext SongEditor::popupContext() const
+PopupContext PatternEditor::popupContext() const
 {
     PopupContext c;
     c.engine = &engine();
@@ -60,7 +60,7 @@ PopupContext SongEditor::popupContext() const
     return c;
 }
 
-void SongEditor::applyChange(const PatternChange& change)
+void PatternEditor::applyChange(const PatternChange& change)
 {
     if (change.stopPlayback && playing())
         m_shell.stopPlayback();
@@ -75,7 +75,7 @@ void SongEditor::applyChange(const PatternChange& change)
         refreshChannelText(c);
 }
 
-void SongEditor::applyListChange(const PatternListChange& change)
+void PatternEditor::applyListChange(const PatternListChange& change)
 {
     applyChange(change.change);
     FmEngine& e = engine();
@@ -95,7 +95,7 @@ void SongEditor::applyListChange(const PatternListChange& change)
 
 // Typed values and live notes go where the cursor is: the engine's position follows it first,
 // and the selection shrinks back to the cursor cell.
-void SongEditor::syncPositionToCursor()
+void PatternEditor::syncPositionToCursor()
 {
     if (!playing()) {
         setCursorRow(m_cursor.row);
@@ -105,7 +105,7 @@ void SongEditor::syncPositionToCursor()
         followPlayback(m_shell.input().mouseX);
 }
 
-void SongEditor::undo()
+void PatternEditor::undo()
 {
     const UndoResult r = undoPattern(engine(), m_histories, uint32_t(currentPattern()));
     if (!r.changed)
@@ -119,7 +119,7 @@ void SongEditor::undo()
     m_shell.setSongModified(true);
 }
 
-void SongEditor::redo()
+void PatternEditor::redo()
 {
     const UndoResult r = redoPattern(engine(), m_histories, uint32_t(currentPattern()));
     if (!r.changed)
@@ -133,21 +133,21 @@ void SongEditor::redo()
     m_shell.setSongModified(true);
 }
 
-void SongEditor::instrumentRemoved(int index, bool /*recordKept*/)
+void PatternEditor::instrumentRemoved(int index, bool /*recordKept*/)
 {
     removeInstrumentInHistories(m_histories, index);
     removeInstrumentInClipboard(m_clipboard, index);
     removeInstrumentInClipboard(m_patternClipboard, index);
 }
 
-void SongEditor::instrumentsReordered(const std::vector<int>& permutation)
+void PatternEditor::instrumentsReordered(const std::vector<int>& permutation)
 {
     reorderInstrumentsInHistories(m_histories, permutation);
     reorderInstrumentsInClipboard(m_clipboard, permutation);
     reorderInstrumentsInClipboard(m_patternClipboard, permutation);
 }
 
-void SongEditor::runSelectionOp(SelectionOp op, int value1, int value2)
+void PatternEditor::runSelectionOp(SelectionOp op, int value1, int value2)
 {
     EditContext context = editContext();
     SelectionOpArgs args;
@@ -158,7 +158,7 @@ void SongEditor::runSelectionOp(SelectionOp op, int value1, int value2)
     applyChange(applyToSelection(context, uint32_t(currentPattern()), selectionBounds(), args));
 }
 
-void SongEditor::paste()
+void PatternEditor::paste()
 {
     if (m_clipboard.empty())
         return;
@@ -177,7 +177,7 @@ void SongEditor::paste()
     }
 }
 
-void SongEditor::selectAll()
+void PatternEditor::selectAll()
 {
     m_cursor.setColumnIndex(0);
     setCursorRow(0);
@@ -188,7 +188,7 @@ void SongEditor::selectAll()
     placeCursorCell();
 }
 
-void SongEditor::openCellPopup()
+void PatternEditor::openCellPopup()
 {
     if (!m_popups || !patternCells())
         return;
@@ -212,7 +212,7 @@ void SongEditor::openCellPopup()
     }
 }
 
-void SongEditor::openSearch(bool repeat)
+void PatternEditor::openSearch(bool repeat)
 {
     // F3 after a search that found something goes on to the next match; otherwise (and with
     // Ctrl+F) the popup opens.
@@ -224,7 +224,7 @@ void SongEditor::openSearch(bool repeat)
         m_popups->showSearchReplace(popupContext());
 }
 
-void SongEditor::runPopupCommand(const PopupCommand& command)
+void PatternEditor::runPopupCommand(const PopupCommand& command)
 {
     EditContext context = editContext();
     const uint32_t pattern = uint32_t(currentPattern());
@@ -273,7 +273,7 @@ void SongEditor::runPopupCommand(const PopupCommand& command)
     }
 }
 
-void SongEditor::selectionMenuChoice(int item)
+void PatternEditor::selectionMenuChoice(int item)
 {
     if (!m_popups && item >= 3)
         return;
@@ -311,7 +311,7 @@ void SongEditor::selectionMenuChoice(int item)
     }
 }
 
-void SongEditor::patternListMenuChoice(int item)
+void PatternEditor::patternListMenuChoice(int item)
 {
     EditContext context = editContext();
     const uint32_t current = uint32_t(currentPattern());
@@ -338,7 +338,7 @@ void SongEditor::patternListMenuChoice(int item)
     }
 }
 
-void SongEditor::sizeButton(int action)
+void PatternEditor::sizeButton(int action)
 {
     EditContext context = editContext();
     const uint32_t pattern = uint32_t(currentPattern());
@@ -365,7 +365,7 @@ void SongEditor::sizeButton(int action)
 }
 
 // The end of a block drag: the block lands with its top-left cell at the outline's.
-void SongEditor::dropBlock(int column, int row, int mouseX)
+void PatternEditor::dropBlock(int column, int row, int mouseX)
 {
     m_moving = false;
     m_grid.setMoveOutline(false);
@@ -401,7 +401,7 @@ void SongEditor::dropBlock(int column, int row, int mouseX)
     placeCursorCell();
 }
 
-void SongEditor::enterNote(int note, int volume, int channel, bool fromMidi)
+void PatternEditor::enterNote(int note, int volume, int channel, bool fromMidi)
 {
     const UiInput& in = m_shell.input();
     if (channel < 0 || channel >= kChannelCount || m_cursor.column != kNoteColumn ||
@@ -434,7 +434,7 @@ void SongEditor::enterNote(int note, int volume, int channel, bool fromMidi)
     refreshChannelText(channel);
 }
 
-void SongEditor::typedCharacters(UiInput& in)
+void PatternEditor::typedCharacters(UiInput& in)
 {
     if (in.typedCount == 0)
         return;
@@ -471,7 +471,7 @@ void SongEditor::typedCharacters(UiInput& in)
     }
 }
 
-bool SongEditor::patternListKey(const ScreenEvent& event)
+bool PatternEditor::patternListKey(const ScreenEvent& event)
 {
     if (!m_list.listFocused(m_shell.input()))
         return false;
@@ -492,7 +492,7 @@ bool SongEditor::patternListKey(const ScreenEvent& event)
     return true;
 }
 
-bool SongEditor::editKey(const ScreenEvent& event)
+bool PatternEditor::editKey(const ScreenEvent& event)
 {
     EditContext context = editContext();
     const uint32_t pattern = uint32_t(currentPattern());

@@ -1,8 +1,8 @@
 #include "../../gui/gui_test_support.h"
 #include "../fake_shell.h"
 
-#include "editors/song_settings/general_editor.h"
 #include "editors/song_settings/song_settings.h"
+#include "editors/song_settings/song_settings_editor.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
 
@@ -13,7 +13,7 @@
 namespace quorvel {
 namespace {
 
-class GeneralEditorTest : public test::ToolkitTest {
+class SongSettingsEditorTest : public test::ToolkitTest {
   protected:
     void SetUp() override
     {
@@ -24,7 +24,7 @@ class GeneralEditorTest : public test::ToolkitTest {
         ASSERT_TRUE(insertPattern(e, 32, 1));
         setSongTempo(e, 100);
         e.rowsPerBeat = 8;
-        editor = std::make_unique<GeneralEditor>(shell);
+        editor = std::make_unique<SongSettingsEditor>(shell);
     }
 
     // One frame with the mouse at (x, y); `held` is the left button's state now.
@@ -47,10 +47,10 @@ class GeneralEditorTest : public test::ToolkitTest {
     }
 
     test::FakeShell shell;
-    std::unique_ptr<GeneralEditor> editor;
+    std::unique_ptr<SongSettingsEditor> editor;
 };
 
-TEST_F(GeneralEditorTest, TempoWaitsForTheReleaseAndZeroStoresOne)
+TEST_F(SongSettingsEditorTest, TempoWaitsForTheReleaseAndZeroStoresOne)
 {
     FmEngine& e = shell.engine();
     EXPECT_EQ(editor->tempo.value(), 100); // activate shows the song's tempo
@@ -70,7 +70,7 @@ TEST_F(GeneralEditorTest, TempoWaitsForTheReleaseAndZeroStoresOne)
     EXPECT_EQ(shell.modified, std::vector<bool>{true});
 }
 
-TEST_F(GeneralEditorTest, ReverberationEndsGiveHalfAndFullFeedback)
+TEST_F(SongSettingsEditorTest, ReverberationEndsGiveHalfAndFullFeedback)
 {
     FmEngine& e = shell.engine();
     const Slider& s = editor->reverb;
@@ -88,7 +88,7 @@ TEST_F(GeneralEditorTest, ReverberationEndsGiveHalfAndFullFeedback)
     EXPECT_EQ(editor->reverb.value(), 40);
 }
 
-TEST_F(GeneralEditorTest, RoomSizeReslicesTheReverbOncePerChange)
+TEST_F(SongSettingsEditorTest, RoomSizeReslicesTheReverbOncePerChange)
 {
     FmEngine& e = shell.engine();
     const Slider& s = editor->roomSize;
@@ -110,7 +110,7 @@ TEST_F(GeneralEditorTest, RoomSizeReslicesTheReverbOncePerChange)
     EXPECT_EQ(roomSizeSliderValue(e), 40);
 }
 
-TEST_F(GeneralEditorTest, TitleKeepsSixtyThreeCharactersAndHoldsBackNoteKeys)
+TEST_F(SongSettingsEditorTest, TitleKeepsSixtyThreeCharactersAndHoldsBackNoteKeys)
 {
     FmEngine& e = shell.engine();
     const sf::FloatRect box = editor->title.box().getGlobalBounds();
@@ -136,7 +136,7 @@ TEST_F(GeneralEditorTest, TitleKeepsSixtyThreeCharactersAndHoldsBackNoteKeys)
     EXPECT_EQ(e.title[63], '\0');
 }
 
-TEST_F(GeneralEditorTest, CommentsKeepOnlyTheLineBreaksTyped)
+TEST_F(SongSettingsEditorTest, CommentsKeepOnlyTheLineBreaksTyped)
 {
     FmEngine& e = shell.engine();
     const sf::FloatRect box = editor->comments.box().getGlobalBounds();
@@ -162,7 +162,7 @@ TEST_F(GeneralEditorTest, CommentsKeepOnlyTheLineBreaksTyped)
     EXPECT_EQ(editor->comments.text(), expected);
 }
 
-TEST_F(GeneralEditorTest, RowsPerQuarterNoteChangesTheSongLength)
+TEST_F(SongSettingsEditorTest, RowsPerQuarterNoteChangesTheSongLength)
 {
     FmEngine& e = shell.engine();
     const double before = songLength(e); // 96 rows at tempo 100, 8 rows a beat: 7.2 s

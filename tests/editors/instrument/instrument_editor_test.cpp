@@ -1,7 +1,7 @@
 #include "../fake_shell.h"
 
 #include "editors/algorithm/algorithm_presets.h"
-#include "editors/instrument/instr_editor.h"
+#include "editors/instrument/instrument_editor.h"
 #include "editors/instrument/operator_controls.h"
 #include "editors/undo/history_remap.h"
 #include "editors/undo/pattern_edit.h"
@@ -36,7 +36,7 @@ struct EditorShell : test::FakeShell {
     }
 };
 
-struct FakeHost : InstrEditorHost {
+struct FakeHost : InstrumentEditorHost {
     std::string library;
     std::string folder;
     std::string defaultLibraryInstrument() override { return library; }
@@ -60,7 +60,7 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-class InstrEditorTest : public ::testing::Test {
+class InstrumentEditorTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
@@ -110,10 +110,10 @@ class InstrEditorTest : public ::testing::Test {
 
     EditorShell shell;
     FakeHost host;
-    InstrEditor editor{shell};
+    InstrumentEditor editor{shell};
 };
 
-TEST_F(InstrEditorTest, MenusOfferTheirCommands)
+TEST_F(InstrumentEditorTest, MenusOfferTheirCommands)
 {
     auto items = [](const ContextMenu& m) {
         std::vector<std::string> out;
@@ -136,7 +136,7 @@ TEST_F(InstrEditorTest, MenusOfferTheirCommands)
     EXPECT_EQ(items(*editor.editMenu()), (Items{"Nothing to undo", "Redo"}));
 }
 
-TEST_F(InstrEditorTest, ASliderDragIsHeardOnTheNextNote)
+TEST_F(InstrumentEditorTest, ASliderDragIsHeardOnTheNextNote)
 {
     {
         EngineLock guard(engine().lock);
@@ -154,7 +154,7 @@ TEST_F(InstrEditorTest, ASliderDragIsHeardOnTheNextNote)
     EXPECT_EQ(engine().channels[0].operators[0].volume, 0);
 }
 
-TEST_F(InstrEditorTest, LevelBarsFollowTheChannelsPlayingTheShownInstrument)
+TEST_F(InstrumentEditorTest, LevelBarsFollowTheChannelsPlayingTheShownInstrument)
 {
     std::vector<float> audio(512);
     {
@@ -170,7 +170,7 @@ TEST_F(InstrEditorTest, LevelBarsFollowTheChannelsPlayingTheShownInstrument)
     EXPECT_EQ(editor.diagram().levels()[0], 0.0f); // nothing plays instrument 1
 }
 
-TEST_F(InstrEditorTest, TheFirstChangeCanBeUndoneAndRedone)
+TEST_F(InstrumentEditorTest, TheFirstChangeCanBeUndoneAndRedone)
 {
     const Instrument original = record(0);
     EXPECT_FALSE(editor.undo()); // nothing recorded yet
@@ -207,7 +207,7 @@ TEST_F(InstrEditorTest, TheFirstChangeCanBeUndoneAndRedone)
 // The keypad over a slider changes the instrument without a button: the change is recorded at
 // once, so it undoes, and a screen switch after a save finds nothing left to mark the song
 // changed.
-TEST_F(InstrEditorTest, AKeypadChangeIsRecordedAtOnce)
+TEST_F(InstrumentEditorTest, AKeypadChangeIsRecordedAtOnce)
 {
     const Slider& volume = editor.panel(2).slider(kControlVolume);
     const auto keypad = [&](UiKey key) {
@@ -230,7 +230,7 @@ TEST_F(InstrEditorTest, AKeypadChangeIsRecordedAtOnce)
     EXPECT_EQ(record(0).operators[2].volume, before / 2);
 }
 
-TEST_F(InstrEditorTest, HistoriesAreKeptPerInstrument)
+TEST_F(InstrumentEditorTest, HistoriesAreKeptPerInstrument)
 {
     drag(editor.panel(0).slider(kControlVolume), 0.0f);
     selectInstrument(1);
@@ -241,7 +241,7 @@ TEST_F(InstrEditorTest, HistoriesAreKeptPerInstrument)
     EXPECT_EQ(record(0).operators[0].volume, 0); // instrument 0 keeps its own change
 }
 
-TEST_F(InstrEditorTest, FixedSwitchesTheMultRangeAndLabel)
+TEST_F(InstrumentEditorTest, FixedSwitchesTheMultRangeAndLabel)
 {
     OperatorPanel& panel = editor.panel(1);
     click(panel.ratioButton());
@@ -260,7 +260,7 @@ TEST_F(InstrEditorTest, FixedSwitchesTheMultRangeAndLabel)
     EXPECT_EQ(record(0).operators[1].multiplier, 40);
 }
 
-TEST_F(InstrEditorTest, GlobalSlidersStoreTheirFields)
+TEST_F(InstrumentEditorTest, GlobalSlidersStoreTheirFields)
 {
     struct Case {
         int src;
@@ -285,7 +285,7 @@ TEST_F(InstrEditorTest, GlobalSlidersStoreTheirFields)
     EXPECT_EQ(editor.globals().kTarget().valueText().getString(), "Global");
 }
 
-TEST_F(InstrEditorTest, PresetsWriteTheRoutingAndCustomBringsTheOwnBack)
+TEST_F(InstrumentEditorTest, PresetsWriteTheRoutingAndCustomBringsTheOwnBack)
 {
     Instrument own = record(0);
     Slider& algorithm = editor.globals().algorithmSlider();
@@ -310,7 +310,7 @@ TEST_F(InstrEditorTest, PresetsWriteTheRoutingAndCustomBringsTheOwnBack)
     EXPECT_EQ(record(0).operators[3].volume, 12);
 }
 
-TEST_F(InstrEditorTest, PasteOperatorKeepsTheTargetsRouting)
+TEST_F(InstrumentEditorTest, PasteOperatorKeepsTheTargetsRouting)
 {
     editor.globals().algorithmSlider().pasteValue(0); // one chain: 1 -> 2 -> ... -> 6 -> out 3
     frame(0, 0, false, false);
@@ -338,7 +338,7 @@ TEST_F(InstrEditorTest, PasteOperatorKeepsTheTargetsRouting)
     EXPECT_EQ(record(0).operators[5].envHold, before.operators[5].envHold);
 }
 
-TEST_F(InstrEditorTest, ListPasteReplacesTheWholeRecordAndCanBeUndone)
+TEST_F(InstrumentEditorTest, ListPasteReplacesTheWholeRecordAndCanBeUndone)
 {
     const Instrument original = record(0);
     EXPECT_FALSE(editor.pasteInstrument(0)); // nothing copied yet
@@ -351,7 +351,7 @@ TEST_F(InstrEditorTest, ListPasteReplacesTheWholeRecordAndCanBeUndone)
     EXPECT_TRUE(sameBytes(record(0), original));
 }
 
-TEST_F(InstrEditorTest, ReorderingRewritesCellsAndMovesHistories)
+TEST_F(InstrumentEditorTest, ReorderingRewritesCellsAndMovesHistories)
 {
     ASSERT_TRUE(setPatternCount(engine(), 1));
     ASSERT_TRUE(resizePattern(engine(), 0, 4, false));
@@ -373,20 +373,22 @@ TEST_F(InstrEditorTest, ReorderingRewritesCellsAndMovesHistories)
 
 // An undo in the pattern editor after the instrument list changed restores cells naming the
 // instruments as they are numbered now, not as they were when the edit was made.
-TEST_F(InstrEditorTest, PatternUndoAfterAListChangeNamesTheRightInstruments)
+TEST_F(InstrumentEditorTest, PatternUndoAfterAListChangeNamesTheRightInstruments)
 {
     struct Case {
         const char* name;
-        bool (*change)(InstrEditor&);
+        bool (*change)(InstrumentEditor&);
         uint8_t restored[2]; // rows 0 and 1 of channel 0 after the pattern undo
     };
     const Case cases[] = {
-        {"instrument 1 removed", [](InstrEditor& e) { return e.removeInstrumentAt(1); }, {0, 1}},
+        {"instrument 1 removed",
+         [](InstrumentEditor& e) { return e.removeInstrumentAt(1); },
+         {0, 1}},
         {"the unused instrument 1 removed",
-         [](InstrEditor& e) { return e.removeUnused() == 1; },
+         [](InstrumentEditor& e) { return e.removeUnused() == 1; },
          {0, 1}},
         {"instrument 0 dragged to the end",
-         [](InstrEditor& e) { return e.moveInstrument(0, 2); },
+         [](InstrumentEditor& e) { return e.moveInstrument(0, 2); },
          {2, 1}},
     };
     // The pattern editor's part in this: its histories follow what the list tells.
@@ -433,7 +435,7 @@ TEST_F(InstrEditorTest, PatternUndoAfterAListChangeNamesTheRightInstruments)
     }
 }
 
-TEST_F(InstrEditorTest, RemoveUnusedKeepsUsedInstrumentsAndTheLastOne)
+TEST_F(InstrumentEditorTest, RemoveUnusedKeepsUsedInstrumentsAndTheLastOne)
 {
     ASSERT_TRUE(setPatternCount(engine(), 1));
     ASSERT_TRUE(setCell(engine(), 0, 0, 0, packCell(60, 1, 255, 255), 255));
@@ -453,7 +455,7 @@ TEST_F(InstrEditorTest, RemoveUnusedKeepsUsedInstrumentsAndTheLastOne)
     EXPECT_EQ(engine().instrumentCount, 1);
 }
 
-TEST_F(InstrEditorTest, AddLoadsFromTheLibraryNotTheWorkingFolder)
+TEST_F(InstrumentEditorTest, AddLoadsFromTheLibraryNotTheWorkingFolder)
 {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(saveInstrumentToBytes(engine(), 1, bytes));
@@ -471,7 +473,7 @@ TEST_F(InstrEditorTest, AddLoadsFromTheLibraryNotTheWorkingFolder)
     std::remove(tempPath("library_bell.qrvi").c_str());
 }
 
-TEST_F(InstrEditorTest, SaveAndLoadGiveTheSameBytesInAnotherSlot)
+TEST_F(InstrumentEditorTest, SaveAndLoadGiveTheSameBytesInAnotherSlot)
 {
     shell.dialogAnswer = tempPath("saved_bell"); // the extension is added
     host.folder = "/start/here/";
@@ -494,7 +496,7 @@ TEST_F(InstrEditorTest, SaveAndLoadGiveTheSameBytesInAnotherSlot)
     std::remove(shell.dialogAnswer.c_str());
 }
 
-TEST_F(InstrEditorTest, FailedLoadsLeaveTheInstrumentAndSayWhy)
+TEST_F(InstrumentEditorTest, FailedLoadsLeaveTheInstrumentAndSayWhy)
 {
     std::vector<uint8_t> good;
     ASSERT_TRUE(saveInstrumentToBytes(engine(), 1, good));
@@ -527,7 +529,7 @@ TEST_F(InstrEditorTest, FailedLoadsLeaveTheInstrumentAndSayWhy)
     EXPECT_FALSE(editor.undo());
 }
 
-TEST_F(InstrEditorTest, RemoveTakesTheInstrumentAndItsHistory)
+TEST_F(InstrumentEditorTest, RemoveTakesTheInstrumentAndItsHistory)
 {
     selectInstrument(1);
     drag(editor.panel(0).slider(kControlVolume), 0.0f);
@@ -537,7 +539,7 @@ TEST_F(InstrEditorTest, RemoveTakesTheInstrumentAndItsHistory)
     EXPECT_TRUE(editor.histories().at(1).empty());
 }
 
-TEST_F(InstrEditorTest, TheNameFieldKeepsNoteKeysAndShortcuts)
+TEST_F(InstrumentEditorTest, TheNameFieldKeepsNoteKeysAndShortcuts)
 {
     ScreenEvent key;
     key.type = ScreenEvent::Type::KeyPressed;
@@ -562,7 +564,7 @@ TEST_F(InstrEditorTest, TheNameFieldKeepsNoteKeysAndShortcuts)
     EXPECT_GT(shell.rebuilds, rebuilds);
 }
 
-TEST_F(InstrEditorTest, TemperamentPopupEditsTheCurrentInstrument)
+TEST_F(InstrumentEditorTest, TemperamentPopupEditsTheCurrentInstrument)
 {
     // The screen registered itself as the kind's owner; the router sets its builders like this.
     ASSERT_EQ(shell.popupOwners, std::vector<PopupOwner*>{&editor});
@@ -573,7 +575,7 @@ TEST_F(InstrEditorTest, TemperamentPopupEditsTheCurrentInstrument)
         [&](Popup& p) { editor.popupRestored(p, kind); });
     record(0).temperament[4] = -30;
     editor.activate();
-    click(editor.button(InstrEditor::kTemperament));
+    click(editor.button(InstrumentEditor::kTemperament));
     ASSERT_TRUE(popup.isOpen() && popup.kind() == kind);
     ASSERT_EQ(popup.sliderCount(), 12);
     EXPECT_EQ(popup.slider(4).value(), -30);
@@ -591,7 +593,7 @@ TEST_F(InstrEditorTest, TemperamentPopupEditsTheCurrentInstrument)
     EXPECT_EQ(record(0).temperament[4], -30);
 }
 
-TEST_F(InstrEditorTest, ZoomAndWindowWidthStretchThePanelsWithinTheRoom)
+TEST_F(InstrumentEditorTest, ZoomAndWindowWidthStretchThePanelsWithinTheRoom)
 {
     // Ctrl + wheel over the panels: 0.1 a notch, held within 0.7..1.5.
     auto wheel = [&](int notches) {
@@ -611,9 +613,9 @@ TEST_F(InstrEditorTest, ZoomAndWindowWidthStretchThePanelsWithinTheRoom)
     EXPECT_FLOAT_EQ(editor.zoom(), 1.3f);
     EXPECT_GT(editor.panel(0).width(), wide);
     wheel(9);
-    EXPECT_FLOAT_EQ(editor.zoom(), InstrEditor::kMaxZoom);
+    EXPECT_FLOAT_EQ(editor.zoom(), InstrumentEditor::kMaxZoom);
     wheel(-20);
-    EXPECT_FLOAT_EQ(editor.zoom(), InstrEditor::kMinZoom);
+    EXPECT_FLOAT_EQ(editor.zoom(), InstrumentEditor::kMinZoom);
     EXPECT_LT(editor.panel(0).width(), wide);
 
     // At every size the second column of panels ends left of the global controls, which end
@@ -640,7 +642,7 @@ TEST_F(InstrEditorTest, ZoomAndWindowWidthStretchThePanelsWithinTheRoom)
     }
 }
 
-TEST_F(InstrEditorTest, DrawsEveryPartInOneBatch)
+TEST_F(InstrumentEditorTest, DrawsEveryPartInOneBatch)
 {
     shell.flushes = 0;
     editor.draw();

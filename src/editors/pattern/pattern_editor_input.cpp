@@ -1,7 +1,7 @@
 // The pattern editor's per-frame input: the channel headers, scroll bars, wheel, pattern list,
 // the mouse in the grid, and the cursor keys.
 #include "devices/audio_meters.h"
-#include "editors/song_editor.h"
+#include "editors/pattern/pattern_editor.h"
 #include "engine/fm_engine.h"
 #include "engine/tables.h"
 #include "gui/ui_input.h"
@@ -15,7 +15,7 @@ namespace quorvel {
 
 // --- Per-frame input -------------------------------------------------------------------------
 
-void SongEditor::update()
+void PatternEditor::update()
 {
     UiInput& in = m_shell.input();
     m_editMenu.setAvailable(canUndo(m_histories, uint32_t(currentPattern())),
@@ -43,7 +43,7 @@ void SongEditor::update()
     }
 }
 
-void SongEditor::updateMenus(UiInput& in)
+void PatternEditor::updateMenus(UiInput& in)
 {
     if (m_selectionMenu.isOpen(in)) {
         const int item = m_selectionMenu.chosenItem(in);
@@ -75,7 +75,7 @@ void SongEditor::updateMenus(UiInput& in)
     }
 }
 
-void SongEditor::updateHeaders(UiInput& in)
+void PatternEditor::updateHeaders(UiInput& in)
 {
     const int savedX = in.mouseX;
     const int savedY = in.mouseY;
@@ -150,7 +150,7 @@ void SongEditor::updateHeaders(UiInput& in)
         applyMuteSolo();
 }
 
-void SongEditor::updateScrollBars(UiInput& in)
+void PatternEditor::updateScrollBars(UiInput& in)
 {
     const int rows = patternRows();
     m_verticalBar.update(in);
@@ -162,7 +162,7 @@ void SongEditor::updateScrollBars(UiInput& in)
                           false);
 }
 
-void SongEditor::updateWheel(UiInput& in)
+void PatternEditor::updateWheel(UiInput& in)
 {
     if (in.mouseY <= 167 || in.mouseX >= width() - 215)
         return;
@@ -181,7 +181,7 @@ void SongEditor::updateWheel(UiInput& in)
     }
 }
 
-void SongEditor::updatePatternList(UiInput& in)
+void PatternEditor::updatePatternList(UiInput& in)
 {
     const int savedX = in.mouseX;
     const int savedY = in.mouseY;
@@ -206,7 +206,7 @@ void SongEditor::updatePatternList(UiInput& in)
     }
 }
 
-void SongEditor::updateGridMouse(UiInput& in)
+void PatternEditor::updateGridMouse(UiInput& in)
 {
     const bool overGrid =
         in.mouseY > 167 && in.mouseY < height() - 16 && in.mouseX < width() - kRightMargin;
@@ -298,7 +298,7 @@ void SongEditor::updateGridMouse(UiInput& in)
 
 // --- Keys ------------------------------------------------------------------------------------
 
-void SongEditor::extendSelection(int columns, int rows)
+void PatternEditor::extendSelection(int columns, int rows)
 {
     const int rowsInPattern = patternRows();
     // The moving corner is the cell opposite the anchor.
@@ -325,7 +325,7 @@ void SongEditor::extendSelection(int columns, int rows)
     placeCursorCell();
 }
 
-void SongEditor::moveKey(int key, bool shift)
+void PatternEditor::moveKey(int key, bool shift)
 {
     const bool rowKeys = gridHasKeyboard();
     switch (key) {
@@ -368,7 +368,7 @@ void SongEditor::moveKey(int key, bool shift)
     }
 }
 
-void SongEditor::handleEvent(const ScreenEvent& event)
+void PatternEditor::handleEvent(const ScreenEvent& event)
 {
     bool wroteNoteOff = false;
     if (event.type == ScreenEvent::Type::KeyPressed && !playing() && !patternListKey(event)) {

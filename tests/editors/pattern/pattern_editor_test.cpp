@@ -1,6 +1,6 @@
-#include "fake_shell.h"
+#include "../fake_shell.h"
 
-#include "editors/song_editor.h"
+#include "editors/pattern/pattern_editor.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -10,10 +10,10 @@
 namespace quorvel {
 namespace {
 
-TEST(SongEditor, MuteTogglesApplyUntilASoloTakesOver)
+TEST(PatternEditor, MuteTogglesApplyUntilASoloTakesOver)
 {
     test::FakeShell shell;
-    SongEditor editor(shell);
+    PatternEditor editor(shell);
     FmEngine& engine = shell.engine();
     editor.setMute(3, true);
     editor.applyMuteSolo();
@@ -32,14 +32,14 @@ TEST(SongEditor, MuteTogglesApplyUntilASoloTakesOver)
         EXPECT_EQ(engine.channels[c].muted, 0u) << c;
 }
 
-TEST(SongEditor, GoToPatternStartKeepsPlaybackRunning)
+TEST(PatternEditor, GoToPatternStartKeepsPlaybackRunning)
 {
     test::FakeShell shell;
     FmEngine& engine = shell.engine();
     ASSERT_TRUE(insertPattern(engine, 32, 0));
     ASSERT_TRUE(insertPattern(engine, 32, 1));
     ASSERT_TRUE(setInstrumentCount(engine, 1));
-    SongEditor editor(shell);
+    PatternEditor editor(shell);
     editor.refreshSong();
     {
         // Playback has moved on to pattern 1 since the screen last read the song.
@@ -55,10 +55,10 @@ TEST(SongEditor, GoToPatternStartKeepsPlaybackRunning)
     EXPECT_TRUE(engine.playing.load());
 }
 
-TEST(SongEditor, PassesKeysOnToTheNoteKeys)
+TEST(PatternEditor, PassesKeysOnToTheNoteKeys)
 {
     test::FakeShell shell;
-    SongEditor editor(shell);
+    PatternEditor editor(shell);
     ScreenEvent key;
     key.type = ScreenEvent::Type::KeyPressed;
     key.key = 16;

@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "devices/audio_output.h"
 #include "devices/midi_input.h"
-#include "editors/settings/config_editor.h"
+#include "editors/settings/settings_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ struct Host : SettingsScreenHost {
     void rowHighlightChanged(int rows) override { highlights.push_back(rows); }
 };
 
-class ConfigEditorTest : public test::ToolkitTest {
+class SettingsEditorTest : public test::ToolkitTest {
   protected:
     void SetUp() override
     {
@@ -92,8 +92,8 @@ class ConfigEditorTest : public test::ToolkitTest {
         ASSERT_EQ(audio.openAudioDevice(0, 48000, 70, false), 48000);
         midi.buildMidiInputList();
         ASSERT_TRUE(presets.loadText("[defaultKeyboardMappings]\nQWERTY = 16,22,4,17\n").ok);
-        editor = std::make_unique<ConfigEditor>(
-            shell, ConfigEditorParts{settings, presets, &audio, &midi, host});
+        editor = std::make_unique<SettingsEditor>(
+            shell, SettingsEditorParts{settings, presets, &audio, &midi, host});
         editor->activate();
         frame(0, 0);
     }
@@ -134,10 +134,10 @@ class ConfigEditorTest : public test::ToolkitTest {
     MidiInput midi{midiBackend};
     IniDocument presets;
     Host host;
-    std::unique_ptr<ConfigEditor> editor;
+    std::unique_ptr<SettingsEditor> editor;
 };
 
-TEST_F(ConfigEditorTest, HighlightOfOneSaysDisabledAndTellsTheHost)
+TEST_F(SettingsEditorTest, HighlightOfOneSaysDisabledAndTellsTheHost)
 {
     const Slider& s = editor->defaults.rowHighlight;
     frame(s.x() + 1, s.y() + 5, true, false, true); // 4 -> 1 at once
@@ -152,7 +152,7 @@ TEST_F(ConfigEditorTest, HighlightOfOneSaysDisabledAndTellsTheHost)
     EXPECT_EQ(editor->defaults.highlightUnit().getString(), "rows");
 }
 
-TEST_F(ConfigEditorTest, ALatencyDragReopensOnceOnReleaseAndTheRateShowsInHertz)
+TEST_F(SettingsEditorTest, ALatencyDragReopensOnceOnReleaseAndTheRateShowsInHertz)
 {
     backend.opens.clear();
     const Slider& s = editor->audio.latency;
@@ -179,7 +179,7 @@ TEST_F(ConfigEditorTest, ALatencyDragReopensOnceOnReleaseAndTheRateShowsInHertz)
     EXPECT_EQ(rate.valueText().getString(), "44100");
 }
 
-TEST_F(ConfigEditorTest, ChoosingAnotherDeviceReopensOnItAndExclusiveModeIsNotOffered)
+TEST_F(SettingsEditorTest, ChoosingAnotherDeviceReopensOnItAndExclusiveModeIsNotOffered)
 {
     backend.opens.clear();
     const ListBox& list = editor->audio.devices;
@@ -193,7 +193,7 @@ TEST_F(ConfigEditorTest, ChoosingAnotherDeviceReopensOnItAndExclusiveModeIsNotOf
     EXPECT_EQ(list.current(), 1);
 }
 
-TEST_F(ConfigEditorTest, AssignedKeysMoveTheOtherKeyAndResetUnmapsTheSlot)
+TEST_F(SettingsEditorTest, AssignedKeysMoveTheOtherKeyAndResetUnmapsTheSlot)
 {
     KeyMapPanel& keys = editor->keyMap;
     // The QWERTY preset of the fixture: Q, W, E, R play C, C#, D, D#.
@@ -227,7 +227,7 @@ TEST_F(ConfigEditorTest, AssignedKeysMoveTheOtherKeyAndResetUnmapsTheSlot)
     EXPECT_EQ(keys.keys.itemText(0), "");
 }
 
-TEST_F(ConfigEditorTest, AMidiEntryClickedOpensThatInput)
+TEST_F(SettingsEditorTest, AMidiEntryClickedOpensThatInput)
 {
     const ListBox& list = editor->midi.inputs;
     ASSERT_EQ(list.count(), 3);

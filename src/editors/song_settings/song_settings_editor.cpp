@@ -1,4 +1,4 @@
-#include "editors/song_settings/general_editor.h"
+#include "editors/song_settings/song_settings_editor.h"
 
 #include "editors/song_settings/song_settings.h"
 #include "engine/fm_engine.h"
@@ -26,7 +26,7 @@ sf::Text blockText(const char* text, float x, float y)
 
 } // namespace
 
-GeneralEditor::GeneralEditor(ScreenShell& shell)
+SongSettingsEditor::SongSettingsEditor(ScreenShell& shell)
     : ScreenBase(shell, Colour::blockbg), tempo(50, 50, 0, 255, 120, 200, 0, "Tempo (BPM)"),
       globalVolume(300, 50, 0, 99, 60, 200, 0, "Global Volume"),
       reverb(550, 50, 0, 40, 4, 200, 0, "Room reverberation"),
@@ -52,7 +52,7 @@ GeneralEditor::GeneralEditor(ScreenShell& shell)
     activate();
 }
 
-void GeneralEditor::activate()
+void SongSettingsEditor::activate()
 {
     const FmEngine& engine = m_shell.engine();
     title.setText(songText(engine.title, sizeof engine.title));
@@ -70,7 +70,7 @@ void GeneralEditor::activate()
     m_tempoPending = false;
 }
 
-void GeneralEditor::update()
+void SongSettingsEditor::update()
 {
     UiInput& input = m_shell.input();
     FmEngine& engine = m_shell.engine();
@@ -113,12 +113,12 @@ void GeneralEditor::update()
     }
 }
 
-bool GeneralEditor::allowNotes() const
+bool SongSettingsEditor::allowNotes() const
 {
     return !title.focused() && !author.focused() && !comments.focused();
 }
 
-void GeneralEditor::draw()
+void SongSettingsEditor::draw()
 {
     DrawBatch& batch = m_shell.batch();
     batch.reset();

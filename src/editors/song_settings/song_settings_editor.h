@@ -11,9 +11,9 @@
 
 namespace quorvel {
 
-class GeneralEditor : public ScreenBase {
+class SongSettingsEditor : public ScreenBase {
   public:
-    explicit GeneralEditor(ScreenShell& shell);
+    explicit SongSettingsEditor(ScreenShell& shell);
 
     void draw() override;
     void update() override;

@@ -1,4 +1,4 @@
-#include "editors/settings/config_editor.h"
+#include "editors/settings/settings_editor.h"
 
 #include "config/settings.h"
 #include "gui/draw_batch.h"
@@ -10,14 +10,14 @@ namespace {
 constexpr int kSidePanelWidth = 215;
 }
 
-ConfigEditor::ConfigEditor(ScreenShell& shell, const ConfigEditorParts& parts)
+SettingsEditor::SettingsEditor(ScreenShell& shell, const SettingsEditorParts& parts)
     : ScreenBase(shell, Colour::blockbg), midi(parts.midi), audio(parts.settings, parts.audio),
       defaults(parts.settings), keyMap(parts.settings.keyMap, parts.keyboardPresets),
       m_host(parts.host)
 {
 }
 
-void ConfigEditor::activate()
+void SettingsEditor::activate()
 {
     midi.load();
     audio.load();
@@ -25,7 +25,7 @@ void ConfigEditor::activate()
     keyMap.load();
 }
 
-void ConfigEditor::update()
+void SettingsEditor::update()
 {
     UiInput& input = m_shell.input();
     // A pending reopen still happens when the button is let go over the side panel.
@@ -41,19 +41,19 @@ void ConfigEditor::update()
     audio.update(input);
 }
 
-void ConfigEditor::handleEvent(const ScreenEvent& event)
+void SettingsEditor::handleEvent(const ScreenEvent& event)
 {
     if (event.type == ScreenEvent::Type::KeyPressed && keyMap.active())
         keyMap.keyPressed(event.key);
     ScreenBase::handleEvent(event);
 }
 
-bool ConfigEditor::allowNotes() const
+bool SettingsEditor::allowNotes() const
 {
     return !defaults.theme.focused() && !keyMap.active();
 }
 
-void ConfigEditor::draw()
+void SettingsEditor::draw()
 {
     DrawBatch& batch = m_shell.batch();
     batch.reset();

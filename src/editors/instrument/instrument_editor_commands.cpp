@@ -1,6 +1,6 @@
 // The instrument editor's commands: the instrument list and the clipboards, the instrument files,
 // and the temperament popup.
-#include "editors/instrument/instr_editor.h"
+#include "editors/instrument/instrument_editor.h"
 #include "editors/instrument/instrument_list_ops.h"
 #include "engine/fm_engine.h"
 #include "engine/instrument_order.h"
@@ -34,7 +34,7 @@ const char* const kTemperamentNames[12] = {"C",  "C#", "D",       "D# / Eb", "E"
 
 // --- The instrument list and clipboard commands ---------------------------------------------
 
-bool InstrEditor::copyInstrument(int index)
+bool InstrumentEditor::copyInstrument(int index)
 {
     FmEngine& engine = m_shell.engine();
     EngineLock guard(engine.lock);
@@ -44,7 +44,7 @@ bool InstrEditor::copyInstrument(int index)
     return true;
 }
 
-bool InstrEditor::pasteInstrument(int index)
+bool InstrumentEditor::pasteInstrument(int index)
 {
     if (!m_clipboard.filled)
         return false;
@@ -62,7 +62,7 @@ bool InstrEditor::pasteInstrument(int index)
     return true;
 }
 
-bool InstrEditor::removeInstrumentAt(int index)
+bool InstrumentEditor::removeInstrumentAt(int index)
 {
     FmEngine& engine = m_shell.engine();
     if (index < 0 || index >= engine.instrumentCount)
@@ -79,7 +79,7 @@ bool InstrEditor::removeInstrumentAt(int index)
     return true;
 }
 
-bool InstrEditor::addInstrument()
+bool InstrumentEditor::addInstrument()
 {
     recordInstrument();
     FmEngine& engine = m_shell.engine();
@@ -97,7 +97,7 @@ bool InstrEditor::addInstrument()
     return true;
 }
 
-int InstrEditor::removeUnused()
+int InstrumentEditor::removeUnused()
 {
     recordInstrument();
     const std::vector<int> removed = removeUnusedInstruments(m_shell.engine(), m_histories);
@@ -114,7 +114,7 @@ int InstrEditor::removeUnused()
     return int(removed.size());
 }
 
-bool InstrEditor::moveInstrument(int from, int to)
+bool InstrumentEditor::moveInstrument(int from, int to)
 {
     recordInstrument();
     const int count = m_shell.engine().instrumentCount;
@@ -131,7 +131,7 @@ bool InstrEditor::moveInstrument(int from, int to)
     return true;
 }
 
-void InstrEditor::copyOperator(int op)
+void InstrumentEditor::copyOperator(int op)
 {
     if (m_shown < 0)
         return;
@@ -140,7 +140,7 @@ void InstrEditor::copyOperator(int op)
     m_operatorClipboard.copy(engine.instruments[static_cast<size_t>(m_shown)], op);
 }
 
-void InstrEditor::pasteOperator(int op)
+void InstrumentEditor::pasteOperator(int op)
 {
     if (!m_operatorClipboard.filled || m_shown < 0)
         return;
@@ -151,7 +151,7 @@ void InstrEditor::pasteOperator(int op)
     replaceRecord(record, before);
 }
 
-void InstrEditor::pasteEnvelope(int op)
+void InstrumentEditor::pasteEnvelope(int op)
 {
     if (!m_operatorClipboard.filled || m_shown < 0)
         return;
@@ -164,7 +164,7 @@ void InstrEditor::pasteEnvelope(int op)
 
 // --- Files ----------------------------------------------------------------------------------
 
-FileDialogRequest InstrEditor::instrumentDialog(bool save) const
+FileDialogRequest InstrumentEditor::instrumentDialog(bool save) const
 {
     FileDialogRequest request;
     request.save = save;
@@ -175,7 +175,7 @@ FileDialogRequest InstrEditor::instrumentDialog(bool save) const
     return request;
 }
 
-void InstrEditor::saveCommand()
+void InstrumentEditor::saveCommand()
 {
     if (!m_host || m_shown < 0)
         return;
@@ -189,7 +189,7 @@ void InstrEditor::saveCommand()
         m_shell.popup().show(PopupKind::SaveFailed);
 }
 
-void InstrEditor::loadCommand()
+void InstrumentEditor::loadCommand()
 {
     if (!m_host || m_shown < 0)
         return;
@@ -200,13 +200,13 @@ void InstrEditor::loadCommand()
     loadFromFile(path);
 }
 
-bool InstrEditor::saveToFile(const std::string& path)
+bool InstrumentEditor::saveToFile(const std::string& path)
 {
     recordInstrument();
     return m_shown >= 0 && saveInstrument(m_shell.engine(), path, m_shown) == 1;
 }
 
-bool InstrEditor::loadFromFile(const std::string& path)
+bool InstrumentEditor::loadFromFile(const std::string& path)
 {
     if (m_shown < 0)
         return false;
@@ -230,7 +230,7 @@ bool InstrEditor::loadFromFile(const std::string& path)
 
 // --- The popups -----------------------------------------------------------------------------
 
-void InstrEditor::buildPopup(Popup& popup, PopupKind kind)
+void InstrumentEditor::buildPopup(Popup& popup, PopupKind kind)
 {
     if (kind != PopupKind::Temperament)
         return;
@@ -241,7 +241,7 @@ void InstrEditor::buildPopup(Popup& popup, PopupKind kind)
     popup.addButton(250, 88, "Reset");
 }
 
-void InstrEditor::popupRestored(Popup& popup, PopupKind kind)
+void InstrumentEditor::popupRestored(Popup& popup, PopupKind kind)
 {
     // The sliders show the instrument's tuning, not what they held when last closed.
     FmEngine& engine = m_shell.engine();
@@ -254,7 +254,7 @@ void InstrEditor::popupRestored(Popup& popup, PopupKind kind)
         popup.slider(i).setValue(record.temperament[i]);
 }
 
-void InstrEditor::setTemperament(int pitchClass, int cents)
+void InstrumentEditor::setTemperament(int pitchClass, int cents)
 {
     FmEngine& engine = m_shell.engine();
     if (m_shown < 0 || pitchClass < 0 || pitchClass >= 12)
@@ -269,7 +269,7 @@ void InstrEditor::setTemperament(int pitchClass, int cents)
     m_shell.setSongModified(true);
 }
 
-bool InstrEditor::popupEvent(Popup& popup, const PopupEvent& event)
+bool InstrumentEditor::popupEvent(Popup& popup, const PopupEvent& event)
 {
     if (event.kind != PopupKind::Temperament)
         return false;

@@ -18,7 +18,7 @@ class IniDocument;
 class MidiInput;
 struct Settings;
 
-struct ConfigEditorParts {
+struct SettingsEditorParts {
     Settings& settings;
     const IniDocument& keyboardPresets;
     AudioOutput* audio = nullptr; // null without an audio library
@@ -26,9 +26,9 @@ struct ConfigEditorParts {
     SettingsScreenHost& host;
 };
 
-class ConfigEditor : public ScreenBase {
+class SettingsEditor : public ScreenBase {
   public:
-    ConfigEditor(ScreenShell& shell, const ConfigEditorParts& parts);
+    SettingsEditor(ScreenShell& shell, const SettingsEditorParts& parts);
 
     void draw() override;
     void update() override;

@@ -30,9 +30,9 @@ namespace quorvel {
 class Popup;
 struct PopupEvent;
 
-class SongEditor : public ScreenBase, public InstrumentNumbersFollower {
+class PatternEditor : public ScreenBase, public InstrumentNumbersFollower {
   public:
-    explicit SongEditor(ScreenShell& shell);
+    explicit PatternEditor(ScreenShell& shell);
 
     void draw() override;
     void update() override;
@@ -145,7 +145,7 @@ class SongEditor : public ScreenBase, public InstrumentNumbersFollower {
     void moveKey(int key, bool shift);
     void extendSelection(int columns, int rows);
 
-    // Editing (song_editor_editing.cpp).
+    // Editing (pattern_editor_editing.cpp).
     EditContext editContext();
     CellCursor cellCursor() const;
     SelectionBounds selectionBounds() const;

@@ -28,7 +28,7 @@ namespace quorvel {
 
 // What the instrument editor needs of the program beyond the screens' shell: where the instrument
 // library lies and the folder its dialogs start in.
-class InstrEditorHost {
+class InstrumentEditorHost {
   public:
     // The library file "Add" loads: the program's own instruments folder and the General MIDI
     // table's default melodic instrument, wherever the program was started from.
@@ -38,10 +38,10 @@ class InstrEditorHost {
     virtual void setLastInstrumentFolder(const std::string& folder) = 0;
 
   protected:
-    ~InstrEditorHost() = default;
+    ~InstrumentEditorHost() = default;
 };
 
-class InstrEditor final : public ScreenBase, public PopupOwner {
+class InstrumentEditor final : public ScreenBase, public PopupOwner {
   public:
     enum MenuItem : int { kMenuCopy = 0, kMenuPaste = 1, kMenuRemove = 2 };
     enum OperatorMenuItem : int {
@@ -53,8 +53,8 @@ class InstrEditor final : public ScreenBase, public PopupOwner {
     static constexpr float kMinZoom = 0.7f;
     static constexpr float kMaxZoom = 1.5f;
 
-    explicit InstrEditor(ScreenShell& shell);
-    void setHost(InstrEditorHost* host) { m_host = host; }
+    explicit InstrumentEditor(ScreenShell& shell);
+    void setHost(InstrumentEditorHost* host) { m_host = host; }
     // Told of every removal and reorder of the song's instruments (the pattern editor's histories
     // and clipboards, the MIDI export's choices), in the order they were added.
     void addNumbersFollower(InstrumentNumbersFollower* follower)
@@ -156,7 +156,7 @@ class InstrEditor final : public ScreenBase, public PopupOwner {
     bool updateZoom(UiInput& input);
     void setTemperament(int pitchClass, int cents);
 
-    InstrEditorHost* m_host = nullptr;
+    InstrumentEditorHost* m_host = nullptr;
     std::vector<InstrumentNumbersFollower*> m_numbersFollowers;
     std::array<OperatorPanel, kOperatorCount> m_panels;
     GlobalControls m_globals;

@@ -1,7 +1,7 @@
 // Sections: construction and layout; activate and writing back; the frame; keys; undo; drawing.
 // The commands on the instrument list, the clipboards, the files and the temperament popup are in
-// instr_editor_commands.cpp.
-#include "editors/instrument/instr_editor.h"
+// instrument_editor_commands.cpp.
+#include "editors/instrument/instrument_editor.h"
 
 #include "editors/algorithm/algorithm_presets.h"
 #include "editors/instrument/operator_controls.h"
@@ -44,7 +44,7 @@ void copyRouting(const Instrument& from, Instrument& to)
 
 // --- Construction and layout ----------------------------------------------------------------
 
-InstrEditor::InstrEditor(ScreenShell& shell)
+InstrumentEditor::InstrumentEditor(ScreenShell& shell)
     : ScreenBase(shell, Colour::blockbg), m_buttons{Button(0, 0, -1, 4, "Save"),
                                                     Button(0, 0, -1, 4, "Load"),
                                                     Button(0, 0, -1, 4, "Temperament"),
@@ -64,13 +64,13 @@ InstrEditor::InstrEditor(ScreenShell& shell)
     layout();
 }
 
-void InstrEditor::resize(int width, int height)
+void InstrumentEditor::resize(int width, int height)
 {
     ScreenBase::resize(width, height);
     layout();
 }
 
-void InstrEditor::layout()
+void InstrumentEditor::layout()
 {
     const int w = width();
     const int h = height();
@@ -108,7 +108,7 @@ void InstrEditor::layout()
                           4);
 }
 
-int InstrEditor::selected()
+int InstrumentEditor::selected()
 {
     const int count = m_shell.engine().instrumentCount;
     if (count == 0)
@@ -118,7 +118,7 @@ int InstrEditor::selected()
 
 // --- Activate and writing back --------------------------------------------------------------
 
-void InstrEditor::activate()
+void InstrumentEditor::activate()
 {
     FmEngine& engine = m_shell.engine();
     // A change still waiting for the button's release belongs to the instrument it was made on.
@@ -145,7 +145,7 @@ void InstrEditor::activate()
     refreshDiagramLooks();
 }
 
-void InstrEditor::songReplaced()
+void InstrumentEditor::songReplaced()
 {
     m_changed = false;
     m_shown = -1;
@@ -153,7 +153,7 @@ void InstrEditor::songReplaced()
     activate();
 }
 
-void InstrEditor::writeBack()
+void InstrumentEditor::writeBack()
 {
     const int index = m_shown;
     FmEngine& engine = m_shell.engine();
@@ -173,7 +173,7 @@ void InstrEditor::writeBack()
     m_shell.setSongModified(true);
 }
 
-void InstrEditor::applyRecord(const Instrument& record)
+void InstrumentEditor::applyRecord(const Instrument& record)
 {
     FmEngine& engine = m_shell.engine();
     const int index = m_shown;
@@ -191,7 +191,7 @@ void InstrEditor::applyRecord(const Instrument& record)
     m_shell.setSongModified(true);
 }
 
-Instrument InstrEditor::current()
+Instrument InstrumentEditor::current()
 {
     FmEngine& engine = m_shell.engine();
     EngineLock guard(engine.lock);
@@ -200,7 +200,7 @@ Instrument InstrEditor::current()
     return engine.instruments[static_cast<size_t>(m_shown)];
 }
 
-void InstrEditor::replaceRecord(const Instrument& record, const Instrument& before)
+void InstrumentEditor::replaceRecord(const Instrument& record, const Instrument& before)
 {
     applyRecord(record);
     // One change from what the instrument was before, so one undo brings it back.
@@ -209,7 +209,7 @@ void InstrEditor::replaceRecord(const Instrument& record, const Instrument& befo
     recordInstrument();
 }
 
-void InstrEditor::chooseAlgorithm(int value)
+void InstrumentEditor::chooseAlgorithm(int value)
 {
     if (value < kPresetCount) {
         applyPreset(m_diagram.graph(), value);
@@ -221,14 +221,14 @@ void InstrEditor::chooseAlgorithm(int value)
     writeBack();
 }
 
-void InstrEditor::refreshDiagramLooks()
+void InstrumentEditor::refreshDiagramLooks()
 {
     for (int k = 0; k < kOperatorCount; ++k)
         m_diagram.setMuted(k, m_panels[static_cast<size_t>(k)].muted());
     m_diagram.setFeedback(m_globals.feedbackSource().value() - 1, m_globals.feedback().value() > 0);
 }
 
-void InstrEditor::readLevels()
+void InstrumentEditor::readLevels()
 {
     // The highest envelope of each operator over the channels sounding this instrument. The audio
     // thread writes them under the lock; while it renders, the bars keep last frame's values
@@ -252,7 +252,7 @@ void InstrEditor::readLevels()
 
 // --- The frame ------------------------------------------------------------------------------
 
-void InstrEditor::update()
+void InstrumentEditor::update()
 {
     UiInput& input = m_shell.input();
     if (selected() != m_shown)
@@ -303,7 +303,7 @@ void InstrEditor::update()
     readLevels();
 }
 
-bool InstrEditor::updateZoom(UiInput& input)
+bool InstrumentEditor::updateZoom(UiInput& input)
 {
     if (input.wheelY == 0 || !input.key(UiKey::Ctrl) || input.mouseY <= 167 ||
         input.mouseX >= width() - kSidePanelWidth)
@@ -317,7 +317,7 @@ bool InstrEditor::updateZoom(UiInput& input)
     return true;
 }
 
-void InstrEditor::handleMenus(UiInput& input)
+void InstrumentEditor::handleMenus(UiInput& input)
 {
     if (m_shown >= 0) {
         const InstrumentHistory& history = m_histories.at(m_shown);
@@ -342,7 +342,7 @@ void InstrEditor::handleMenus(UiInput& input)
     }
 }
 
-void InstrEditor::handleButtons(UiInput& input)
+void InstrumentEditor::handleButtons(UiInput& input)
 {
     for (int i : {kSave, kLoad, kTemperament}) {
         m_buttons[static_cast<size_t>(i)].update(input);
@@ -375,7 +375,7 @@ void InstrEditor::handleButtons(UiInput& input)
 
 // --- Keys -----------------------------------------------------------------------------------
 
-void InstrEditor::handleEvent(const ScreenEvent& event)
+void InstrumentEditor::handleEvent(const ScreenEvent& event)
 {
     m_shell.handleNoteKeys(event, allowNotes());
     if (event.type != ScreenEvent::Type::KeyPressed || !event.control || m_globals.nameFocused())
@@ -412,7 +412,7 @@ void InstrEditor::handleEvent(const ScreenEvent& event)
 
 // --- Undo -----------------------------------------------------------------------------------
 
-void InstrEditor::recordInstrument()
+void InstrumentEditor::recordInstrument()
 {
     if (!m_changed)
         return;
@@ -430,7 +430,7 @@ void InstrEditor::recordInstrument()
     m_shell.setSongModified(true);
 }
 
-bool InstrEditor::undo()
+bool InstrumentEditor::undo()
 {
     recordInstrument();
     if (m_shown < 0)
@@ -442,7 +442,7 @@ bool InstrEditor::undo()
     return true;
 }
 
-bool InstrEditor::redo()
+bool InstrumentEditor::redo()
 {
     recordInstrument();
     if (m_shown < 0)
@@ -456,7 +456,7 @@ bool InstrEditor::redo()
 
 // --- Drawing --------------------------------------------------------------------------------
 
-void InstrEditor::draw()
+void InstrumentEditor::draw()
 {
     DrawBatch& batch = m_shell.batch();
     batch.reset();
@@ -472,7 +472,7 @@ void InstrEditor::draw()
     m_shell.flushBatch();
 }
 
-void InstrEditor::drawListButtons(DrawBatch& batch) const
+void InstrumentEditor::drawListButtons(DrawBatch& batch) const
 {
     batch.addButton(m_buttons[kAdd]);
     batch.addButton(m_buttons[kRemoveUnused]);
