@@ -13,10 +13,11 @@ packages=(
     libfreetype-dev zlib1g-dev
     # the program icon at every size, drawn from its SVG; the desktop's file types and menus
     librsvg2-bin shared-mime-info desktop-file-utils
-    # tests, benchmarks and fuzzing
+    # tests, benchmarks and fuzzing; the format check lists the tracked files with git; llvm brings
+    # the symbolizer that names the functions in the sanitizers' reports
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libasound2-plugins alsa-utils
     imagemagick
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev llvm clang-format git
 )
 
 missing=()
