@@ -66,6 +66,12 @@ void renderBlockAvx2(FmEngine& engine, float* out, int frames) noexcept;
 uint32_t settledCarriersAvx2(FmEngine& engine, uint32_t active) noexcept;
 #endif
 
+// The first pass of the block's control update (LFO, envelopes, carrier sums, pitch envelopes) of
+// the active channels. `settle`, when given, does the carrier sums of the channels whose envelopes
+// all hold, lane-wise, and returns them. Returns the channels that were active (bit c).
+using SettleCarriers = uint32_t (*)(FmEngine& engine, uint32_t active) noexcept;
+uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept;
+
 // render with a given block renderer (the public render picks one for the CPU).
 void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block) noexcept;
 BlockRenderer selectedBlockRenderer() noexcept;

@@ -13,6 +13,28 @@
 
 namespace quorvel {
 
+// The routing's key and schedule, worked out when an instrument loads.
+void classifyRouting(Channel& channel) noexcept
+{
+    const auto bits = [](uint8_t slot) { return static_cast<uint64_t>(slot ^ kSignalZero); };
+    uint64_t sources = 0, buses = 0;
+    bool feedForward = channel.feedbackSource == 0 || channel.feedbackSource == kSignalZero;
+    for (int k = 0; k < kOperatorCount; ++k) {
+        const ChannelOperator& op = channel.operators[k];
+        sources |= (bits(op.modulatorA) | bits(op.modulatorB) << 3 | bits(op.mixSource) << 6)
+                   << (9 * k);
+        if (k < 4)
+            buses |= bits(op.busSource) << (3 * k);
+        const bool earlierA = op.modulatorA < k || op.modulatorA == kSignalZero;
+        const bool earlierB = op.modulatorB < k || op.modulatorB == kSignalZero;
+        feedForward = feedForward && earlierA && earlierB;
+    }
+    static_assert(kOperatorCount * 9 <= 64 && kSignalCount == 8);
+    channel.routingKey[0] = sources;
+    channel.routingKey[1] = buses | bits(channel.feedbackSource) << 12;
+    channel.feedForward = feedForward;
+}
+
 namespace {
 
 // Operator bytes name signal slots 0..5; anything else (a damaged or unclamped record) reads zero.
