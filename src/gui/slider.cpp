@@ -19,6 +19,7 @@ Slider::Slider(int x, int y, int min, int max, int value, int width, int display
     m_label.setFillColor(t[Colour::slidertitle]);
     m_valueText.setFillColor(t[Colour::slidervalue]);
     m_label.setPosition(static_cast<float>(x + 4), static_cast<float>(y));
+    setLabel(label);
     setValue(value);
 }
 
@@ -64,7 +65,45 @@ void Slider::place(int x, int y)
 
 void Slider::setLabel(const std::string& label)
 {
-    m_label.setString(sf::String::fromUtf8(label.begin(), label.end()));
+    m_fullLabel = sf::String::fromUtf8(label.begin(), label.end());
+    m_label.setString(m_fullLabel);
+    m_fullLabelWidth = m_label.getLocalBounds().width;
+    fitLabel();
+}
+
+void Slider::setTextSize(unsigned size)
+{
+    if (size == m_label.getCharacterSize())
+        return;
+    m_label.setCharacterSize(size);
+    m_valueText.setCharacterSize(size);
+    m_label.setString(m_fullLabel);
+    m_fullLabelWidth = m_label.getLocalBounds().width;
+    alignValueText();
+}
+
+void Slider::fitLabel()
+{
+    // The gap a reader needs to see label and value as two words.
+    constexpr float kGap = 6;
+    const float room = m_valueText.getPosition().x - kGap - m_label.getPosition().x;
+    if (m_fullLabelWidth <= room || m_fullLabel.isEmpty()) {
+        if (m_label.getString() != m_fullLabel)
+            m_label.setString(m_fullLabel);
+        return;
+    }
+    sf::String text = m_fullLabel;
+    while (text.getSize() > 1) {
+        text.erase(text.getSize() - 1);
+        // A cut word ends in its last letter and the dot, never in a space.
+        while (text.getSize() > 1 && text[text.getSize() - 1] == ' ')
+            text.erase(text.getSize() - 1);
+        m_label.setString(text + ".");
+        if (m_label.getLocalBounds().width <= room)
+            return;
+    }
+    // Not even a letter fits: the value alone is clearer than letters over it.
+    m_label.setString("");
 }
 
 void Slider::pasteValue(int v)
@@ -92,6 +131,7 @@ void Slider::alignValueText()
     const float textWidth = m_valueText.getLocalBounds().width;
     m_valueText.setPosition(std::round(static_cast<float>(m_x + m_width) - textWidth - 2.f),
                             static_cast<float>(m_y));
+    fitLabel();
 }
 
 bool Slider::update(UiInput& input)

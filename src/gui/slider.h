@@ -1,5 +1,6 @@
 // A horizontal value slider 19 units high: label on the left, value text on the right, a bar
-// from zero (or from min when min is negative) to the value.
+// from zero (or from min when min is negative) to the value. A label too long for the room left
+// of the value is shortened and ends in ".", so the two never touch.
 #pragma once
 
 #include "gui/context_menu.h"
@@ -30,6 +31,8 @@ class Slider {
     void setWidth(int w);
     void place(int x, int y);
     void setLabel(const std::string& label);
+    // The size of both texts (kTextSize unless a narrowed panel asks for less).
+    void setTextSize(unsigned size);
     // Sets the value from outside (the value menu's Paste): the next update reports a change.
     void pasteValue(int v);
 
@@ -53,6 +56,7 @@ class Slider {
   private:
     void layoutBar();
     void alignValueText();
+    void fitLabel();
 
     int m_x = 0;
     int m_y = 0;
@@ -66,6 +70,8 @@ class Slider {
     bool m_pasted = false;
     sf::Text m_label;
     sf::Text m_valueText;
+    sf::String m_fullLabel;
+    float m_fullLabelWidth = 0;
 };
 
 // The shared "Copy" / "Paste" menu of slider values (right click on a slider).

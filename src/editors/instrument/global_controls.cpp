@@ -2,6 +2,7 @@
 
 #include "editors/algorithm/algorithm_presets.h"
 #include "editors/algorithm/diagram_layout.h"
+#include "editors/instrument/operator_panel.h"
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
@@ -102,6 +103,9 @@ void GlobalControls::layout(int x, int top, int bottom, int feedbackX, int sourc
     m_algorithm.setWidth(200);
     m_diagramTop = top + 154;
 
+    // Feedback and its source stand over operator 1's panel and narrow with it.
+    m_feedback.setTextSize(panelTextSize(widthFactor));
+    m_source.setTextSize(panelTextSize(widthFactor));
     m_feedback.place(feedbackX, feedbackY);
     m_feedback.setWidth(static_cast<int>(std::lround(105 * widthFactor)));
     m_source.place(sourceX, feedbackY);

@@ -49,6 +49,15 @@ std::string utf8(char32_t c)
 
 } // namespace
 
+unsigned panelTextSize(float widthFactor)
+{
+    constexpr unsigned kSmallest = 10;
+    if (widthFactor >= 1)
+        return kTextSize;
+    const long size = std::lround(static_cast<float>(kTextSize) * widthFactor);
+    return static_cast<unsigned>(std::max<long>(kSmallest, size));
+}
+
 struct OperatorPanel::Texts {
     sf::Text title;
     std::array<sf::Text, kSectionCount> sections;
@@ -98,12 +107,19 @@ void OperatorPanel::layout(int x, int y, float widthFactor)
     m_y = y;
     m_factor = widthFactor;
     m_width = static_cast<int>(std::lround(kWidth * widthFactor));
+    // A panel narrower than at zoom 1 draws its texts smaller in step, down to the size the
+    // pattern grid uses at its smallest zoom, so titles and labels keep clear of their neighbours.
+    const unsigned textSize = panelTextSize(widthFactor);
     const OperatorControl* table = operatorControls();
     for (size_t i = 0; i < m_sliders.size(); ++i) {
         const OperatorControl& c = table[i];
+        m_sliders[i].setTextSize(textSize);
         m_sliders[i].place(px(c.x), y + c.y);
         m_sliders[i].setWidth(static_cast<int>(std::lround(c.width * widthFactor)));
     }
+    m_texts->title.setCharacterSize(textSize);
+    for (sf::Text& section : m_texts->sections)
+        section.setCharacterSize(textSize);
     m_muteButton.place(px(160) - 2, y + 5, -1, 0);
     m_loopButton.place(px(0), y + 130, -1, 0);
     m_ratioButton.place(px(271), y + 30, -1, 1);

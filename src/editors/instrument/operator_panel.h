@@ -15,6 +15,10 @@ namespace quorvel {
 class DrawBatch;
 struct UiInput;
 
+// The character size of a panel's texts at a width factor: the usual size from 1 up, smaller in
+// proportion below, never under 10.
+unsigned panelTextSize(float widthFactor);
+
 class OperatorPanel {
   public:
     static constexpr int kWidth = 484;
@@ -28,7 +32,7 @@ class OperatorPanel {
     // Operator number 0..5, shown as "Operator 1".."Operator 6".
     void setIndex(int index);
     // Places the panel with its top left at (x, y); `widthFactor` stretches it across (the zoom
-    // and the window's width), heights stay as they are so texts keep their size.
+    // and the window's width). Heights stay; below a factor of 1 the texts shrink with it.
     void layout(int x, int y, float widthFactor);
 
     void load(const InstrumentOperator& op);

@@ -3,4 +3,5 @@ set(QUORVEL_EDITORS_TESTS_instrument
     envelope_view_test.cpp
     instrument_editor_test.cpp
     instrument_history_test.cpp
+    operator_panel_test.cpp
 )
