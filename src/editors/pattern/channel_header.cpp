@@ -38,11 +38,23 @@ void ChannelHeader::place(int channel, int channelWidth)
     // zoom, so a narrow channel's sliders shrink with it.
     m_panel.setPosition(float(m_x + 5), float(kPanelTop));
     m_panel.setSize({float(channelWidth - 6), float(kPanelHeight)});
+    // The toggles close up in narrow channels, and the number stands after them, right of the
+    // "R" and inside the panel, in a smaller size where even that is too tight.
+    const bool narrow = channelWidth < 88;
+    const int toggleWidth = narrow ? kToggleWidth - 2 : kToggleWidth;
+    mute.place(m_x + 6, 4, toggleWidth, 0);
+    const int toggleStep = mute.width() + (narrow ? 0 : 1);
+    solo.place(m_x + 6 + toggleStep, 4, toggleWidth, 0);
+    record.place(m_x + 6 + 2 * toggleStep, 4, toggleWidth, 0);
+    const float afterToggles = float(record.x() + record.width() + 3);
+    const float panelRight = float(m_x + channelWidth - 3);
     m_title.setString(std::to_string(channel + 1));
-    m_title.setPosition(float(m_x + std::min(63, channelWidth - 30)), 4);
-    mute.place(m_x + 6, 4, kToggleWidth, 0);
-    solo.place(m_x + 24, 4, kToggleWidth, 0);
-    record.place(m_x + 42, 4, kToggleWidth, 0);
+    unsigned size = kTextSize;
+    m_title.setCharacterSize(size);
+    while (size > 9 && afterToggles + m_title.getLocalBounds().width > panelRight)
+        m_title.setCharacterSize(--size);
+    const float titleX = std::min(float(m_x + 63), panelRight - m_title.getLocalBounds().width);
+    m_title.setPosition(std::round(std::max(afterToggles, titleX)), 4);
     const int sliderWidth = channelWidth - 7;
     for (Slider* s : {&pan, &volume, &reverb}) {
         s->place(m_x + 6, s->y());

@@ -51,6 +51,8 @@ class ChannelHeader {
     void setSoloed(bool on) { solo.toggled = on; }
     void setRecording(bool on) { record.toggled = on; }
     int level() const { return m_level; }
+    const sf::Text& title() const { return m_title; }
+    sf::FloatRect panelBounds() const { return m_panel.getGlobalBounds(); }
 
     Button mute;
     Button solo;

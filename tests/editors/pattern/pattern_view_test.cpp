@@ -1,6 +1,7 @@
 // The pattern editor's view and navigation through its per-frame update and window events.
 #include "screen_fixture.h"
 
+#include "editors/pattern/channel_header.h"
 #include "editors/pattern/column_text.h"
 #include "editors/pattern/pattern_geometry.h"
 #include "engine/fm_engine.h"
@@ -34,6 +35,27 @@ TEST(PatternGeometry, ZoomGivesTheGridSizes)
         EXPECT_EQ(g.channelWidth, c.channelWidth) << c.zoom;
         EXPECT_EQ(g.cellWidthUnit, c.unit) << c.zoom;
         EXPECT_EQ(g.characterSize, c.characterSize) << c.zoom;
+    }
+}
+
+// The channel number reads apart from the toggles and inside its panel at every zoom.
+TEST(ChannelHeaderLayout, TheNumberStandsRightOfTheTogglesAndInsideThePanel)
+{
+    test::setUpToolkit();
+    ChannelHeader header;
+    for (int tenths = 7; tenths <= 15; ++tenths) {
+        const int width = patternGeometry(tenths, nullptr).channelWidth;
+        for (int channel : {0, 9, 23}) {
+            header.place(channel, width);
+            const sf::FloatRect number = header.title().getGlobalBounds();
+            const sf::FloatRect panel = header.panelBounds();
+            const float recordRight = float(header.record.x() + header.record.width());
+            EXPECT_GE(number.left, recordRight + 2) << tenths << " " << channel;
+            EXPECT_LE(number.left + number.width, panel.left + panel.width)
+                << tenths << " " << channel;
+            EXPECT_GE(header.solo.x(), header.mute.x() + header.mute.width()) << tenths;
+            EXPECT_GE(header.record.x(), header.solo.x() + header.solo.width()) << tenths;
+        }
     }
 }
 
