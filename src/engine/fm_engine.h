@@ -70,7 +70,11 @@ struct FmEngine {
     std::vector<uint32_t> patternRows;
 
     uint32_t samplesInRow = 0; // counted in steps of 8
-    float tickClock = 0;       // in blocks of 8 samples
+    // How far the previous row's last block ran past that row's length, in samples (0..8): rows
+    // change on block boundaries only, so the current row started this much late, and ends that
+    // much earlier for the song to keep its tempo.
+    double rowOverrun = 0;
+    float tickClock = 0; // in blocks of 8 samples
     float reverbTap[2] = {};
     uint8_t rowsPerBeat = 4;
     float rateRatio = 1; // 48000 / sampleRate

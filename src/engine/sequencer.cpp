@@ -132,10 +132,18 @@ void sequencerStep(FmEngine& engine) noexcept
     if (engine.samplesInRow == 0)
         processRow(engine, pattern, row);
 
-    // The row length follows the current tempo, so T takes effect within its own row.
+    // The row length follows the current tempo, so T takes effect within its own row. A row ends
+    // in the block that reaches its length counted from where it should have started; what that
+    // block runs past the length carries into the next row, so rows keep their exact length on
+    // average and a song ends within one block of its length at any length. A row shorter than a
+    // block still takes one: the carry stays at most a block then.
     engine.samplesInRow += 8;
-    if (engine.samplesInRow >= rowLengthSamples(engine))
+    const double rowLength = rowLengthSamples(engine);
+    const double reached = engine.samplesInRow + engine.rowOverrun;
+    if (reached >= rowLength) {
+        engine.rowOverrun = std::min(reached - rowLength, 8.0);
         advanceRow(engine, pattern, row);
+    }
 
     // At most one tick per block; the clock runs on across rows, so ticks keep an even spacing.
     const double tick = tickLengthBlocks(engine);
@@ -222,6 +230,7 @@ void applyRowState(FmEngine& engine)
         return;
     const RowState& state = engine.rowStates[pattern][row];
     engine.tempo = std::max<uint8_t>(state.tempo, 1);
+    engine.rowOverrun = 0; // the row starts on this block
     applySongMix(engine);
     for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
@@ -264,6 +273,7 @@ void startPlayback(FmEngine& engine)
         buildRowStates(engine, engine.patternCount);
     engine.tickClock = 0;
     engine.samplesInRow = 0;
+    engine.rowOverrun = 0;
     engine.pendingPattern = engine.pendingRow = -1;
     engine.playing.store(engine.patternCount > 0 ? 1 : 0, kRelaxed);
     engine.loopLimit = -1;
@@ -290,6 +300,7 @@ void setPosition(FmEngine& engine, uint32_t pattern, int32_t row, PositionMode m
     }
     engine.tickClock = 0;
     engine.samplesInRow = 0;
+    engine.rowOverrun = 0;
     if (engine.playing.load(kRelaxed))
         applyRowState(engine);
 }

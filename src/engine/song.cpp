@@ -529,6 +529,7 @@ void adoptSong(FmEngine& engine, FmEngine& staging)
         engine.pattern.store(0, std::memory_order_relaxed);
         engine.row.store(0, std::memory_order_relaxed);
         engine.samplesInRow = 0;
+        engine.rowOverrun = 0;
         engine.tickClock = 0;
         engine.pendingPattern = engine.pendingRow = -1;
         engine.tempo = std::max<uint8_t>(engine.songTempo, 1);

@@ -1,3 +1,4 @@
+#include "engine/render.h"
 #include "engine/sequencer.h"
 #include "engine/song.h"
 #include "engine/tables.h"
@@ -74,18 +75,64 @@ TEST(Sequencer, RowAndTickLengthsInDoublePrecision)
     }
 }
 
-TEST(Sequencer, RowAdvancesAfter690BlocksAt44100)
+TEST(Sequencer, RowsCarryWhatTheirLastBlockRanPastTheirLength)
 {
-    auto engine = songEngine(44100, 1, 4);
+    auto engine = songEngine(44100, 1, 8);
     ASSERT_TRUE(engine);
     startPlayback(*engine);
-    // 5512.5 samples per row, counted in steps of 8: the row ends after 5520 samples.
+    // 5512.5 samples a row, rows changing on 8-sample blocks: the first row ends after 690 blocks
+    // (5520 samples, 7.5 past its length), and the next one that much earlier, after 689.
     for (int b = 0; b < 689; ++b)
         sequencerStep(*engine);
     EXPECT_EQ(engine->row.load(), 0u);
     sequencerStep(*engine);
     EXPECT_EQ(engine->row.load(), 1u);
-    EXPECT_EQ(nextRow(*engine), 690);
+    // Row n starts on the first block at or after n x 5512.5 samples.
+    int blocks = 690;
+    for (int n = 2; n <= 8; ++n) {
+        blocks += nextRow(*engine);
+        EXPECT_EQ(blocks, static_cast<int>(std::ceil(n * 5512.5 / 8))) << "row " << n;
+    }
+}
+
+// Played to its end, a song lasts what its tempo says: the blocks rendered until playback stops
+// cover the length the program shows, and overrun it by less than one block, however long the
+// song; with rows rounded up to whole blocks a two-minute song would end 0.3 s late.
+TEST(Sequencer, PlayedSongLastsTheLengthShownToWithinOneBlock)
+{
+    struct Case {
+        int rate, tempo, rowsPerBeat;
+        uint32_t patterns, rows;
+        uint8_t laterTempo; // T on row 3 of pattern 0, 0 none
+    };
+    const Case cases[] = {
+        {44100, 119, 4, 4, 240, 0}, // about two minutes
+        {48000, 160, 4, 8, 128, 0}, // about 96 s
+        {44100, 125, 6, 2, 64, 77}, // a tempo change
+        {32000, 233, 7, 3, 100, 0}, // rows of 1177.2 samples
+        {48000, 255, 32, 1, 64, 0}, // rows of 352.9 samples
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.tempo << " BPM, " << c.rowsPerBeat
+                                        << " rows a beat");
+        auto engine = songEngine(c.rate, c.patterns, c.rows);
+        ASSERT_TRUE(engine);
+        engine->songTempo = static_cast<uint8_t>(c.tempo);
+        engine->rowsPerBeat = static_cast<uint8_t>(c.rowsPerBeat);
+        if (c.laterTempo)
+            put(*engine, 0, 3, 5, {kEmpty, kEmpty, kEmpty, 'T', c.laterTempo});
+        const double shown = songLength(*engine) * c.rate;
+        startPlayback(*engine);
+        engine->loopLimit = 0;
+        std::vector<float> out(2 * 8);
+        uint64_t frames = 0;
+        while (engine->playing.load() && frames < 400u * static_cast<uint64_t>(c.rate)) {
+            render(*engine, out.data(), out.size());
+            frames += 8;
+        }
+        EXPECT_GE(static_cast<double>(frames), shown);
+        EXPECT_LT(static_cast<double>(frames), shown + 8);
+    }
 }
 
 TEST(Sequencer, TicksComeEvery30BlocksAt48000)
