@@ -119,6 +119,80 @@ bool AlgorithmDiagram::update(UiInput& input)
     return changed;
 }
 
+bool AlgorithmDiagram::boxNear(float x0, float y0, float x1, float y1, int source, int target) const
+{
+    // Two pixels of clearance beside a box's outline.
+    constexpr float kClear = 3;
+    const float left = std::min(x0, x1), right = std::max(x0, x1);
+    const float top = std::min(y0, y1), bottom = std::max(y0, y1);
+    for (int b = 0; b < kBoxCount; ++b) {
+        if (b == source || b == target)
+            continue;
+        const auto x = static_cast<float>(screenX(b));
+        const auto y = static_cast<float>(screenY(b));
+        if (right > x - kClear && left < x + kBoxWidth + kClear && bottom > y - kClear &&
+            top < y + kBoxHeight + kClear)
+            return true;
+    }
+    return false;
+}
+
+bool AlgorithmDiagram::pathClear(const FeedbackPath& path, int source, int target) const
+{
+    for (int i = 1; i < path.count; ++i) {
+        const sf::Vector2f a = path.points[static_cast<size_t>(i - 1)];
+        const sf::Vector2f b = path.points[static_cast<size_t>(i)];
+        if (boxNear(a.x, a.y, b.x, b.y, source, target))
+            return false;
+    }
+    return true;
+}
+
+AlgorithmDiagram::FeedbackPath AlgorithmDiagram::feedbackPath() const
+{
+    FeedbackPath path;
+    const int target = m_graph.boxOf(0);
+    const int source = m_graph.boxOf(m_feedbackSource);
+    if (target < 0 || source < 0)
+        return path;
+    const auto sx = static_cast<float>(screenX(source));
+    const auto tx = static_cast<float>(screenX(target));
+    const float sy = static_cast<float>(screenY(source) + kBoxHeight / 2);
+    const float ty = static_cast<float>(screenY(target) - 3);
+    const float centre = tx + kBoxWidth / 2.f;
+    const float right = std::max(sx, tx) + kBoxWidth + 6;
+    const float left = std::min(sx, tx) - 6;
+    // Out of the source's side, up and over into operator 1's top: beside the two boxes
+    // first, then a column further out at a time; the first way that passes no other box.
+    FeedbackPath fallback;
+    for (int step = 0; step < 4; ++step) {
+        for (const bool onLeft : {false, true}) {
+            const float x = onLeft ? left - static_cast<float>(step * kColumn)
+                                   : right + static_cast<float>(step * kColumn);
+            const float start = onLeft ? sx : sx + kBoxWidth;
+            path.points = {
+                sf::Vector2f{start, sy}, {x, sy}, {x, ty}, {centre, ty}, {centre, ty + 3}};
+            path.count = 5;
+            if (step == 0 && !onLeft)
+                fallback = path;
+            if (pathClear(path, source, target))
+                return path;
+        }
+    }
+    // Boxes side by side on one level: out of the source's top, over the gap above the level,
+    // into operator 1's top.
+    if (screenY(source) == screenY(target)) {
+        const float over = static_cast<float>(screenY(target)) - 7;
+        const float from = sx + kBoxWidth / 2.f + (sx < tx ? 4.f : -4.f);
+        path.points = {
+            sf::Vector2f{from, over + 7}, {from, over}, {centre, over}, {centre, over + 7}};
+        path.count = 4;
+        if (pathClear(path, source, target))
+            return path;
+    }
+    return fallback;
+}
+
 void AlgorithmDiagram::draw(DrawBatch& batch) const
 {
     const Theme& t = theme();
@@ -143,20 +217,15 @@ void AlgorithmDiagram::draw(DrawBatch& batch) const
                       static_cast<float>(m_mouseX), static_cast<float>(m_mouseY),
                       t[Colour::operatoroutline]);
 
-    // The feedback path: from the source box's right side up and over into operator 1.
-    const int target = m_graph.boxOf(0);
-    const int source = m_graph.boxOf(m_feedbackSource);
-    if (m_feedbackActive && target >= 0 && source >= 0) {
+    // The feedback path, kept clear of other boxes, where it would read as a link into them.
+    if (m_feedbackActive) {
         const sf::Color fb = t[Colour::waveformoffsetbar];
-        const float sx = static_cast<float>(screenX(source) + kBoxWidth + 3);
-        const float sy = static_cast<float>(screenY(source) + kBoxHeight / 2);
-        const float tx = static_cast<float>(screenX(target) + kBoxWidth + 3);
-        const float ty = static_cast<float>(screenY(target) - 3);
-        const float right = std::max(sx, tx) + 3;
-        batch.addLine(sx - 3, sy, right, sy, fb);
-        batch.addLine(right, sy, right, ty, fb);
-        batch.addLine(right, ty, tx - 3 - kBoxWidth / 2, ty, fb);
-        batch.addLine(tx - 3 - kBoxWidth / 2, ty, tx - 3 - kBoxWidth / 2, ty + 3, fb);
+        const FeedbackPath path = feedbackPath();
+        for (int i = 1; i < path.count; ++i) {
+            const sf::Vector2f a = path.points[static_cast<size_t>(i - 1)];
+            const sf::Vector2f b = path.points[static_cast<size_t>(i)];
+            batch.addLine(a.x, a.y, b.x, b.y, fb);
+        }
     }
 
     for (int b = 0; b < kBoxCount; ++b) {

@@ -5,6 +5,8 @@
 
 #include "editors/algorithm/routing_graph.h"
 
+#include <SFML/System/Vector2.hpp>
+
 #include <array>
 #include <memory>
 
@@ -49,9 +51,21 @@ class AlgorithmDiagram {
     int screenY(int node) const { return m_graph.nodes[node].y + m_dy; }
     int nodeAt(int x, int y) const;
     int linkingFrom() const { return m_linkFrom; }
+    // The lines of the feedback mark from its source operator's box into operator 1's: none
+    // when either box is missing.
+    struct FeedbackPath {
+        std::array<sf::Vector2f, 5> points{};
+        int count = 0;
+    };
+    FeedbackPath feedbackPath() const;
 
   private:
     struct Texts;
+
+    // Whether an upright or level line from (x0, y0) to (x1, y1) would run within reach of a
+    // box other than the two given.
+    bool boxNear(float x0, float y0, float x1, float y1, int source, int target) const;
+    bool pathClear(const FeedbackPath& path, int source, int target) const;
 
     RoutingGraph m_graph;
     int m_dx = 0, m_dy = 0;

@@ -52,7 +52,7 @@ void layoutDiagram(RoutingGraph& graph, int levelSpacing)
     int unplaced = 0;
     for (int b = 0; b < kBoxCount; ++b) {
         if (nodes[b].level < 0) {
-            nodes[b].x = kUnplacedX;
+            nodes[b].x = kUnplacedBoxX;
             nodes[b].y = boxY(1 + unplaced++, levelSpacing);
         }
     }

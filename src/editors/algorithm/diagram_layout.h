@@ -15,8 +15,10 @@ inline constexpr int kColumn = 32;
 inline constexpr int kBoxWidth = 26;
 inline constexpr int kBoxHeight = 24;
 inline constexpr int kLevelSpacing = 37;
-// Boxes that feed nothing wait in a column left of the bar.
+// The diagram's left edge. Boxes that feed nothing wait in a column left of the bar, a little in
+// from that edge so they keep clear of the operator panels beside the diagram.
 inline constexpr int kUnplacedX = kBarX - 8 - kBoxWidth;
+inline constexpr int kUnplacedBoxX = kUnplacedX + 6;
 
 // Left edge of output slot k's box column.
 constexpr int slotX(int slot)

@@ -1,8 +1,11 @@
 #include "editors/algorithm/algorithm_diagram.h"
 #include "editors/algorithm/algorithm_presets.h"
+#include "editors/algorithm/diagram_layout.h"
 #include "gui/ui_input.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quorvel {
 namespace {
@@ -34,6 +37,48 @@ struct DiagramFixture : ::testing::Test {
         return diagram.update(input);
     }
 };
+
+// Operator 1's own feedback, the one every preset starts with, must not pass beside another box,
+// where it reads as a link into it; neither may a feedback from a box beside it on its level.
+// Waiting boxes keep clear of the diagram's left edge.
+TEST(AlgorithmDiagramLook, FeedbackPathsKeepClearOfOtherBoxes)
+{
+    AlgorithmDiagram diagram;
+    diagram.place(900, 200, 520);
+    for (int preset = 0; preset < kPresetCount; ++preset) {
+        applyPreset(diagram.graph(), preset);
+        diagram.relayout();
+        for (int source = 0; source < 6; ++source) {
+            const bool sameLevel = diagram.graph().nodes[diagram.graph().boxOf(source)].level ==
+                                   diagram.graph().nodes[diagram.graph().boxOf(0)].level;
+            if (source != 0 && !sameLevel)
+                continue;
+            diagram.setFeedback(source, true);
+            const int target = diagram.graph().boxOf(0);
+            const int from = diagram.graph().boxOf(source);
+            const AlgorithmDiagram::FeedbackPath path = diagram.feedbackPath();
+            ASSERT_GE(path.count, 2);
+            for (int i = 1; i < path.count; ++i) {
+                const sf::Vector2f p = path.points[static_cast<size_t>(i - 1)];
+                const sf::Vector2f q = path.points[static_cast<size_t>(i)];
+                for (int b = 0; b < kBoxCount; ++b) {
+                    if (b == target || b == from)
+                        continue;
+                    const auto left = static_cast<float>(diagram.screenX(b));
+                    const auto y = static_cast<float>(diagram.screenY(b));
+                    const bool beside = std::max(p.x, q.x) > left - 3 &&
+                                        std::min(p.x, q.x) < left + diagram::kBoxWidth + 3 &&
+                                        std::max(p.y, q.y) > y - 3 &&
+                                        std::min(p.y, q.y) < y + diagram::kBoxHeight + 3;
+                    EXPECT_FALSE(beside) << "preset " << preset << " source " << source + 1
+                                         << " line " << i << " box " << b;
+                }
+            }
+        }
+        for (int b = 0; b < kBoxCount; ++b)
+            EXPECT_GE(diagram.screenX(b), 900 + 4) << "preset " << preset << " box " << b;
+    }
+}
 
 TEST_F(DiagramFixture, ARightDragLinksTheHigherBoxIntoTheLowerOne)
 {
