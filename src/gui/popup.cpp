@@ -355,8 +355,8 @@ const std::vector<PopupEvent>& Popup::update(UiInput& input)
         input.mouseY = savedY;
         input.popupView = savedView;
     };
-    const auto event = [&](PopupEvent::Type type, int index) {
-        m_events.push_back({type, m_kind, index, m_showCount});
+    const auto event = [&](PopupEvent::Type type, int index, const void* widget) {
+        m_events.push_back({type, m_kind, index, m_showCount, widget});
     };
 
     const sf::FloatRect bar = m_titleBar.getGlobalBounds();
@@ -384,7 +384,7 @@ const std::vector<PopupEvent>& Popup::update(UiInput& input)
 
     for (std::size_t i = 0; i < m_checkBoxes.size(); ++i)
         if (m_checkBoxes[i].update(input))
-            event(PopupEvent::Type::CheckBox, static_cast<int>(i));
+            event(PopupEvent::Type::CheckBox, static_cast<int>(i), &m_checkBoxes[i]);
 
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         Button& b = m_buttons[i];
@@ -394,7 +394,7 @@ const std::vector<PopupEvent>& Popup::update(UiInput& input)
         if (input.leftReleased) {
             if (b.hovered && b.armed) {
                 b.armed = false;
-                event(PopupEvent::Type::Button, static_cast<int>(i));
+                event(PopupEvent::Type::Button, static_cast<int>(i), &b);
                 break;
             }
             b.armed = false;
@@ -403,10 +403,10 @@ const std::vector<PopupEvent>& Popup::update(UiInput& input)
 
     for (std::size_t i = 0; i < m_lists.size(); ++i)
         if (m_lists[i].update(input))
-            event(PopupEvent::Type::List, static_cast<int>(i));
+            event(PopupEvent::Type::List, static_cast<int>(i), &m_lists[i]);
     for (std::size_t i = 0; i < m_sliders.size(); ++i)
         if (m_sliders[i].update(input))
-            event(PopupEvent::Type::Slider, static_cast<int>(i));
+            event(PopupEvent::Type::Slider, static_cast<int>(i), &m_sliders[i]);
 
     if (m_autoClose > 0) {
         m_autoClose -= input.frameTime;

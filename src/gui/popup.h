@@ -34,8 +34,12 @@ struct PopupEvent {
     enum class Type { Button, CheckBox, List, Slider };
     Type type = Type::Button;
     PopupKind kind = PopupKind::Saved;
-    int index = 0;     // the widget's index in creation order within its type
-    int showCount = 0; // which showing it belongs to (see Popup::endAction)
+    int index = 0;                // the widget's index in creation order within its type
+    int showCount = 0;            // which showing it belongs to (see Popup::endAction)
+    const void* widget = nullptr; // the button, box, list or slider it came from
+
+    // Whether the event came from this widget (a form's named reference).
+    template <class Widget> bool from(const Widget& w) const { return widget == &w; }
 };
 
 struct PopupPicture {

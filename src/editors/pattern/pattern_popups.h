@@ -1,47 +1,25 @@
-// The pattern editor's popups: change instrument (3), volume (4), add effect (5), search and
-// replace (6) with its count (11), change note (13), set note (14), insert and remove rows (17,
-// 18). Each kind is built here, keeps its rules (one-choice boxes, sliders that check their row)
-// and turns "OK" into a command the screen carries out on the song.
+// The pattern editor's popups, one file each under popups/: change instrument, volume, add
+// effect, search and replace with its count of replaced cells, change note, set note, insert and
+// remove rows. This owner builds the one shown into its form of named widgets, runs its rules and
+// turns its "OK" into a command the screen carries out on the song.
 #pragma once
 
-#include "editors/pattern/effect_texts.h"
-#include "editors/pattern/search_replace.h"
-#include "editors/pattern/selection_ops.h"
+#include "editors/pattern/popups/add_effect_popup.h"
+#include "editors/pattern/popups/change_instrument_popup.h"
+#include "editors/pattern/popups/change_note_popup.h"
+#include "editors/pattern/popups/popup_command.h"
+#include "editors/pattern/popups/replace_count_popup.h"
+#include "editors/pattern/popups/row_count_popup.h"
+#include "editors/pattern/popups/search_replace_popup.h"
+#include "editors/pattern/popups/set_note_popup.h"
+#include "editors/pattern/popups/volume_popup.h"
 #include "editors/popup_owner.h"
-#include "engine/pattern.h"
 #include "gui/popup_kind.h"
 
-#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quorvel {
-
-struct FmEngine;
-
-// What a confirmed popup asks the screen to do.
-struct PopupCommand {
-    enum class Type { None, Selection, InsertRows, RemoveRows, Search, Replace };
-    Type type = Type::None;
-    SelectionOp op = SelectionOp::Copy;
-    int value1 = 0;
-    int value2 = 0;
-    int count = 0;
-    SearchQuery query;
-    ReplaceSpec replace;
-    SearchScope scope = SearchScope::Song;
-};
-
-// The cursor and its cell at the moment a popup opens: what the builders preset.
-struct PopupContext {
-    const FmEngine* engine = nullptr;
-    uint32_t pattern = 0;
-    int row = 0;
-    int channel = 0;
-    int column = 0; // sub-column kind of the cursor
-    PatternCell cell;
-    bool singleCell = true;
-    int selectionRows = 1;
-};
 
 class PatternPopups final : public PopupOwner {
   public:
@@ -75,25 +53,41 @@ class PatternPopups final : public PopupOwner {
     // The command of the last confirmation, once.
     PopupCommand takeCommand();
 
-    // Rebuilds the add-effect popup's texts, slider labels, ranges and picture for its choice.
-    void refreshEffectPopup();
+    // The form of the kind shown, while it is (empty otherwise).
+    ChangeInstrumentPopup* changeInstrument()
+    {
+        return shown(m_changeInstrument, PopupKind::ChangeInstrument);
+    }
+    VolumePopup* volume() { return shown(m_volume, PopupKind::Volume); }
+    AddEffectPopup* addEffect() { return shown(m_addEffect, PopupKind::AddEffect); }
+    SearchReplacePopup* searchReplace() { return shown(m_searchReplace, PopupKind::SearchReplace); }
+    ReplaceCountPopup* replaceCount() { return shown(m_replaceCount, PopupKind::ReplaceCount); }
+    ChangeNotePopup* changeNote() { return shown(m_changeNote, PopupKind::ChangeNote); }
+    SetNotePopup* setNote() { return shown(m_setNote, PopupKind::SetNote); }
+    RowCountPopup* rowCount();
 
   private:
+    template <class Form> Form* shown(std::optional<Form>& form, PopupKind kind)
+    {
+        return form && m_popup.isOpen() && m_popup.kind() == kind ? &*form : nullptr;
+    }
     void build(PopupKind kind);
-    void presetAfterRestore(PopupKind kind);
-    void checkOnly(int first, int count, int index);
-    void refreshSearchSliderTexts();
-    void refreshInterval();
-    PopupCommand confirmSearch();
+    // After the shown kind's memory was restored: the presets of the cursor's cell.
+    void presetShown();
+    void show(PopupKind kind, const PopupContext& context, int argument = 0);
 
     Popup& m_popup;
     Run m_run;
     PopupContext m_context;
     PopupCommand m_command;
-    EffectSurroundings m_surroundings;
+    std::optional<ChangeInstrumentPopup> m_changeInstrument;
+    std::optional<VolumePopup> m_volume;
+    std::optional<AddEffectPopup> m_addEffect;
+    std::optional<SearchReplacePopup> m_searchReplace;
+    std::optional<ReplaceCountPopup> m_replaceCount;
+    std::optional<ChangeNotePopup> m_changeNote;
+    std::optional<SetNotePopup> m_setNote;
+    std::optional<RowCountPopup> m_rowCount;
 };
-
-// The interval names of 0..24 semitones, for "Change note".
-const char* intervalName(int semitones);
 
 } // namespace quorvel

@@ -16,6 +16,15 @@ set(QUORVEL_EDITORS_pattern
     pattern_list_panel.cpp
     pattern_ops.cpp
     pattern_popups.cpp
+    popups/add_effect_popup.cpp
+    popups/change_instrument_popup.cpp
+    popups/change_note_popup.cpp
+    popups/popup_command.cpp
+    popups/replace_count_popup.cpp
+    popups/row_count_popup.cpp
+    popups/search_replace_popup.cpp
+    popups/set_note_popup.cpp
+    popups/volume_popup.cpp
     pattern_scroll.cpp
     search_replace.cpp
     selection.cpp

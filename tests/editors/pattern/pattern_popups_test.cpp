@@ -14,19 +14,26 @@ using test::PatternScreenTest;
 
 class PatternPopupsTest : public PatternScreenTest {
   protected:
-    PopupEvent event(PopupEvent::Type type, int index) const
+    template <class Widget> PopupEvent event(PopupEvent::Type type, const Widget& widget) const
     {
-        return PopupEvent{type, dialog.kind(), index, dialog.showCount()};
+        return PopupEvent{type, dialog.kind(), 0, dialog.showCount(), &widget};
     }
+    AddEffectPopup& effect() { return *popups.addEffect(); }
     void chooseEffect(char letter)
     {
-        dialog.list(0).select(effectListIndex(uint8_t(letter)));
-        popups.handle(event(PopupEvent::Type::List, 0));
+        effect().effects.select(effectListIndex(uint8_t(letter)));
+        popups.handle(event(PopupEvent::Type::List, effect().effects));
     }
-    void moveSlider(int index, int value)
+    void moveSlider(Slider& slider, int value)
     {
-        dialog.slider(index).setValue(value);
-        popups.handle(event(PopupEvent::Type::Slider, index));
+        slider.setValue(value);
+        popups.handle(event(PopupEvent::Type::Slider, slider));
+    }
+    void press(const Button& button) { popups.handle(event(PopupEvent::Type::Button, button)); }
+    void click(CheckBox& box)
+    {
+        box.checked = !box.checked;
+        popups.handle(event(PopupEvent::Type::CheckBox, box));
     }
     PopupContext context() const
     {
@@ -34,7 +41,7 @@ class PatternPopupsTest : public PatternScreenTest {
         c.engine = shell.engineRecord.get();
         return c;
     }
-    std::string text(int i) { return dialog.text(i).getString().toAnsiString(); }
+    static std::string text(const sf::Text& t) { return t.getString().toAnsiString(); }
 
     Popup dialog;
     PatternPopups popups{dialog, {}};
@@ -44,16 +51,17 @@ TEST_F(PatternPopupsTest, EffectPopupFollowsTheChosenEffect)
 {
     popups.showAddEffect(context());
     ASSERT_EQ(dialog.kind(), PopupKind::AddEffect);
+    ASSERT_NE(popups.addEffect(), nullptr);
 
     // Vibrato: two sliders of 0..15; speed 3 and depth 5 give 0x53.
     chooseEffect('H');
-    EXPECT_TRUE(dialog.slider(1).shown);
-    EXPECT_EQ(dialog.slider(0).max(), 15);
-    EXPECT_EQ(dialog.slider(1).max(), 15);
-    EXPECT_EQ(dialog.slider(1).label().getString().toAnsiString(), "Depth");
-    moveSlider(0, 3);
-    moveSlider(1, 5);
-    popups.handle(event(PopupEvent::Type::Button, 0));
+    EXPECT_TRUE(effect().depth.shown);
+    EXPECT_EQ(effect().value.max(), 15);
+    EXPECT_EQ(effect().depth.max(), 15);
+    EXPECT_EQ(text(effect().depth.label()), "Depth");
+    moveSlider(effect().value, 3);
+    moveSlider(effect().depth, 5);
+    press(effect().ok);
     PopupCommand c = popups.takeCommand();
     EXPECT_EQ(c.op, SelectionOp::SetEffect);
     EXPECT_EQ(c.value1, 'H');
@@ -62,8 +70,8 @@ TEST_F(PatternPopupsTest, EffectPopupFollowsTheChosenEffect)
 
     // From H to D: one slider again, over the whole byte, with the scale picture.
     chooseEffect('D');
-    EXPECT_FALSE(dialog.slider(1).shown);
-    EXPECT_EQ(dialog.slider(0).max(), 255);
+    EXPECT_FALSE(effect().depth.shown);
+    EXPECT_EQ(effect().value.max(), 255);
     EXPECT_TRUE(dialog.pictures()[0].shown);
 
     struct TextCase {
@@ -83,11 +91,11 @@ TEST_F(PatternPopupsTest, EffectPopupFollowsTheChosenEffect)
     };
     for (const TextCase& t : cases) {
         chooseEffect(t.letter);
-        moveSlider(0, t.value);
-        EXPECT_EQ(text(1), t.description) << t.letter << t.value;
+        moveSlider(effect().value, t.value);
+        EXPECT_EQ(text(effect().description), t.description) << t.letter << t.value;
     }
     chooseEffect('Q');
-    EXPECT_EQ(dialog.slider(0).max(), 8);
+    EXPECT_EQ(effect().value.max(), 8);
 }
 
 TEST_F(PatternPopupsTest, EffectPopupReadsTheNotesAboveTheCursor)
@@ -102,14 +110,15 @@ TEST_F(PatternPopupsTest, EffectPopupReadsTheNotesAboveTheCursor)
     c.cell = cellAt(e, 0, 6, 4);
     popups.showAddEffect(c);
     // L is not in the list: the nearest letter before it, K, is chosen with the value.
-    EXPECT_EQ(dialog.list(0).current(), effectListIndex('K'));
-    EXPECT_EQ(dialog.slider(0).value(), 9);
+    EXPECT_EQ(effect().effects.current(), effectListIndex('K'));
+    EXPECT_EQ(effect().value.value(), 9);
     chooseEffect('G');
-    EXPECT_EQ(text(1), "Pitch slide between C 5 and G 5");
+    EXPECT_EQ(text(effect().description), "Pitch slide between C 5 and G 5");
     chooseEffect('A');
-    moveSlider(0, 0x47);
-    EXPECT_NE(text(1).find("G 5"), std::string::npos) << text(1);
-    EXPECT_NE(text(1).find("D 6 (7)"), std::string::npos) << text(1);
+    moveSlider(effect().value, 0x47);
+    const std::string arpeggio = text(effect().description);
+    EXPECT_NE(arpeggio.find("G 5"), std::string::npos) << arpeggio;
+    EXPECT_NE(arpeggio.find("D 6 (7)"), std::string::npos) << arpeggio;
 }
 
 TEST_F(PatternPopupsTest, VolumeBoxesAreOneChoiceAndRemembered)
@@ -117,14 +126,15 @@ TEST_F(PatternPopupsTest, VolumeBoxesAreOneChoiceAndRemembered)
     PopupContext c = context();
     c.singleCell = false;
     popups.showVolume(c);
-    moveSlider(1, 150);
-    EXPECT_TRUE(dialog.checkBox(1).checked) << "moving a slider checks its row";
-    EXPECT_FALSE(dialog.checkBox(0).checked);
-    dialog.checkBox(2).checked = true;
-    popups.handle(event(PopupEvent::Type::CheckBox, 2));
-    EXPECT_FALSE(dialog.checkBox(1).checked);
-    moveSlider(3, 10);
-    popups.handle(event(PopupEvent::Type::Button, 0));
+    VolumePopup* v = popups.volume();
+    ASSERT_NE(v, nullptr);
+    moveSlider(v->scalePercent, 150);
+    EXPECT_TRUE(v->scaleBox.checked) << "moving a slider checks its row";
+    EXPECT_FALSE(v->setBox.checked);
+    click(v->fadeBox);
+    EXPECT_FALSE(v->scaleBox.checked);
+    moveSlider(v->fadeTo, 10);
+    press(v->ok);
     PopupCommand cmd = popups.takeCommand();
     EXPECT_EQ(cmd.op, SelectionOp::FadeVolume);
     EXPECT_EQ(cmd.value1, 99);
@@ -133,21 +143,22 @@ TEST_F(PatternPopupsTest, VolumeBoxesAreOneChoiceAndRemembered)
     dialog.close(in);
 
     popups.showVolume(c);
-    EXPECT_TRUE(dialog.checkBox(2).checked);
-    EXPECT_EQ(dialog.slider(1).value(), 150);
-    EXPECT_EQ(dialog.slider(3).value(), 10);
+    v = popups.volume();
+    EXPECT_TRUE(v->fadeBox.checked);
+    EXPECT_EQ(v->scalePercent.value(), 150);
+    EXPECT_EQ(v->fadeTo.value(), 10);
     dialog.close(in);
 
     // One cell with a volume: the set-volume field shows it; with none, "Set volume" is chosen.
     c.singleCell = true;
     c.cell.volume = 42;
     popups.showVolume(c);
-    EXPECT_EQ(dialog.slider(0).value(), 42);
+    EXPECT_EQ(popups.volume()->setValue.value(), 42);
     dialog.close(in);
     c.cell.volume = kEmpty;
     popups.showVolume(c);
-    EXPECT_TRUE(dialog.checkBox(0).checked);
-    EXPECT_FALSE(dialog.checkBox(2).checked);
+    EXPECT_TRUE(popups.volume()->setBox.checked);
+    EXPECT_FALSE(popups.volume()->fadeBox.checked);
 }
 
 TEST_F(PatternPopupsTest, ChangeNoteNamesTheIntervalAndSetsOrTransposes)
@@ -155,11 +166,13 @@ TEST_F(PatternPopupsTest, ChangeNoteNamesTheIntervalAndSetsOrTransposes)
     PopupContext c = context();
     c.cell.note = 64;
     popups.showChangeNote(c);
-    EXPECT_EQ(dialog.slider(0).value(), 64);
-    moveSlider(1, -7);
-    EXPECT_EQ(text(0), "Interval : Perfect fifth");
-    EXPECT_TRUE(dialog.checkBox(1).checked);
-    popups.handle(event(PopupEvent::Type::Button, 0));
+    ChangeNotePopup* n = popups.changeNote();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->note.value(), 64);
+    moveSlider(n->semitones, -7);
+    EXPECT_EQ(text(n->interval), "Interval : Perfect fifth");
+    EXPECT_TRUE(n->transposeBox.checked);
+    press(n->ok);
     const PopupCommand cmd = popups.takeCommand();
     EXPECT_EQ(cmd.op, SelectionOp::Transpose);
     EXPECT_EQ(cmd.value1, -7);
@@ -168,10 +181,12 @@ TEST_F(PatternPopupsTest, ChangeNoteNamesTheIntervalAndSetsOrTransposes)
 TEST_F(PatternPopupsTest, SearchOptionsBecomeTheQuery)
 {
     popups.showSearchReplace(context());
-    moveSlider(0, 60);                               // the note slider checks "Note"
-    dialog.list(1).select(effectListIndex('D') + 1); // after "Any"
-    popups.handle(event(PopupEvent::Type::List, 1));
-    popups.handle(event(PopupEvent::Type::Button, 0));
+    SearchReplacePopup* f = popups.searchReplace();
+    ASSERT_NE(f, nullptr);
+    moveSlider(f->search.note, 60);                    // checks "Note"
+    f->search.effect.select(effectListIndex('D') + 1); // after "Any"
+    popups.handle(event(PopupEvent::Type::List, f->search.effect));
+    press(f->ok);
     PopupCommand cmd = popups.takeCommand();
     EXPECT_EQ(cmd.type, PopupCommand::Type::Search);
     EXPECT_EQ(cmd.query.mask, kSearchNote | kSearchEffect);
@@ -180,14 +195,14 @@ TEST_F(PatternPopupsTest, SearchOptionsBecomeTheQuery)
     EXPECT_EQ(cmd.scope, SearchScope::Song);
 
     // Replace: the transposed note and a set note exclude each other; a slider at -1 is "None".
-    dialog.checkBox(5).checked = true;
-    moveSlider(3, 5);
-    moveSlider(4, -1);
-    EXPECT_FALSE(dialog.checkBox(6).checked);
-    EXPECT_EQ(dialog.slider(4).valueText().getString().toAnsiString(), "None");
-    moveSlider(3, 5);
-    EXPECT_FALSE(dialog.checkBox(7).checked);
-    popups.handle(event(PopupEvent::Type::Button, 0));
+    click(f->replaceWith);
+    moveSlider(f->semitones, 5);
+    moveSlider(f->replace.note, -1);
+    EXPECT_FALSE(f->transposedBox.checked);
+    EXPECT_EQ(text(f->replace.note.valueText()), "None");
+    moveSlider(f->semitones, 5);
+    EXPECT_FALSE(f->replace.noteBox.checked);
+    press(f->ok);
     cmd = popups.takeCommand();
     EXPECT_EQ(cmd.type, PopupCommand::Type::Replace);
     EXPECT_EQ(cmd.replace.mask, kReplaceTranspose);
@@ -197,7 +212,7 @@ TEST_F(PatternPopupsTest, SearchOptionsBecomeTheQuery)
 TEST_F(PatternPopupsTest, ReplaceCountIsSpelledAndClosesItself)
 {
     popups.showReplaceCount(3);
-    EXPECT_EQ(text(0), "3 occurrence(s) replaced");
+    EXPECT_EQ(text(dialog.text(0)), "3 occurrence(s) replaced");
     EXPECT_FLOAT_EQ(dialog.autoClose(), 60);
 }
 

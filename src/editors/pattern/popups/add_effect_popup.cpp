@@ -1,0 +1,94 @@
+#include "editors/pattern/popups/add_effect_popup.h"
+
+#include "editors/pattern/pattern_geometry.h"
+#include "gui/popup.h"
+#include "gui/resources.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+AddEffectPopup AddEffectPopup::build(Popup& popup)
+{
+    const int w = popup.width();
+    const int h = popup.height();
+    popup.addText(10, 10, "Effect type");
+    sf::Text& description = popup.addText(250, 20, "");
+    sf::Text& scale = popup.addText(252, 132, "", 12);
+    ListBox& effects = popup.addListBox(20, 20, 18, 200, 4, false);
+    for (const char* item : kEffectListItems)
+        effects.addItem(item);
+    Slider& value = popup.addSlider(250, 168, 0, 255, 0, 255, 1, "Value");
+    Slider& depth = popup.addSlider(250, 188, 0, 255, 0, 255, 1, "Value");
+    const int picture = static_cast<int>(popup.pictures().size());
+    popup.addPicture(atlas::kEffectScale, 249, 150);
+    return {popup,
+            description,
+            scale,
+            effects,
+            value,
+            depth,
+            popup.addButton(w - 50, h - 50, "OK"),
+            popup.addButton(20, h - 50, "Cancel"),
+            picture,
+            {}};
+}
+
+char AddEffectPopup::chosenLetter() const
+{
+    return kEffectListLetters[std::clamp(effects.current(), 0, kEffectListSize - 1)];
+}
+
+void AddEffectPopup::preset(const PopupContext& context)
+{
+    surroundings =
+        effectSurroundings(*context.engine, context.pattern, context.row, context.channel);
+    const PatternCell& cell = context.cell;
+    if (context.column == kEffectColumn && cell.effect != kEmpty) {
+        const int index = effectListIndex(cell.effect);
+        effects.select(index, true);
+        const char letter = effectListLetter(index);
+        const EffectSliders values = splitEffectValue(letter, cell.effectValue);
+        const int maximum = effectHasTwoValues(letter) ? 15 : 255;
+        value.setRange(0, maximum);
+        depth.setRange(0, maximum);
+        value.setValue(values.first);
+        depth.setValue(values.second);
+    }
+    refresh();
+}
+
+PopupCommand AddEffectPopup::answer(const PopupEvent& event)
+{
+    PopupCommand c;
+    if (event.from(effects) || event.from(value) || event.from(depth)) {
+        refresh();
+    } else if (event.from(ok)) {
+        const char letter = chosenLetter();
+        c.type = PopupCommand::Type::Selection;
+        c.op = SelectionOp::SetEffect;
+        c.value1 = uint8_t(letter);
+        c.value2 = composeEffectValue(letter, value.value(), depth.value());
+    }
+    return c;
+}
+
+void AddEffectPopup::refresh()
+{
+    const char letter = chosenLetter();
+    depth.shown = false;
+    const EffectPopupText t = effectPopupText(letter, value.value(), surroundings);
+    value.setRange(0, t.maximum);
+    const EffectPopupText shown = effectPopupText(letter, value.value(), surroundings);
+    description.setString(sf::String::fromUtf8(shown.description.begin(), shown.description.end()));
+    scale.setString(shown.scale);
+    value.setLabel(shown.label);
+    if (shown.twoSliders) {
+        depth.shown = true;
+        depth.setRange(0, 15);
+        depth.setLabel("Depth");
+    }
+    popup.picture(scalePicture).shown = shown.pictureShown;
+}
+
+} // namespace quorvel
