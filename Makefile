@@ -9,10 +9,16 @@ PREFIX ?= /usr/local
 deps:
 	@scripts/install-deps.sh
 
+# Warnings fail the developer build as they fail `make check` and CI. The option is passed on every
+# build, so a folder configured before keeps no other setting.
+CONFIGURE := cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON \
+	-DQUORVEL_WERROR=ON
+
 $(RELEASE)/build.ninja:
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON
+	$(CONFIGURE)
 
 build: deps $(RELEASE)/build.ninja
+	$(CONFIGURE) >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
