@@ -3,8 +3,6 @@
 #include "engine/render_kernels.h"
 #include "engine/tables.h"
 
-#include <bit>
-
 namespace quorvel {
 
 namespace {
@@ -109,7 +107,8 @@ uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept
 {
     OperatorLanes& lanes = engine.lanes;
     uint32_t active = 0;
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (uint32_t rest = engine.activeChannels; rest; rest &= rest - 1) {
+        const int c = __builtin_ctz(rest);
         Channel& channel = engine.channels[c];
         if (!channel.active)
             continue;
@@ -123,8 +122,12 @@ uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept
                 waveTable(static_cast<int>(channel.lfoTable))[index] * channel.lfoAmount;
         }
     }
-    // For a few channels the lane-wise sums cost more than channel by channel.
-    const uint32_t settled = settle && std::popcount(active) > 2 ? settle(engine, active) : 0;
+    engine.activeChannels = active;
+    // For a few channels the lane-wise sums cost more than channel by channel. Two bits cleared
+    // leave some when three or more are set (a bit count without the library call it compiles to
+    // on the baseline target).
+    const uint32_t lowTwoCleared = active & (active - 1) & ((active & (active - 1)) - 1);
+    const uint32_t settled = settle && lowTwoCleared ? settle(engine, active) : 0;
     for (uint32_t rest = active & ~settled; rest; rest &= rest - 1) {
         const int c = __builtin_ctz(rest);
         Channel& channel = engine.channels[c];

@@ -81,6 +81,10 @@ struct FmEngine {
     int32_t sampleRate = 0;
     float noteIncrement[128] = {};
     Channel channels[kChannelCount];
+    // Bit c is set whenever channel c is active, and maybe for a while after: a note sets it, the
+    // block update clears it once the channel has ended. The per-block loops run over these
+    // channels only, so a few voices do not pay for 24.
+    uint32_t activeChannels = 0;
     OperatorLanes lanes;         // the channels' operators, lane-wise
     float panSmoothing = 20;     // sampleRate / 2400
     int32_t pendingRow = -1;     // requested by effect C

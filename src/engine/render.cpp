@@ -25,7 +25,8 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
             sequencerStep(engine);
         // The pan divisions, in a loop of their own, need not wait for each other.
         const float smoothing = engine.panSmoothing;
-        for (Channel& channel : engine.channels) {
+        for (uint32_t rest = engine.activeChannels; rest; rest &= rest - 1) {
+            Channel& channel = engine.channels[__builtin_ctz(rest)];
             if (channel.active)
                 channel.pan = ((smoothing - 1) * channel.pan + channel.panTarget) / smoothing;
         }
@@ -35,11 +36,12 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
         const SettleCarriers settle = nullptr;
 #endif
         const uint32_t updated = updateControls(engine, settle);
-        for (int c = 0; c < kChannelCount; ++c) {
+        for (uint32_t rest = updated; rest; rest &= rest - 1) {
+            const int c = __builtin_ctz(rest);
             const Channel& channel = engine.channels[c];
             // Still updated when silent now or muted: only the synthesised ones are left to the
             // block renderer.
-            if ((updated >> c & 1) && (!channel.active || channel.muted))
+            if (!channel.active || channel.muted)
                 updateRamps(engine, c);
         }
         const int n = frames < kBlockFrames ? static_cast<int>(frames) : kBlockFrames;

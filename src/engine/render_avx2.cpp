@@ -846,7 +846,8 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
     uint32_t synthesised = 0; // bit c: channel c is synthesised
     int order[kChannelCount]; // their indices in channel order: the order of the mix
     int count = 0;
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (uint32_t rest = engine.activeChannels; rest; rest &= rest - 1) {
+        const int c = __builtin_ctz(rest);
         const Channel& channel = engine.channels[c];
         if (channel.active && !channel.muted) {
             synthesised |= 1u << c;

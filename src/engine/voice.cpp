@@ -297,6 +297,7 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
         }
     }
     channel.active = 1;
+    engine.activeChannels |= 1u << channelIndex;
 }
 
 void releaseNote(FmEngine& engine, int channelIndex)
