@@ -29,6 +29,10 @@ ContextMenu::ContextMenu() : m_view(sf::FloatRect(0, 0, 1366, 768))
     const Theme& t = theme();
     m_hoverBar.setFillColor(t[Colour::contextmenubghover]);
     m_background.setFillColor(t[Colour::contextmenubg]);
+    // The edge sets the menu apart from the grid or panel it opens over, whose colour the menu's
+    // face may share.
+    m_background.setOutlineColor(t[Colour::contextmenuoutline]);
+    m_background.setOutlineThickness(1);
     m_shadow.setFillColor(t[Colour::popupshadow]);
     m_hoverBar.setPosition(0, -100);
 }

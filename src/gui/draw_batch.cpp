@@ -95,6 +95,11 @@ void DrawBatch::addText(const sf::Text& text)
 
 void DrawBatch::addButton(const Button& button)
 {
+    // A one-pixel edge that stands out from any panel, so a pale face still reads as a button.
+    const sf::IntRect box = button.box();
+    addQuad(static_cast<float>(box.left - 1), static_cast<float>(box.top - 1),
+            static_cast<float>(box.width + 2), static_cast<float>(box.height + 2),
+            theme()[Colour::buttonoutline]);
     addQuadVertices(button.quad().data());
     addText(button.label());
 }

@@ -84,7 +84,9 @@ constexpr std::string_view kKeys[kColourCount] = {"background",
                                                   "scrollbarbghover",
                                                   "waveformoffsetbar",
                                                   "listoutline",
-                                                  "subtitle"};
+                                                  "subtitle",
+                                                  "buttonoutline",
+                                                  "contextmenuoutline"};
 
 bool isDigit(char c)
 {

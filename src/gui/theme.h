@@ -92,11 +92,13 @@ enum class Colour : int {
     waveformoffsetbar,
     listoutline,
     subtitle,
+    buttonoutline,
+    contextmenuoutline,
     Count
 };
 
 inline constexpr int kColourCount = static_cast<int>(Colour::Count);
-static_assert(kColourCount == 79);
+static_assert(kColourCount == 81);
 
 // Key name of a colour, as stored in the theme file.
 std::string_view colourKey(Colour colour);

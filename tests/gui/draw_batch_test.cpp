@@ -109,11 +109,17 @@ TEST_F(DrawBatchTest, WidgetAdditionsAndResetKeepCapacity)
     batch.addButton(ok);
     batch.addSlider(selected);
     batch.addSlider(hidden);
-    EXPECT_EQ(batch.quadCount(), 1u + 3u) << "button box; slider outline, background, bar";
+    EXPECT_EQ(batch.quadCount(), 2u + 3u) << "button edge and box; slider outline, background, bar";
     EXPECT_EQ(batch.textCount(), 1u + 2u);
     EXPECT_EQ(batch.text(0), &ok.label());
-    EXPECT_EQ(batch.quadVertices()[4].color, test::testColour(Colour::slideroutline));
-    EXPECT_EQ(batch.quadVertices()[12].color, test::testColour(Colour::sliderbarhover));
+    EXPECT_EQ(batch.quadVertices()[0].color, test::testColour(Colour::buttonoutline));
+    // The edge stands one pixel out of the button's box all round.
+    const sf::IntRect box = ok.box();
+    EXPECT_EQ(batch.quadVertices()[0].position, sf::Vector2f(box.left - 1, box.top - 1));
+    EXPECT_EQ(batch.quadVertices()[2].position,
+              sf::Vector2f(box.left + box.width + 1, box.top + box.height + 1));
+    EXPECT_EQ(batch.quadVertices()[8].color, test::testColour(Colour::slideroutline));
+    EXPECT_EQ(batch.quadVertices()[16].color, test::testColour(Colour::sliderbarhover));
     const sf::Vertex* before = batch.quadVertices();
     batch.reset();
     EXPECT_EQ(batch.quadCount(), 0u);

@@ -112,6 +112,16 @@ const std::vector<TextPlace> kTextPlaces = {
     {"contextmenutexthover", {"contextmenubghover"}},
 };
 
+// Where each control's edge is drawn: it must stand out from everything under it (3:1, as a
+// control's boundary needs), whatever its face is.
+const std::vector<TextPlace> kEdgePlaces = {
+    {"buttonoutline", {"background", "sidebarbg", "blockbg", "topbarbg", "patternbg", "listbg"}},
+    {"contextmenuoutline",
+     {"background", "sidebarbg", "blockbg", "topbarbg", "patternbg", "patternbgodd", "listbg",
+      "operatorbg"}},
+    {"focusoutline", {"background", "sidebarbg", "blockbg"}},
+};
+
 class ThemeFile : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override
@@ -206,6 +216,14 @@ TEST_P(ThemeFile, TextIsReadableOnItsBackgrounds)
             EXPECT_GE(contrast(colour(text), selected), 4.5)
                 << text << " on the selection over " << row;
     }
+}
+
+TEST_P(ThemeFile, ControlEdgesStandOutFromWhatTheyAreDrawnOn)
+{
+    for (const TextPlace& place : kEdgePlaces)
+        for (const char* background : place.backgrounds)
+            EXPECT_GE(contrast(colour(place.text), colour(background)), 3.0)
+                << place.text << " on " << background;
 }
 
 TEST_P(ThemeFile, OpaqueWhereNothingShowsThrough)
