@@ -101,6 +101,21 @@ inline float synthesizeFrame(ChannelColumn& column, Channel& channel, unsigned s
 
 } // namespace
 
+void synthesizeChannelScalar(FmEngine& engine, int c, float* samples, int frames) noexcept
+{
+    Channel& channel = engine.channels[c];
+    ChannelColumn column;
+    const unsigned silent = loadColumn(column, engine.lanes, channel, c);
+    if (silent) {
+        for (int f = 0; f < frames; ++f)
+            samples[f] = synthesizeFrame<true>(column, channel, silent);
+    } else {
+        for (int f = 0; f < frames; ++f)
+            samples[f] = synthesizeFrame<false>(column, channel, 0);
+    }
+    storeColumn(column, engine.lanes, c);
+}
+
 void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
 {
     // Channel by channel, each one's ramps and frames in a row while its state is at hand; every

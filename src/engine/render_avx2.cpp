@@ -41,9 +41,9 @@ namespace quorvel {
 namespace {
 
 constexpr int kLanes = 8;
-// Blocks with at most this many channels to synthesise take the scalar path: measured, one and
-// two channels cost less one by one, three already less as lanes of a group.
-constexpr int kFewChannels = 2;
+// Blocks with at most this many channels to synthesise run them one by one, a block's frames in
+// the lanes (synthesizeFramesInLanes): mostly idle channel lanes cost more.
+constexpr int kFewChannels = 3;
 
 // One group's state in lane order. Lanes that are not synthesised run along silent, reading only
 // the zero slot; their results are never written back or mixed.
@@ -791,6 +791,206 @@ QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames],
     _mm256_storeu_ps(sums[3], wetRight);
 }
 
+// N feed-forward channels' eight frames, the frames in the lanes: an operator's frames of a block
+// depend only on earlier operators' frames, so each operator is one table gather for the block,
+// and the channels take turns operator by operator so that one's gather overlaps another's.
+// Operator 1 runs frame by frame when it feeds back on itself. The arithmetic of every frame is
+// the frame loop's, in the same order: the phases of frame f are the start plus f steps (integer
+// adds wrap, so a product gives the same bits), and the amplitudes are added one frame after
+// another, all six operators at once. Writes each channel's eight samples before pan (row c for
+// channel c) and leaves its state as the frame loop would; the block's ramps are already there.
+template <int N>
+QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
+                                          float (*samples)[kBlockFrames]) noexcept
+{
+    OperatorLanes& rows = engine.lanes;
+    alignas(32) float history[N][kSignalCount][kBlockFrames]; // channel, slot, frame
+    alignas(32) float start[N][kLanes] = {}, slope[N][kLanes] = {};
+    __m256 ramp[N][kLanes]; // transposed: ramp[i][k] is operator k's amplitude in every frame
+    for (int i = 0; i < N; ++i) {
+        const int c = channel[i];
+        for (int k = 0; k < kOperatorCount; ++k) {
+            start[i][k] = rows.amplitude[k][c];
+            slope[i][k] = rows.amplitudeStep[k][c];
+        }
+        __m256 amplitude = _mm256_load_ps(start[i]);
+        const __m256 step = _mm256_load_ps(slope[i]);
+        for (int f = 0; f < kBlockFrames; ++f) {
+            amplitude = _mm256_add_ps(amplitude, step);
+            ramp[i][f] = amplitude;
+        }
+        alignas(32) float end[kLanes];
+        _mm256_store_ps(end, amplitude);
+        for (int k = 0; k < kOperatorCount; ++k)
+            rows.amplitude[k][c] = end[k];
+        transpose8(ramp[i]);
+        _mm256_store_ps(history[i][kSignalZero], _mm256_setzero_ps());
+    }
+    const __m256i frameNumber = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    const __m256i mask = _mm256_set1_epi32(0x7FF);
+
+    // Operator 1: its modulators are the zero slot.
+    {
+        alignas(32) uint32_t index[N][kBlockFrames];
+        float previous[N], feedback[N];
+        const float* wave[N];
+        bool feedsBack = false;
+        for (int i = 0; i < N; ++i) {
+            const int c = channel[i];
+            const Channel& ch = engine.channels[c];
+            const uint32_t phase = rows.phase[0][c];
+            const uint32_t step = static_cast<uint32_t>(rows.step[0][c]);
+            rows.phase[0][c] = phase + step * kBlockFrames;
+            const __m256i phases = _mm256_add_epi32(
+                _mm256_set1_epi32(static_cast<int>(phase)),
+                _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)), frameNumber));
+            wave[i] = gWaveTables + rows.waveBase[0][c];
+            const bool silent = start[i][0] == 0 && slope[i][0] == 0;
+            // A channel without feedback on itself adds 0 (every signal is finite): one gather.
+            // A silent operator gives +0 without reading its table, as in the frame loop.
+            feedback[i] = ch.feedbackSource == 0 && !silent ? ch.feedback : 0;
+            previous[i] = rows.signals[0][c];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index[i]), _mm256_srli_epi32(phases, 10));
+            if (silent)
+                _mm256_store_ps(history[i][0], _mm256_setzero_ps());
+            else if (feedback[i] == 0)
+                _mm256_store_ps(
+                    history[i][0],
+                    _mm256_mul_ps(
+                        _mm256_i32gather_ps(
+                            wave[i],
+                            _mm256_and_si256(
+                                _mm256_load_si256(reinterpret_cast<__m256i*>(index[i])), mask),
+                            4),
+                        ramp[i][0]));
+            feedsBack = feedsBack || feedback[i] != 0;
+        }
+        if (feedsBack) {
+            // Each frame adds the feedback of the one before (the block's first, of the last
+            // frame of the block before); the channels' chains interleave.
+            alignas(32) float amplitude[N][kBlockFrames];
+            for (int i = 0; i < N; ++i)
+                _mm256_store_ps(amplitude[i], ramp[i][0]);
+            for (int f = 0; f < kBlockFrames; ++f) {
+                for (int i = 0; i < N; ++i) {
+                    if (feedback[i] == 0)
+                        continue;
+                    const uint32_t at = index[i][f] + static_cast<uint32_t>(_mm_cvtss_si32(
+                                                          _mm_set_ss(previous[i] * feedback[i])));
+                    previous[i] = wave[i][at & 0x7FF] * amplitude[i][f];
+                    history[i][0][f] = previous[i];
+                }
+            }
+        }
+    }
+
+    for (int k = 1; k < kOperatorCount; ++k) {
+        for (int i = 0; i < N; ++i) {
+            const int c = channel[i];
+            const ChannelOperator& op = engine.channels[c].operators[k];
+            const uint32_t phase = rows.phase[k][c];
+            const uint32_t step = static_cast<uint32_t>(rows.step[k][c]);
+            rows.phase[k][c] = phase + step * kBlockFrames;
+            if (start[i][k] == 0 && slope[i][k] == 0) {
+                _mm256_store_ps(history[i][k], _mm256_setzero_ps());
+                continue;
+            }
+            const __m256i phases = _mm256_add_epi32(
+                _mm256_set1_epi32(static_cast<int>(phase)),
+                _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)), frameNumber));
+            // Integer adds wrap; inputs from the zero slot add 0 and are left out.
+            __m256i index = _mm256_srli_epi32(phases, 10);
+            if (op.modulatorB != kSignalZero)
+                index = _mm256_add_epi32(
+                    index, _mm256_cvtps_epi32(_mm256_load_ps(history[i][op.modulatorB])));
+            if (op.modulatorA != kSignalZero)
+                index = _mm256_add_epi32(
+                    index, _mm256_cvtps_epi32(_mm256_load_ps(history[i][op.modulatorA])));
+            const float* wave = gWaveTables + rows.waveBase[k][c];
+            _mm256_store_ps(
+                history[i][k],
+                _mm256_mul_ps(_mm256_i32gather_ps(wave, _mm256_and_si256(index, mask), 4),
+                              ramp[i][k]));
+        }
+    }
+
+    for (int i = 0; i < N; ++i) {
+        const int c = channel[i];
+        Channel& ch = engine.channels[c];
+        const ChannelOperator* ops = ch.operators;
+        const auto slot = [&](uint8_t s) QUORVEL_AVX2 { return _mm256_load_ps(history[i][s]); };
+        __m256 sum = _mm256_add_ps(slot(ops[0].mixSource), slot(ops[1].mixSource));
+        for (int k = 2; k < kOperatorCount; ++k)
+            sum = _mm256_add_ps(sum, slot(ops[k].mixSource));
+        const __m256 mix = _mm256_mul_ps(_mm256_mul_ps(sum, _mm256_set1_ps(ch.volume)),
+                                         _mm256_set1_ps(ch.instrumentVolume));
+        alignas(32) float mixed[kBlockFrames];
+        _mm256_store_ps(mixed, mix);
+        _mm256_store_ps(samples[c], mix);
+        ch.previousOutput = mixed[kBlockFrames - 2];
+        ch.output = mixed[kBlockFrames - 1];
+        // The crossfade of a smooth transition, frame by frame while its weight is above the end.
+        for (int f = 0; f < kBlockFrames && ch.fadeWeight > kFadeEnd; ++f) {
+            const float w = ch.fadeWeight;
+            samples[c][f] = (1 - w) * mixed[f] + w * ch.fadeHeld;
+            ch.fadeHeld += ch.fadeSlope * w;
+            ch.fadeWeight = ch.fadeDecay * w;
+        }
+        // The slots as the frame loop leaves them: the last frame's outputs and its bus.
+        const int last = kBlockFrames - 1;
+        for (int k = 0; k < kOperatorCount; ++k)
+            rows.signals[k][c] = history[i][k][last];
+        rows.signals[kSignalBus][c] =
+            history[i][ops[0].busSource][last] + history[i][ops[1].busSource][last] +
+            history[i][ops[2].busSource][last] + history[i][ops[3].busSource][last];
+    }
+}
+
+// A block of at most kFewChannels channels (those of `order`, in channel order): the feed-forward
+// ones with their frames in the lanes when the block is whole, the others through the frame loop,
+// then the mix and the reverb.
+QUORVEL_AVX2 void renderFewChannels(FmEngine& engine, const int* order, int count, float* out,
+                                    int frames) noexcept
+{
+    alignas(32) float samples[kChannelCount][kBlockFrames];
+    alignas(32) float gains[4][kChannelCount];
+    int lanesOf[kFewChannels];
+    int inLanes = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = order[i];
+        const Channel& channel = engine.channels[c];
+        const PanGains g = panGains(channel);
+        gains[0][c] = g.left;
+        gains[1][c] = g.right;
+        gains[2][c] = g.sendLeft;
+        gains[3][c] = g.sendRight;
+        if (frames == kBlockFrames && channel.feedForward) {
+            updateRamps(engine, c);
+            lanesOf[inLanes++] = c;
+        } else {
+            // Frames past the end of a short block are not mixed; they stay silent.
+            _mm256_store_ps(samples[c], _mm256_setzero_ps());
+            synthesizeChannelScalar(engine, c, samples[c], frames);
+        }
+    }
+    switch (inLanes) {
+    case 1:
+        synthesizeFramesInLanes<1>(engine, lanesOf, samples);
+        break;
+    case 2:
+        synthesizeFramesInLanes<2>(engine, lanesOf, samples);
+        break;
+    case 3:
+        synthesizeFramesInLanes<3>(engine, lanesOf, samples);
+        break;
+    default:
+        break;
+    }
+    float sums[4][kBlockFrames];
+    mixBlock(samples, gains, order, count, sums);
+    reverbBlock(engine, sums, out, frames);
+}
+
 } // namespace
 
 QUORVEL_AVX2 uint32_t settledCarriersAvx2(FmEngine& engine, uint32_t active) noexcept
@@ -854,10 +1054,10 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
             order[count++] = c;
         }
     }
-    // A few channels cost less one by one than as lanes of a group: the scalar path gives the
-    // same samples.
+    // A few channels cost less one by one, with a block's frames in the lanes, than as mostly
+    // idle lanes of a group.
     if (count <= kFewChannels) {
-        renderBlockScalar(engine, out, frames);
+        renderFewChannels(engine, order, count, out, frames);
         return;
     }
     alignas(32) float gains[4][kChannelCount];

@@ -57,6 +57,8 @@ void updateRamps(FmEngine& engine, int c) noexcept;
 using BlockRenderer = void (*)(FmEngine& engine, float* out, int frames) noexcept;
 
 void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept;
+// The scalar frame loop of one active channel: its ramps, then `frames` samples before pan.
+void synthesizeChannelScalar(FmEngine& engine, int c, float* samples, int frames) noexcept;
 #if defined(__x86_64__)
 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noexcept;
 // The carrier and stage sums of the block update (carrierLevel, active) for the channels of
