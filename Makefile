@@ -4,7 +4,7 @@ RELEASE := build/release
 # `make install PREFIX=/opt/quorvel`; DESTDIR stages the files for a package.
 PREFIX ?= /usr/local
 
-.PHONY: deps build run check install bench fuzz asan tsan soak clean
+.PHONY: deps build run check install deb bench fuzz asan tsan soak clean
 
 deps:
 	@scripts/install-deps.sh
@@ -32,6 +32,16 @@ install: deps $(RELEASE)/build.ninja
 	cmake -S . -B $(RELEASE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 	cmake --install $(RELEASE)
+
+# The Debian package, built by dpkg-buildpackage from a copy of the files git tracks (edits
+# included), into build/deb/: quorvel_<version>_<arch>.deb and its debug symbols.
+DEB_DIR := build/deb
+deb: deps
+	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/quorvel
+	git ls-files -z -co --exclude-standard | tar -c --null --ignore-failed-read -T - | tar -x -C $(DEB_DIR)/quorvel
+	cd $(DEB_DIR)/quorvel && DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc
+	rm -rf $(DEB_DIR)/quorvel
+	@ls $(DEB_DIR)/*.deb
 
 bench: build
 	@scripts/bench.sh $(RELEASE)
