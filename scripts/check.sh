@@ -2,15 +2,15 @@
 # Builds and runs the tests. With no argument: the format check, the Release build with every
 # test, the ASan+UBSan build of the whole program with clang (which also holds the tree to clang's
 # warnings) and its tests, the TSan build of the layers below the user interface with their tests,
-# and each fuzzer for a short while. With "format", "release", "asan", "tsan" or "fuzz": only that
-# step.
+# the Debian package built from a clean clone and tried in a scratch root, and each fuzzer for a
+# short while. With "format", "release", "package", "asan", "tsan" or "fuzz": only that step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Debug information names the build folder; ccache may reuse objects of another clone all the same.
 export CCACHE_NOHASHDIR=true
 jobs=$(nproc)
 steps=("$@")
-[[ ${#steps[@]} -eq 0 ]] && steps=(format release asan tsan fuzz)
+[[ ${#steps[@]} -eq 0 ]] && steps=(format release package asan tsan fuzz)
 
 # Tests that open windows need an X server.
 source scripts/xserver.sh
@@ -55,6 +55,7 @@ for step in "${steps[@]}"; do
         release)
             configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON
             run_tests build/release ;;
+        package) scripts/package-check.sh ;;
         asan)
             CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug \
                 -DQUORVEL_SANITIZE=address

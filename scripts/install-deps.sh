@@ -18,6 +18,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libasound2-plugins alsa-utils
     imagemagick
     clang libclang-rt-14-dev llvm clang-format git
+    # the Debian package (make deb) and its check
+    debhelper lintian fakeroot
 )
 
 missing=()
