@@ -31,6 +31,9 @@ void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out
     const float gain = engine.masterGain;
     float t1 = engine.reverbTap[0], t2 = engine.reverbTap[1];
 
+    // The comb element each frame averages with is the one the frame before wrote: it stays in a
+    // local, so the chain from frame to frame does not go through memory.
+    float v1 = c1[p1], v2 = c2[p2], v3 = c3[p3], v4 = c4[p4];
     for (int n = 0; n < frames; ++n) {
         const float dryLeft = sums[0][n], dryRight = sums[1][n];
         const float wetLeft = sums[2][n], wetRight = sums[3][n];
@@ -39,12 +42,17 @@ void reverbBlock(FmEngine& engine, const float (*sums)[kBlockFrames], float* out
         const uint32_t a3 = p3 + 1 < l3 ? p3 + 1 : 0;
         const uint32_t a4 = p4 + 1 < l4 ? p4 + 1 : 0;
 
-        t1 = (c2[a2] + c1[a1]) * 0.5f;
-        c1[a1] = (c1[p1] + c1[a1]) * 0.5f * f + wetRight;
-        c2[a2] = (c2[p2] + c2[a2]) * 0.5f * f + wetLeft;
-        t2 = (c4[a4] + c3[a3]) * 0.5f;
-        c3[a3] = (c3[p3] + c3[a3]) * 0.5f * f + wetLeft;
-        c4[a4] = (c4[p4] + c4[a4]) * 0.5f * f + wetRight;
+        const float o1 = c1[a1], o2 = c2[a2], o3 = c3[a3], o4 = c4[a4];
+        t1 = (o2 + o1) * 0.5f;
+        v1 = (v1 + o1) * 0.5f * f + wetRight;
+        v2 = (v2 + o2) * 0.5f * f + wetLeft;
+        c1[a1] = v1;
+        c2[a2] = v2;
+        t2 = (o4 + o3) * 0.5f;
+        v3 = (v3 + o3) * 0.5f * f + wetLeft;
+        v4 = (v4 + o4) * 0.5f * f + wetRight;
+        c3[a3] = v3;
+        c4[a4] = v4;
         p1 = a1;
         p2 = a2;
         p3 = a3;
