@@ -110,6 +110,7 @@ class Popup {
     ListBox& list(int i) { return m_lists[static_cast<std::size_t>(i)]; }
     sf::Text& text(int i) { return m_texts[static_cast<std::size_t>(i)]; }
     const std::vector<PopupPicture>& pictures() const { return m_pictures; }
+    const std::deque<sf::Text>& texts() const { return m_texts; }
     PopupPicture& picture(int i) { return m_pictures[static_cast<std::size_t>(i)]; }
     sf::FloatRect titleBar() const { return m_titleBar.getGlobalBounds(); }
 

@@ -44,9 +44,11 @@ constexpr const char* kOperatorControls[17] = {
     "Fine tuning", "Env Delay",   "Env Initial Level", "Env Attack", "Env Hold",  "Env Decay",
     "Env Sustain", "Env Release", "Env Loop",          "LFO FM",     "LFO AM"};
 
-constexpr const char* kSlowFast = "Slow\t\t\t\t\t\t\t\t\t\t\t\tFast";
-constexpr const char* kQuietLoud = "Quiet\t\t\t\t\t\t\t\t\t\t\t  Loud";
-constexpr const char* kDecreaseIncrease = "Decrease\t   No change        Increase";
+// The words under the value scale, apart at tabs: the first under its low end, the last under
+// its high end, a third under its middle.
+constexpr const char* kSlowFast = "Slow\tFast";
+constexpr const char* kQuietLoud = "Quiet\tLoud";
+constexpr const char* kDecreaseIncrease = "Decrease\tNo change\tIncrease";
 
 // The volume slides of N and W: 127 holds, above rises, below falls, faster away from 127.
 std::string slideText(int v)
@@ -176,7 +178,7 @@ EffectPopupText effectPopupText(char letter, int v, const EffectSurroundings& ar
         break;
     case 'D':
         t.description = "Play the note with precise timing (1/8ths of a row)";
-        t.scale = "No delay\t\t\t\t\t\t\t\tMax delay";
+        t.scale = "No delay\tMax delay";
         break;
     case 'E':
     case 'F':
@@ -202,7 +204,7 @@ EffectPopupText effectPopupText(char letter, int v, const EffectSurroundings& ar
         break;
     case 'I':
         t.description = "Set the pitch bend wheel (-2/+2 semitones range)";
-        t.scale = "-2\t\t\t\t\t\t\t0\t\t\t\t\t\t +2";
+        t.scale = "-2\t0\t+2";
         break;
     case 'K':
         t.description = instrumentControlText(around);
@@ -219,7 +221,7 @@ EffectPopupText effectPopupText(char letter, int v, const EffectSurroundings& ar
         break;
     case 'P':
         t.description = "Smooth panning slide :\n" + panSlideText(v);
-        t.scale = "To left\t\t\tNo change\t      To right";
+        t.scale = "To left\tNo change\tTo right";
         t.label = "Speed/direction";
         break;
     case 'Q':
@@ -229,7 +231,7 @@ EffectPopupText effectPopupText(char letter, int v, const EffectSurroundings& ar
         break;
     case 'R':
         t.description = "Set the channel's reverb amount";
-        t.scale = "No reverb\t\t\t\t\t\t\t Max reverb";
+        t.scale = "No reverb\tMax reverb";
         t.label = "Amount";
         break;
     case 'S':
@@ -252,7 +254,7 @@ EffectPopupText effectPopupText(char letter, int v, const EffectSurroundings& ar
         break;
     case 'X':
         t.description = "Set channel panning";
-        t.scale = "Left\t\t\t\t   Center\t\t\t\t  Right";
+        t.scale = "Left\tCenter\tRight";
         t.label = "Pan";
         break;
     default: // 'Y'

@@ -47,6 +47,39 @@ class PatternPopupsTest : public PatternScreenTest {
     PatternPopups popups{dialog, {}};
 };
 
+// The list leaves room for its title, and the scale's words stand at the scale's ends and middle
+// for every effect that shows a scale.
+TEST_F(PatternPopupsTest, EffectPopupTitleAndScaleWordsStandWhereTheyBelong)
+{
+    popups.showAddEffect(context());
+    ASSERT_NE(popups.addEffect(), nullptr);
+    const sf::Text& title = dialog.texts().front();
+    ASSERT_EQ(text(title), "Effect type");
+    const sf::FloatRect titleBox = title.getGlobalBounds();
+    EXPECT_LE(titleBox.top + titleBox.height, float(effect().effects.y()));
+    const PopupPicture& scale = dialog.pictures()[0];
+    const float right = scale.x + float(scale.region.width);
+    int scales = 0;
+    for (int i = 0; i < kEffectListSize; ++i) {
+        chooseEffect(char(kEffectListLetters[i]));
+        if (!scale.shown || text(effect().scaleHigh).empty())
+            continue;
+        ++scales;
+        const sf::FloatRect low = effect().scaleLow.getGlobalBounds();
+        const sf::FloatRect high = effect().scaleHigh.getGlobalBounds();
+        EXPECT_NEAR(low.left, scale.x, 6) << kEffectListLetters[i];
+        EXPECT_NEAR(high.left + high.width, right, 6) << kEffectListLetters[i];
+        if (!text(effect().scaleMiddle).empty()) {
+            const sf::FloatRect middle = effect().scaleMiddle.getGlobalBounds();
+            EXPECT_NEAR(middle.left + middle.width / 2, scale.x + scale.region.width / 2.f, 3)
+                << kEffectListLetters[i];
+            EXPECT_LT(low.left + low.width, middle.left) << kEffectListLetters[i];
+            EXPECT_LT(middle.left + middle.width, high.left) << kEffectListLetters[i];
+        }
+    }
+    EXPECT_GT(scales, 0) << "no effect showed its scale";
+}
+
 TEST_F(PatternPopupsTest, EffectPopupFollowsTheChosenEffect)
 {
     popups.showAddEffect(context());

@@ -5,26 +5,36 @@
 #include "gui/resources.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace quorvel {
+namespace {
+constexpr int kScaleX = 249; // the scale picture's left edge
+} // namespace
 
 AddEffectPopup AddEffectPopup::build(Popup& popup)
 {
     const int w = popup.width();
     const int h = popup.height();
-    popup.addText(10, 10, "Effect type");
-    sf::Text& description = popup.addText(250, 20, "");
-    sf::Text& scale = popup.addText(252, 132, "", 12);
-    ListBox& effects = popup.addListBox(20, 20, 18, 200, 4, false);
+    popup.addText(20, 8, "Effect type");
+    sf::Text& description = popup.addText(250, 30, "");
+    sf::Text& scaleLow = popup.addText(kScaleX + 3, 132, "", 12);
+    sf::Text& scaleMiddle = popup.addText(kScaleX, 132, "", 12);
+    sf::Text& scaleHigh = popup.addText(kScaleX, 132, "", 12);
+    ListBox& effects = popup.addListBox(20, 30, 18, 200, 4, false);
     for (const char* item : kEffectListItems)
         effects.addItem(item);
     Slider& value = popup.addSlider(250, 168, 0, 255, 0, 255, 1, "Value");
     Slider& depth = popup.addSlider(250, 188, 0, 255, 0, 255, 1, "Value");
     const int picture = static_cast<int>(popup.pictures().size());
-    popup.addPicture(atlas::kEffectScale, 249, 150);
+    popup.addPicture(atlas::kEffectScale, kScaleX, 150);
     return {popup,
             description,
-            scale,
+            scaleLow,
+            scaleMiddle,
+            scaleHigh,
             effects,
             value,
             depth,
@@ -81,7 +91,23 @@ void AddEffectPopup::refresh()
     value.setRange(0, t.maximum);
     const EffectPopupText shown = effectPopupText(letter, value.value(), surroundings);
     description.setString(sf::String::fromUtf8(shown.description.begin(), shown.description.end()));
-    scale.setString(shown.scale);
+    // The first word stands under the picture's low end, the last under its high end, a third
+    // under its middle.
+    std::vector<std::string> words;
+    for (size_t from = 0; from <= shown.scale.size();) {
+        const size_t tab = std::min(shown.scale.find('\t', from), shown.scale.size());
+        words.push_back(shown.scale.substr(from, tab - from));
+        from = tab + 1;
+    }
+    const bool hasMiddle = words.size() > 2;
+    scaleLow.setString(sf::String::fromUtf8(words.front().begin(), words.front().end()));
+    scaleMiddle.setString(hasMiddle ? words[1] : std::string());
+    scaleHigh.setString(words.size() > 1 ? words.back() : std::string());
+    const float left = float(kScaleX);
+    const float width = float(atlas::kEffectScale.width);
+    const float y = scaleLow.getPosition().y;
+    scaleMiddle.setPosition(std::round(left + (width - scaleMiddle.getLocalBounds().width) / 2), y);
+    scaleHigh.setPosition(std::round(left + width - 3 - scaleHigh.getLocalBounds().width), y);
     value.setLabel(shown.label);
     if (shown.twoSliders) {
         depth.shown = true;

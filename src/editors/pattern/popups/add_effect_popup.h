@@ -19,7 +19,11 @@ struct PopupPicture;
 struct AddEffectPopup {
     Popup& popup;
     sf::Text& description;
-    sf::Text& scale;
+    // The words under the value scale: its low end ("Slow"), its middle ("No change") and its
+    // high end ("Fast"), each aligned to its place on the picture.
+    sf::Text& scaleLow;
+    sf::Text& scaleMiddle;
+    sf::Text& scaleHigh;
     ListBox& effects;
     Slider& value;
     Slider& depth; // the second value of vibrato and tremolo
