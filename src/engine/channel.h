@@ -121,6 +121,10 @@ struct Channel {
     // block: a key tapped between two audio callbacks still sounds.
     bool unheard = false;
     bool releaseWaiting = false;
+    // Every envelope of the channel holds its sustain or is off, and carrierLevel and active are
+    // the sums they give: nothing moves until a note, a release, an instrument load or a row
+    // state clears it, so the vector path's block update leaves the channel's envelopes alone.
+    bool settled = false;
     // The routing slots in two words (each slot XOR the zero slot, in three bits), so routings
     // compare at once, and whether the routing is feed-forward: set with the slots when an
     // instrument loads (classifyRouting). The defaults describe the all-zero routing.

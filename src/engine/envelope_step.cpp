@@ -106,13 +106,14 @@ inline FloatLanes loadLanes(const float* p) noexcept
 uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept
 {
     OperatorLanes& lanes = engine.lanes;
-    uint32_t active = 0;
+    uint32_t active = 0, held = 0;
     for (uint32_t rest = engine.activeChannels; rest; rest &= rest - 1) {
         const int c = __builtin_ctz(rest);
         Channel& channel = engine.channels[c];
         if (!channel.active)
             continue;
         active |= 1u << c;
+        held |= static_cast<uint32_t>(channel.settled) << c;
         const uint32_t n = channel.lfoDelayCounter++;
         if (n >= channel.lfoDelay) {
             channel.lfoPhase += channel.lfoIncrement;
@@ -123,27 +124,36 @@ uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept
         }
     }
     engine.activeChannels = active;
+    // The vector path skips the settled channels; the scalar reference works out every sum, which
+    // proves the skip exact.
+    const uint32_t unsettled = settle ? active & ~held : active;
     // For a few channels the lane-wise sums cost more than channel by channel. Two bits cleared
     // leave some when three or more are set (a bit count without the library call it compiles to
     // on the baseline target).
-    const uint32_t lowTwoCleared = active & (active - 1) & ((active & (active - 1)) - 1);
-    const uint32_t settled = settle && lowTwoCleared ? settle(engine, active) : 0;
-    for (uint32_t rest = active & ~settled; rest; rest &= rest - 1) {
+    const uint32_t lowTwoCleared =
+        unsettled & (unsettled - 1) & ((unsettled & (unsettled - 1)) - 1);
+    const uint32_t summed = settle && lowTwoCleared ? settle(engine, unsettled) : 0;
+    for (uint32_t rest = unsettled & ~summed; rest; rest &= rest - 1) {
         const int c = __builtin_ctz(rest);
         Channel& channel = engine.channels[c];
         // The rows of the bus and zero slots hold no envelope: a mixed zero slot adds +0.
         float carrierLevel = 0;
         int32_t stages = 0;
+        bool stepped = false;
         for (int k = 0; k < kOperatorCount; ++k) {
             ChannelOperator& op = channel.operators[k];
             carrierLevel += lanes.envelope[op.mixSource][c];
             stages += lanes.envelopeStage[op.mixSource][c];
             const int32_t stage = lanes.envelopeStage[k][c];
-            if (stage != kStageSustain && stage != kStageOff)
+            if (stage != kStageSustain && stage != kStageOff) {
                 stepEnvelope(lanes, channel, op, k, c);
+                stepped = true;
+            }
         }
         channel.carrierLevel = carrierLevel;
         channel.active = static_cast<uint32_t>(stages);
+        // Nothing stepped: the sums read every envelope as it will stay.
+        channel.settled = !stepped;
     }
 
     // The pitch envelopes move after their envelopes' steps (the delay stage's end sets them).

@@ -1035,6 +1035,7 @@ QUORVEL_AVX2 uint32_t settledCarriersAvx2(FmEngine& engine, uint32_t active) noe
             Channel& channel = engine.channels[first + l];
             channel.carrierLevel = carrierLevel[l];
             channel.active = static_cast<uint32_t>(stageSum[l]);
+            channel.settled = true;
         }
         done |= lanes << first;
     }

@@ -240,6 +240,7 @@ void applyRowState(FmEngine& engine)
         channel.pitchBend = 1;
         channel.fadeHeld = 0;
         channel.carrierLevel = 0;
+        channel.settled = false;
         channel.reverbSend = volumeAt(channel.initialReverb);
     }
 }

@@ -70,6 +70,7 @@ void loadInstrument(FmEngine& engine, int c, int index)
     Instrument& instrument = engine.instruments[index];
     const float r = engine.rateRatio;
     channel.instrumentLoaded = true;
+    channel.settled = false;
     channel.instrument = &instrument;
     channel.instrumentIndex = static_cast<uint8_t>(index);
 
@@ -297,6 +298,7 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
         }
     }
     channel.active = 1;
+    channel.settled = false;
     engine.activeChannels |= 1u << channelIndex;
 }
 
@@ -315,6 +317,7 @@ void releaseNote(FmEngine& engine, int channelIndex)
         lanes.pitchTarget[k][channelIndex] = op.pitchReleaseTarget;
     }
     channel.note = 255;
+    channel.settled = false;
 }
 
 void releaseLiveNote(FmEngine& engine, int channelIndex)
@@ -354,6 +357,7 @@ void silenceAll(FmEngine& engine)
         channel.instrumentIndex = 255;
         channel.instrumentLoaded = false;
         channel.carrierLevel = 0;
+        channel.settled = false;
     }
     OperatorLanes& lanes = engine.lanes;
     for (int k = 0; k < kOperatorCount; ++k) {

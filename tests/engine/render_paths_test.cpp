@@ -3,9 +3,10 @@
 // operators, self-modulation and the bus read one frame late, feed-forward but for one input, six
 // carriers), random envelopes,
 // waveforms, LFOs and smooth transitions, a song whose cells carry notes and every effect letter,
-// and live notes, releases and mutes between renders of odd sizes, on a varying number of
-// channels; some seeds make near twins, routings apart in one slot only. Both paths must leave the
-// same samples and the same channel state, bit for bit.
+// and live notes, releases, mutes and position jumps between renders of odd sizes, on a varying
+// number of channels; some seeds make near twins, routings apart in one slot only, and some hold
+// notes whose envelopes settle within a few blocks, so that the live events meet settled channels.
+// Both paths must leave the same samples and the same channel state, bit for bit.
 #include "engine/conversions.h"
 #include "engine/render.h"
 #include "engine/sequencer.h"
@@ -31,6 +32,9 @@ struct Scene {
     uint32_t seed = 0;
     int channels = kChannelCount; // channels that get notes
     bool oneInstrument = false;   // every channel plays instrument 0
+    // No cells: notes on every channel from the start, with envelopes that reach their sustain
+    // (or end) within a few blocks and never loop.
+    bool held = false;
 };
 
 int pick(std::mt19937& random, int lo, int hi)
@@ -160,11 +164,20 @@ std::unique_ptr<FmEngine> buildScene(const Scene& scene)
         engine->instruments[3].operators[3].modulatorA =
             static_cast<int8_t>(first.operators[3].modulatorA == 1 ? 2 : 1);
     }
+    if (scene.held) {
+        for (int i = 0; i < kInstruments; ++i) {
+            for (InstrumentOperator& op : engine->instruments[i].operators) {
+                op.envDelay = op.envHold = 0;
+                op.envAttack = op.envDecay = 99;
+                op.envelopeLoop = 0;
+            }
+        }
+    }
     const uint8_t used = scene.oneInstrument ? 1 : kInstruments;
     for (uint32_t p = 0; p < kPatterns; ++p) {
         if (!resizePattern(*engine, p, kRows, false))
             return nullptr;
-        for (uint32_t r = 0; r < kRows; ++r) {
+        for (uint32_t r = 0; r < kRows && !scene.held; ++r) {
             for (int c = 0; c < scene.channels; ++c)
                 writeCell(*engine, p, r, static_cast<uint32_t>(c), generateCell(random, used));
         }
@@ -178,6 +191,10 @@ std::unique_ptr<FmEngine> buildScene(const Scene& scene)
     }
     EngineLock hold(engine->lock);
     startPlayback(*engine);
+    for (int c = 0; c < scene.channels && scene.held; ++c)
+        playNote(*engine, static_cast<uint8_t>(c % used),
+                 static_cast<uint8_t>(pick(random, 30, 90)), c,
+                 static_cast<uint8_t>(pick(random, 40, 99)));
     return engine;
 }
 
@@ -236,6 +253,9 @@ Outcome renderScene(const Scene& scene, RenderPath path)
             engine->channels[c].muted ^= 1;
             break;
         default:
+            // A jump applies the row state, which clears what the channels' carrier sums were.
+            if (round % 3 == 0)
+                setPosition(*engine, 0, pick(random, 0, 31), PositionMode::KeepNotes);
             break;
         }
     }
@@ -282,11 +302,12 @@ TEST(RenderPaths, VectorPathMatchesTheScalarReferenceOverGeneratedSongs)
     // two or three.
     const int channelCounts[] = {1, 2, 3, 8, 13, 24};
     int sounding = 0, scenes = 0;
-    for (uint32_t seed = 1; seed <= 36; ++seed) {
-        const Scene scene{seed, channelCounts[seed % 6], seed % 4 == 0};
+    for (uint32_t seed = 1; seed <= 48; ++seed) {
+        const Scene scene{seed, channelCounts[seed % 6], seed % 4 == 0, seed > 36};
         SCOPED_TRACE(::testing::Message()
                      << "seed " << seed << ", " << scene.channels << " channels"
-                     << (scene.oneInstrument ? ", one instrument" : ""));
+                     << (scene.oneInstrument ? ", one instrument" : "")
+                     << (scene.held ? ", held notes" : ""));
         const Outcome scalar = renderScene(scene, RenderPath::kScalar);
         const Outcome vector = renderScene(scene, RenderPath::kAvx2);
         EXPECT_EQ(scalar.samples, vector.samples);
