@@ -1,8 +1,19 @@
 #include "platform/file_dialog.h"
 
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -11,6 +22,61 @@ FileDialogRunner& runnerSlot()
 {
     static FileDialogRunner runner;
     return runner;
+}
+
+// Whether something listens on the unix socket at `name` (abstract: in the abstract namespace).
+bool socketListens(const std::string& name, bool abstract)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t offset = abstract ? 1 : 0;
+    if (name.empty() || name.size() + offset >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path + offset, name.data(), name.size());
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + name.size() +
+                                  (abstract ? 0 : 1));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // A full backlog (EAGAIN) is a bus that is there but busy.
+    const bool listens = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
+                         errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return listens;
+}
+
+// An address value with its %XX escapes undone.
+std::string unescaped(std::string_view value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size()) {
+            const std::string hex(value.substr(i + 1, 2));
+            char* end = nullptr;
+            const long byte = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 2) {
+                out += char(byte);
+                i += 2;
+                continue;
+            }
+        }
+        out += value[i];
+    }
+    return out;
+}
+
+// Before the toolkit starts: with no session bus, its settings live in memory for this process
+// (dconf would print a warning for every setting it fails to reach). The backend chosen is kept
+// for the process, so the variable is taken away again and programs started later (the web
+// opener's) look for their own bus.
+void chooseSettingsBackend()
+{
+    if (std::getenv("GSETTINGS_BACKEND") ||
+        sessionBusReachable(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")))
+        return;
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    g_object_unref(g_settings_backend_get_default());
+    unsetenv("GSETTINGS_BACKEND");
 }
 
 // Lets GTK finish what the dialog left behind (unmapping, portal replies) before the program's
@@ -27,6 +93,7 @@ std::optional<std::string> runGtkDialog(const FileDialogOptions& o)
     // every number conversion of the program uses.
     static const bool ready = [] {
         gtk_disable_setlocale();
+        chooseSettingsBackend();
         return gtk_init_check(nullptr, nullptr) != FALSE;
     }();
     if (!ready)
@@ -80,6 +147,37 @@ std::string caseInsensitivePattern(const std::string& pattern)
         }
     }
     return out;
+}
+
+bool sessionBusReachable(const char* address, const char* runtimeDir)
+{
+    const std::string_view all = address ? address : "";
+    if (all.empty())
+        return runtimeDir && *runtimeDir && socketListens(std::string(runtimeDir) + "/bus", false);
+    // Entries "transport:key=value,key=value" separated by ';', tried in turn.
+    for (size_t start = 0; start <= all.size();) {
+        const size_t end = std::min(all.find(';', start), all.size());
+        const std::string_view entry = all.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = entry.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        if (entry.substr(0, colon) != "unix")
+            return true;
+        for (size_t at = colon + 1; at < entry.size();) {
+            const size_t comma = std::min(entry.find(',', at), entry.size());
+            const std::string_view pair = entry.substr(at, comma - at);
+            at = comma + 1;
+            const size_t equals = pair.find('=');
+            if (equals == std::string_view::npos)
+                continue;
+            const std::string_view key = pair.substr(0, equals);
+            if ((key == "path" || key == "abstract") &&
+                socketListens(unescaped(pair.substr(equals + 1)), key == "abstract"))
+                return true;
+        }
+    }
+    return false;
 }
 
 void setFileDialogRunner(FileDialogRunner runner)

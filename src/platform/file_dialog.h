@@ -26,6 +26,13 @@ using FileDialogRunner = std::function<std::optional<std::string>(const FileDial
 // Replaces the dialog (an empty function restores the GTK one).
 void setFileDialogRunner(FileDialogRunner runner);
 
+// Whether a session bus listens where the toolkit would look for it: the unix sockets that
+// `address` (DBUS_SESSION_BUS_ADDRESS) names, else `runtimeDir`/bus when `address` is empty.
+// Other transports count as reachable, since only connecting could tell. Without a session bus the
+// dialogs keep the toolkit's settings in memory instead of asking dconf, which warns for each
+// setting it cannot reach.
+bool sessionBusReachable(const char* address, const char* runtimeDir);
+
 // "*.qrvs" as a pattern that matches any case: "*.[qQ][rR][vV][sS]".
 std::string caseInsensitivePattern(const std::string& pattern);
 

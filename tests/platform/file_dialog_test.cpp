@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +50,76 @@ TEST(FileDialogSeam, ReplacementReceivesTheOptions)
     setFileDialogRunner(nullptr);
 }
 
+TEST(SessionBus, ReachableWhereAListeningSocketIsNamed)
+{
+    const fs::path dir = fs::temp_directory_path() / ("quorvel_bus_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "run");
+    const std::string socketPath = (dir / "run" / "bus").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    // The same path with its '/' escaped, as dbus-launch may write it.
+    std::string escaped = socketPath;
+    for (size_t at = escaped.find('/'); at != std::string::npos; at = escaped.find('/', at + 3))
+        escaped.replace(at, 1, "%2f");
+    const std::string runtime = (dir / "run").string();
+    const std::string missing = (dir / "none").string();
+    struct Case {
+        std::string address;
+        std::string runtimeDir;
+        bool reachable;
+    } cases[] = {
+        {"", "", false},
+        {"", missing, false},
+        {"", runtime, true},
+        {"unix:path=" + socketPath, "", true},
+        {"unix:path=" + escaped, "", true},
+        {"unix:path=" + missing + ",guid=0123", runtime, false},
+        {"unix:path=" + missing + ";unix:path=" + socketPath, "", true},
+        {"unix:abstract=/quorvel/none/" + std::to_string(::getpid()), "", false},
+        {"tcp:host=localhost,port=1", "", true},
+        {"garbage", runtime, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sessionBusReachable(c.address.c_str(), c.runtimeDir.c_str()), c.reachable)
+            << "'" << c.address << "' '" << c.runtimeDir << "'";
+    EXPECT_FALSE(sessionBusReachable(nullptr, nullptr));
+    ::close(listener);
+    fs::remove_all(dir);
+}
+
+// Standard error into a file while it lives.
+class StandardError {
+  public:
+    explicit StandardError(const fs::path& file) : m_file(file)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StandardError()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+    std::string text() const
+    {
+        std::ifstream in(m_file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    fs::path m_file;
+    int m_saved = -1;
+};
+
 // The real GTK dialog, answered by xdotool as a user would: type a path and Return; cancelled
 // with Escape. Keyboard input is shared by everything on the display, so the helper answers again
 // while the dialog is still there, and ends the test instead of letting it hang.
@@ -68,8 +141,12 @@ class GtkDialogTest : public ::testing::Test {
         // with every other test of the display waiting: the process ends itself first.
         ::alarm(90);
         setenv("NO_AT_BRIDGE", "1", 1);
-        setenv("GSETTINGS_BACKEND", "memory", 1); // no dconf writes from the chooser
-        setenv("LC_ALL", "C.UTF-8", 1);           // a locale GTK could take over
+        setenv("LC_ALL", "C.UTF-8", 1); // a locale GTK could take over
+        // As in a session without a bus: the dialog keeps the toolkit's settings to itself
+        // rather than leaving warnings on standard error (and settings in the tester's dconf).
+        unsetenv("GSETTINGS_BACKEND");
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("XDG_RUNTIME_DIR");
         dir = fs::temp_directory_path() / ("quorvel_dialog_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::ofstream(dir / "song.qrvs") << "x";
@@ -92,7 +169,7 @@ class GtkDialogTest : public ::testing::Test {
             "/tmp/quorvel-input" + std::string(std::getenv("DISPLAY")) + ".lock";
         const std::string turn = "xdotool windowfocus --sync \"$w\"; sleep 0.3; " + keys;
         const std::string script =
-            "answered=0; end=$(($(date +%s) + 60)); while [ $(date +%s) -lt $end ]; do "
+            "exec 2>/dev/null; answered=0; end=$(($(date +%s) + 60)); while [ $(date +%s) -lt $end ]; do "
             "w=$(xdotool search --onlyvisible --name '^" +
             title +
             "$' 2>/dev/null | head -n1); "
@@ -128,6 +205,7 @@ TEST_F(GtkDialogTest, OpenReturnsTheTypedPathAndCancelGivesNothing)
     open.description = "Quorvel or MIDI files";
     open.startFolder = dir.string();
     const std::string localeBefore = std::setlocale(LC_ALL, nullptr);
+    const StandardError err(dir / "stderr.txt");
     const std::optional<std::string> chosen = runFileDialog(open);
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), localeBefore) << "number formats must not change";
     reap(helper);
@@ -143,6 +221,8 @@ TEST_F(GtkDialogTest, OpenReturnsTheTypedPathAndCancelGivesNothing)
     const std::optional<std::string> cancelled = runFileDialog(save);
     reap(helper);
     EXPECT_FALSE(cancelled.has_value());
+    EXPECT_EQ(err.text(), "") << "the toolkit's warnings belong to no message of the program";
+    EXPECT_EQ(std::getenv("GSETTINGS_BACKEND"), nullptr) << "programs started later choose their own";
 }
 
 } // namespace
