@@ -28,12 +28,13 @@ class TrackWriter {
             m_out.push_back(static_cast<uint8_t>(b));
     }
 
-    void tempo(int bpm, int rowsPerBeat)
+    // The file's quarter note is the song's (its rows per quarter note times 8 ticks), so the
+    // tempo is the song's: microseconds per quarter note, rounded down (60000000 / that gives the
+    // tempo back exactly for every tempo from 4 up). Tempos below 4 (and a T effect of 0, read as
+    // 1) take the slowest tempo the 3-byte field holds, about 3.6 per minute.
+    void tempo(int bpm)
     {
-        // A quarter note is 4 rows; a tempo whose rows would be infinitely long takes the slowest
-        // tempo the 3-byte field can hold.
-        const int64_t quarter = std::max<int64_t>(1, (int64_t(bpm) * rowsPerBeat) / 4);
-        const int64_t us = std::min<int64_t>(60000000 / quarter, 0xFFFFFF);
+        const int64_t us = std::min<int64_t>(60000000 / std::max(bpm, 1), 0xFFFFFF);
         event({0xFF, 0x51, 0x03, int(us >> 16) & 0xFF, int(us >> 8) & 0xFF, int(us) & 0xFF});
     }
 
@@ -146,11 +147,17 @@ MidiExportTables defaultMidiExportTables(const FmEngine& engine,
 
 std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTables& tables)
 {
+    const int rowsPerQuarter = std::clamp<int>(engine.rowsPerBeat, 1, 32);
+    const int division = 8 * rowsPerQuarter;
     std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
-                                1,   0,   32,  'M', 'T', 'r', 'k', 0, 0, 0, 0};
+                                1,   0,   0,   'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    out[12] = static_cast<uint8_t>(division >> 8);
+    out[13] = static_cast<uint8_t>(division & 0xFF);
     TrackWriter track(out);
     track.event({0xFF, 0x58, 0x04, 0x04, 0x02, 0x19, 0x08});
-    track.tempo(engine.songTempo, engine.rowsPerBeat);
+    track.tempo(engine.songTempo);
+    track.event({0xFF, 0x7F, 0x05, kRowsPerQuarterTag[0], kRowsPerQuarterTag[1],
+                 kRowsPerQuarterTag[2], kRowsPerQuarterTag[3], rowsPerQuarter});
     track.text(0x03, engine.title, sizeof engine.title);
     track.text(0x02, engine.author, sizeof engine.author);
     track.text(0x01, engine.comments, sizeof engine.comments);
@@ -229,7 +236,7 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
                         ch.pendingPan = c.effectValue / 2;
                     break;
                 case 'T':
-                    track.tempo(c.effectValue, engine.rowsPerBeat);
+                    track.tempo(c.effectValue);
                     break;
                 default:
                     break;

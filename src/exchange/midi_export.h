@@ -1,5 +1,6 @@
-// Standard MIDI file export: the song as one format-0 track, 32 ticks per quarter note, 8 ticks
-// per pattern row, each song instrument on the MIDI channel and program its tables give.
+// Standard MIDI file export: the song as one format-0 track, 8 ticks per pattern row and so
+// 8 x rows-per-quarter ticks per quarter note, the song's own tempo in quarter notes per minute,
+// each song instrument on the MIDI channel and program its tables give.
 #pragma once
 
 #include "engine/fm_engine.h"
@@ -12,6 +13,11 @@
 namespace quorvel {
 
 inline constexpr int kMidiDrumChannel = 9; // MIDI channel 10
+
+// The sequencer-specific meta event (FF 7F) the export writes at tick 0 so that its own import
+// gives the song back at its rows per quarter note: the non-commercial manufacturer byte 7D, the
+// letters "QRV", then the rows per quarter note 1..32. Other programs skip it.
+inline constexpr uint8_t kRowsPerQuarterTag[4] = {0x7D, 'Q', 'R', 'V'};
 
 class GmLibrary;
 

@@ -9,6 +9,7 @@
 #include "engine/tables.h"
 #include "engine/voice.h"
 #include "exchange/file_output.h"
+#include "exchange/midi_export.h"
 #include "exchange/midi_import_state.h"
 
 #include <algorithm>
@@ -83,6 +84,14 @@ bool MidiImporter::meta(ByteReader& in)
         }
         break;
     }
+    case 0x7F:
+        // This program's own export names the song's rows per quarter note at its first tick.
+        if (n == 5 && std::memcmp(text, kRowsPerQuarterTag, 4) == 0 && text[4] >= 1 &&
+            text[4] <= 32 && m_track == 0 && m_absolute == 0) {
+            m_rowsPerBeat = text[4];
+            m_song.rowsPerBeat = text[4];
+        }
+        break;
     default:
         break;
     }
@@ -101,7 +110,6 @@ bool MidiImporter::readTrack(ByteReader& in)
     for (MidiChannelState& state : m_channels)
         state = MidiChannelState{};
     const double offset = m_preserve ? 0 : 0.5;
-    const double ticksPerRow = static_cast<double>(m_division) / m_rowsPerBeat;
     int status = 0;
 
     for (;;) {
@@ -115,6 +123,7 @@ bool MidiImporter::readTrack(ByteReader& in)
             return true;
         }
         time += delta / m_tickDivider;
+        const double ticksPerRow = static_cast<double>(m_division) / m_rowsPerBeat;
         m_position = static_cast<double>(time) / ticksPerRow + offset;
         while (m_position >= static_cast<double>(m_currentPattern + 1) * m_patternSize) {
             ++m_currentPattern;
@@ -294,6 +303,21 @@ int busiestRow(const FmEngine& song, const std::bitset<256>& percussion)
     return busiest;
 }
 
+// Whether a pattern holds nothing but note offs on its first row.
+bool holdsOnlyEndingNotes(const std::vector<PatternCell>& cells)
+{
+    bool noteOff = false;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const PatternCell& c = cells[i];
+        const bool endsNote = c.note == kNoteOff && i < size_t(kChannelCount);
+        if ((c.note != kEmpty && !endsNote) || c.instrument != kEmpty || c.volume != kEmpty ||
+            c.effect != kEmpty)
+            return false;
+        noteOff |= endsNote;
+    }
+    return noteOff;
+}
+
 // Dense files get headroom: past 12 notes at once, every doubling of the busiest row lowers the
 // song volume by 3 dB (notes of unrelated phases add in power), so that a full orchestra of 24
 // voices keeps the peaks of a dozen.
@@ -341,6 +365,10 @@ int importMidiBytes(FmEngine& engine, const uint8_t* data, size_t size,
 
     MidiImporter importer(song, settings, library, out);
     importer.run(data, size);
+    // Notes that end just where a pattern ends (as every song this program exports does) leave
+    // a last pattern holding only their note offs: silence past the song's end.
+    if (song.patternCount > 1 && holdsOnlyEndingNotes(song.patternData[song.patternCount - 1]))
+        removePattern(song, song.patternCount - 1);
 
     if (song.instrumentCount == 0) {
         Instrument piano;

@@ -180,7 +180,7 @@ class MidiImporter {
     FmEngine& m_song;
     const GmLibrary& m_library;
     MidiImportReport& m_report;
-    const int m_rowsPerBeat;
+    int m_rowsPerBeat; // the settings', or what a file of this program's export says
     const int m_patternSize;
     const bool m_preserve;
 

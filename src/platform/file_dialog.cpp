@@ -1,7 +1,6 @@
 #include "platform/file_dialog.h"
 
 #define G_SETTINGS_ENABLE_BACKEND
-#include <gio/gsettingsbackend.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <gio/gsettingsbackend.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -33,8 +33,8 @@ bool socketListens(const std::string& name, bool abstract)
     if (name.empty() || name.size() + offset >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path + offset, name.data(), name.size());
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + name.size() +
-                                  (abstract ? 0 : 1));
+    const auto length =
+        socklen_t(offsetof(sockaddr_un, sun_path) + offset + name.size() + (abstract ? 0 : 1));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
@@ -72,7 +72,8 @@ std::string unescaped(std::string_view value)
 void chooseSettingsBackend()
 {
     if (std::getenv("GSETTINGS_BACKEND") ||
-        sessionBusReachable(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")))
+        sessionBusReachable(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                            std::getenv("XDG_RUNTIME_DIR")))
         return;
     setenv("GSETTINGS_BACKEND", "memory", 1);
     g_object_unref(g_settings_backend_get_default());

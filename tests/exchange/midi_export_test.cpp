@@ -51,25 +51,53 @@ std::unique_ptr<FmEngine> emptySong(int patterns, int rows)
     return engine;
 }
 
-// The events after the time signature and tempo.
+// The events after the time signature, the tempo and the rows per quarter note.
 std::vector<MidiEvent> bodyEvents(const FmEngine& engine, const MidiExportTables& tables)
 {
     std::vector<MidiEvent> events = trackEvents(buildMidiFile(engine, tables));
-    EXPECT_GE(events.size(), 3u);
-    return {events.begin() + 2, events.end() - 1};
+    EXPECT_GE(events.size(), 4u);
+    return {events.begin() + 3, events.end() - 1};
 }
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(MidiExport, EmptySongIsTheFortyOneByteFile)
+TEST(MidiExport, EmptySongIsTheFiftyByteFile)
 {
     auto engine = emptySong(2, 16);
-    const Bytes expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 32, 'M', 'T', 'r', 'k',
-                            0, 0, 0, 19, 0, 0xFF, 0x58, 4, 4, 2, 0x19, 8, 0, 0xFF, 0x51, 3, 0x07,
-                            0xA1, 0x20, // 120 BPM, 4 rows per beat:
-                                        // 500000 us
-                            0, 0xFF, 0x2F, 0};
+    const Bytes expected = {
+        'M', 'T',  'h',  'd', 0,    0,    0,    6,   0,    0,    0,    1,    0,
+        32,  'M',  'T',  'r', 'k',  0,    0,    0,   28,   0,    0xFF, 0x58, 4,
+        4,   2,    0x19, 8,   0,    0xFF, 0x51, 3,   0x07, 0xA1, 0x20, // 120 BPM: 500000 us per
+                                                                       // quarter note
+        0,   0xFF, 0x7F, 5,   0x7D, 'Q',  'R',  'V', 4,                // 4 rows per quarter note
+        0,   0xFF, 0x2F, 0};
     EXPECT_EQ(buildMidiFile(*engine, {}), expected);
+}
+
+// The quarter note of the file is the song's: 8 ticks per row, and the tempo the song's own.
+TEST(MidiExport, DivisionAndTempoFollowTheSongsRowsPerQuarterNote)
+{
+    struct Case {
+        int tempo, rowsPerQuarter, division;
+        Bytes tempoBytes;
+    } cases[] = {
+        {120, 8, 64, {0x07, 0xA1, 0x20}},   // 500000 us, not 250000
+        {120, 1, 8, {0x07, 0xA1, 0x20}},    // the division stays above 0
+        {255, 32, 256, {0x03, 0x97, 0x1E}}, // 235294 us, the division's high byte in use
+        {3, 4, 32, {0xFF, 0xFF, 0xFF}},     // 20 s per quarter note is more than 3 bytes hold
+    };
+    for (const Case& c : cases) {
+        auto engine = emptySong(1, 4);
+        engine->songTempo = static_cast<uint8_t>(c.tempo);
+        engine->rowsPerBeat = static_cast<uint8_t>(c.rowsPerQuarter);
+        const Bytes file = buildMidiFile(*engine, {});
+        EXPECT_EQ(file[12] * 256 + file[13], c.division) << c.rowsPerQuarter;
+        const std::vector<MidiEvent> events = trackEvents(file);
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(Bytes(events[1].bytes.begin() + 3, events[1].bytes.end()), c.tempoBytes)
+            << c.tempo;
+        EXPECT_EQ(events[2].bytes.back(), c.rowsPerQuarter);
+    }
 }
 
 TEST(MidiExport, TextsFollowTheTempoInTitleAuthorCommentsOrder)
@@ -78,9 +106,9 @@ TEST(MidiExport, TextsFollowTheTempoInTitleAuthorCommentsOrder)
     std::strcpy(engine->title, "T");
     std::strcpy(engine->comments, "cc");
     const std::vector<MidiEvent> events = trackEvents(buildMidiFile(*engine, {}));
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[2].bytes, (Bytes{0xFF, 0x03, 1, 'T'}));
-    EXPECT_EQ(events[3].bytes, (Bytes{0xFF, 0x01, 2, 'c', 'c'}));
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[3].bytes, (Bytes{0xFF, 0x03, 1, 'T'}));
+    EXPECT_EQ(events[4].bytes, (Bytes{0xFF, 0x01, 2, 'c', 'c'}));
 }
 
 TEST(MidiExport, NotesOnRowsZeroAndFourGiveDeltasZeroThirtyTwoZero)
@@ -146,13 +174,13 @@ TEST(MidiExport, EffectsBecomeControllersBendsAndTempos)
     ASSERT_EQ(e.size(), 7u);
     EXPECT_EQ(e[4].bytes, (Bytes{0xE2, 0, 100}));
     EXPECT_EQ(e[5].bytes, (Bytes{0x82, 60, 127}));
-    // 60 BPM at 4 rows per beat: one quarter note (4 rows) per second.
+    // 60 BPM: one quarter note per second.
     EXPECT_EQ(e[6].bytes, (Bytes{0xFF, 0x51, 3, 0x0F, 0x42, 0x40}));
 }
 
-TEST(MidiExport, TemposTooSlowForTheFormulaTakeTheSlowestTempo)
+TEST(MidiExport, TemposTooSlowForTheFieldTakeTheSlowestTempo)
 {
-    // (1 x 3) / 4 is 0: no division by zero, and the 3-byte field holds its largest value.
+    // A T effect of 0 divides by nothing, and 1 BPM needs more than the 3-byte field holds.
     auto engine = emptySong(1, 2);
     engine->songTempo = 1;
     engine->rowsPerBeat = 3;

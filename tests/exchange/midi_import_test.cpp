@@ -421,5 +421,56 @@ TEST(MidiImport, ExportedSongComesBackWithItsNotes)
     EXPECT_EQ(found, 6);
 }
 
+// A song exported and imported again comes back at its tempo and rows per quarter note, with its
+// notes on their rows and its length, whatever the import's own rows per quarter note.
+TEST(MidiImport, ExportedSongComesBackAtItsTempoAndRowsPerQuarterNote)
+{
+    struct Case {
+        int tempo, rowsPerQuarter;
+    } cases[] = {{120, 8}, {120, 4}, {97, 3}, {200, 32}, {60, 1}};
+    for (const Case& c : cases) {
+        auto song = test::makeSong(3, 64, {});
+        song->songTempo = static_cast<uint8_t>(c.tempo);
+        song->rowsPerBeat = static_cast<uint8_t>(c.rowsPerQuarter);
+        const uint32_t rows[] = {0, 5, 63, 64, 130, 191};
+        for (uint32_t r : rows)
+            cellAt(*song, r / 64, r % 64, 0) = {uint8_t(40 + r % 50), 0, 99, kEmpty, kEmpty};
+        MidiImportSettings settings;
+        settings.rowsPerQuarterNote = 6;
+        settings.defaultPatternSize = 64;
+        Imported im = import(buildMidiFile(*song, {}), settings);
+        ASSERT_EQ(im.code, kMidiImportOk);
+        ASSERT_FALSE(im.report.damaged) << im.report.problem;
+        EXPECT_EQ(im.engine->songTempo, c.tempo);
+        EXPECT_EQ(im.engine->rowsPerBeat, c.rowsPerQuarter);
+        EXPECT_EQ(im.engine->patternCount, 3u) << c.tempo << "/" << c.rowsPerQuarter;
+        std::vector<uint32_t> found;
+        for (uint32_t r = 0; r < im.engine->patternCount * 64; ++r)
+            for (int ch = 0; ch < kChannelCount; ++ch)
+                if (cell(*im.engine, r, ch, 64).note < kNoteOff)
+                    found.push_back(r);
+        EXPECT_EQ(found, std::vector<uint32_t>(std::begin(rows), std::end(rows)));
+        const double row = 60.0 / (c.tempo * c.rowsPerQuarter);
+        EXPECT_NEAR(songLength(*im.engine), songLength(*song), row)
+            << c.tempo << "/" << c.rowsPerQuarter;
+    }
+}
+
+// Only at the first tick of the first track does the mark set the rows per quarter note.
+TEST(MidiImport, RowsPerQuarterMarkLaterInTheFileIsIgnored)
+{
+    auto song = test::makeSong(1, 16, {});
+    song->rowsPerBeat = 2;
+    std::vector<uint8_t> file = buildMidiFile(*song, {});
+    // The mark's delta (0) becomes 100 ticks.
+    const uint8_t mark[] = {0xFF, 0x7F, 0x05, 0x7D, 'Q', 'R', 'V'};
+    const auto at = std::search(file.begin(), file.end(), std::begin(mark), std::end(mark));
+    ASSERT_NE(at, file.end());
+    *(at - 1) = 100;
+    MidiImportSettings settings;
+    settings.rowsPerQuarterNote = 6;
+    EXPECT_EQ(import(file, settings).engine->rowsPerBeat, 6);
+}
+
 } // namespace
 } // namespace quorvel

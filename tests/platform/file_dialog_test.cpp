@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,7 +169,8 @@ class GtkDialogTest : public ::testing::Test {
             "/tmp/quorvel-input" + std::string(std::getenv("DISPLAY")) + ".lock";
         const std::string turn = "xdotool windowfocus --sync \"$w\"; sleep 0.3; " + keys;
         const std::string script =
-            "exec 2>/dev/null; answered=0; end=$(($(date +%s) + 60)); while [ $(date +%s) -lt $end ]; do "
+            "exec 2>/dev/null; answered=0; end=$(($(date +%s) + 60)); while [ $(date +%s) -lt $end "
+            "]; do "
             "w=$(xdotool search --onlyvisible --name '^" +
             title +
             "$' 2>/dev/null | head -n1); "
@@ -222,7 +223,8 @@ TEST_F(GtkDialogTest, OpenReturnsTheTypedPathAndCancelGivesNothing)
     reap(helper);
     EXPECT_FALSE(cancelled.has_value());
     EXPECT_EQ(err.text(), "") << "the toolkit's warnings belong to no message of the program";
-    EXPECT_EQ(std::getenv("GSETTINGS_BACKEND"), nullptr) << "programs started later choose their own";
+    EXPECT_EQ(std::getenv("GSETTINGS_BACKEND"), nullptr)
+        << "programs started later choose their own";
 }
 
 } // namespace
