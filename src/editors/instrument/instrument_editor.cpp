@@ -277,9 +277,9 @@ void InstrumentEditor::update()
         }
     }
     const GlobalControls::Changes global = m_globals.update(input);
-    changed = changed || global.value;
-    if (global.name)
-        m_shell.rebuildInstrumentList();
+    // A name typed is an edit of the record like any value: stored before the side panel's list
+    // is rebuilt from the records, so the list shows the name as it now stands.
+    changed = changed || global.value || global.name;
     const bool relinked = m_diagram.update(input);
     if (relinked) {
         m_globals.setAlgorithm(kCustomAlgorithm);
@@ -291,6 +291,8 @@ void InstrumentEditor::update()
         chooseAlgorithm(m_globals.algorithm());
     else if (changed || relinked)
         writeBack();
+    if (global.name)
+        m_shell.rebuildInstrumentList();
     if (zoomed)
         layout();
 

@@ -31,7 +31,7 @@ struct EditorShell : test::FakeShell {
         const int current = list.current();
         list.clear();
         for (int i = 0; i < engineRecord->instrumentCount; ++i)
-            list.addItem(std::to_string(i));
+            list.addItem(std::to_string(i) + " " + engineRecord->instruments[size_t(i)].name);
         list.select(std::max(current, 0));
     }
 };
@@ -562,6 +562,16 @@ TEST_F(InstrumentEditorTest, TheNameFieldKeepsNoteKeysAndShortcuts)
     EXPECT_EQ(record(0).name[0] != 0, true);
     EXPECT_NE(std::string(record(0).name).find('X'), std::string::npos);
     EXPECT_GT(shell.rebuilds, rebuilds);
+    // Each letter is in the list as soon as it is typed, not one behind.
+    name.setText("");
+    for (char c : std::string("Lead")) {
+        shell.input().pushTyped(char32_t(c));
+        frame(0, 0, false, false);
+    }
+    EXPECT_STREQ(record(0).name, "Lead");
+    EXPECT_EQ(shell.list.itemText(0), "0 Lead");
+    ASSERT_FALSE(shell.modified.empty());
+    EXPECT_TRUE(shell.modified.back()) << "a new name is a change to save";
 }
 
 TEST_F(InstrumentEditorTest, TemperamentPopupEditsTheCurrentInstrument)
