@@ -91,6 +91,7 @@ class Application final : public CommandHost,
 
     // StartupOpener
     void openFile(const std::string& path, bool startUp) override;
+    void openDemoSong(const std::string& path) override;
     void showFirstStartPopup() override;
 
     // ExportHost (engine() is the screens'; stopPlayback serves the screens too)

@@ -134,6 +134,14 @@ int Commands::openFile(const std::string& path, bool startUp)
     return openNow(path, startUp);
 }
 
+int Commands::openDemoSong(const std::string& path)
+{
+    const int result = openNow(path, true);
+    if (result == kOpened || result == kOpenDamaged)
+        m_savePath.clear();
+    return result;
+}
+
 int Commands::openNow(const std::string& path, bool startUp)
 {
     const std::string ext = fileExtension(path);

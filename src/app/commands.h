@@ -88,6 +88,9 @@ class Commands {
     void openRequest();    // top-bar button 1, Ctrl+O
     void quitRequest();    // the window's close button
     int openFile(const std::string& path, bool startUp);
+    // A start-up open of the song shipped with the program: Save then asks for a name, as after
+    // a MIDI import.
+    int openDemoSong(const std::string& path);
     bool saveCommand();
     bool saveAsCommand();
     void newSongCommand();

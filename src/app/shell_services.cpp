@@ -218,6 +218,11 @@ void Application::openFile(const std::string& path, bool startUp)
     m_app->commands->openFile(path, startUp);
 }
 
+void Application::openDemoSong(const std::string& path)
+{
+    m_app->commands->openDemoSong(path);
+}
+
 void Application::showFirstStartPopup()
 {
     m_app->popup->show(PopupKind::FirstStart);

@@ -17,7 +17,7 @@ void runStartupOpenRule(const IniDocument& settingsIni, const RecentSongs& recen
                         const std::string& exeDir, StartupOpener& opener)
 {
     if (isOne(settingsIni.value("config", "firstStart", "1"))) {
-        opener.openFile(exeDir + "songs/" + kDemoSongFile, true);
+        opener.openDemoSong(exeDir + "songs/" + kDemoSongFile);
         opener.showFirstStartPopup();
     }
     // Copied: a failed open removes its path from the list the reference points into.

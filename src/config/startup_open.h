@@ -17,6 +17,9 @@ class StartupOpener {
     // A start-up open: a success neither changes the current song path nor the recent list; a
     // failure removes the path from the recent list.
     virtual void openFile(const std::string& path, bool startUp) = 0;
+    // The first start's demo song: a start-up open that also leaves no save path, so that Save
+    // asks for a name instead of writing over the file shipped with the program.
+    virtual void openDemoSong(const std::string& path) = 0;
     virtual void showFirstStartPopup() = 0;
 };
 

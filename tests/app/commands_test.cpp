@@ -149,6 +149,26 @@ TEST_F(CommandsTest, SaveAfterAMidiImportAsksForANameInsteadOfOverwritingIt)
     EXPECT_EQ(host.saved, std::vector<std::string>{"/m/tune.qrvs"});
 }
 
+// The demo song shipped with the program is not written over by the first Ctrl+S; a song the
+// user worked on, reopened at start, saves where it came from.
+TEST_F(CommandsTest, SaveAfterTheStartUpDemoAsksANameAndAfterTheReopenedSongWritesIt)
+{
+    host.files = {{"/exe/songs/Demo.qrvs", 0}, {"/home/me/mine.qrvs", 0}};
+    ASSERT_EQ(commands.openDemoSong("/exe/songs/Demo.qrvs"), kOpened);
+    EXPECT_EQ(commands.savePath(), "");
+    host.dialogAnswer = "/home/me/copy";
+    EXPECT_TRUE(commands.shortcut(ShortcutKey::S, true, false));
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_TRUE(host.dialogs[0].save);
+    EXPECT_EQ(host.saved, std::vector<std::string>{"/home/me/copy.qrvs"});
+
+    ASSERT_EQ(commands.openFile("/home/me/mine.qrvs", true), kOpened);
+    EXPECT_EQ(commands.savePath(), "/home/me/mine.qrvs");
+    EXPECT_TRUE(commands.shortcut(ShortcutKey::S, true, false));
+    EXPECT_EQ(host.dialogs.size(), 1u) << "no dialog for a song with a path";
+    EXPECT_EQ(host.saved.back(), "/home/me/mine.qrvs");
+}
+
 TEST_F(CommandsTest, StartUpOpenLeavesRecentSongsAndCurrentPathAlone)
 {
     host.files = {{"/demo/Demo.qrvs", 0}};

@@ -20,6 +20,7 @@ struct RecordingOpener : StartupOpener {
         if (fail && recent)
             removeRecentSong(*recent, path);
     }
+    void openDemoSong(const std::string& path) override { calls.push_back("demo open " + path); }
     void showFirstStartPopup() override { calls.push_back("first-start popup"); }
 };
 
@@ -31,10 +32,10 @@ TEST(StartupOpenRule, TableOfSettings)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"", false, {"start-up open /exe/songs/ZavavuzEzava.qrvs", "first-start popup"}},
+        {"", false, {"demo open /exe/songs/ZavavuzEzava.qrvs", "first-start popup"}},
         {"",
          true,
-         {"start-up open /exe/songs/ZavavuzEzava.qrvs", "first-start popup",
+         {"demo open /exe/songs/ZavavuzEzava.qrvs", "first-start popup",
           "start-up open /last.qrvs"}},
         {"[config]\nfirstStart = 0\n", true, {"start-up open /last.qrvs"}},
         {"[config]\nfirstStart = 0\nopenLastFileAtStart = 0\n", true, {}},
