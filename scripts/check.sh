@@ -22,10 +22,31 @@ configure_and_build() { # dir, cmake options...
 }
 
 # A failed test runs once more before it counts: the desktop tests share one X server and one
-# machine with the builds, and a test that fails twice is a fault.
+# machine with the builds, and a test that fails twice is a fault. One that passed only on its
+# second try is a fault too, only a quieter one: each is listed at the end of the run.
+retried=$(mktemp)
 run_tests() { # dir, ctest options...
     local dir=$1; shift
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@")
+    local log=$dir/ctest-output.txt status=0
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@") |
+        tee "$log" || status=$?
+    # ctest prints a line per try ("12/80 Test #7: Name ....***Failed  1.00 sec"): a test with a
+    # failed try and a passed one needed its retry.
+    sed -nE 's/^ *([0-9]+\/[0-9]+ )?Test +#([0-9]+): (.*[^ ]) +\.+ *(\*\*\*)?([A-Za-z]+).*/\2\t\5\t\3/p' \
+        "$log" |
+        awk -F'\t' -v dir="$dir" '{ name[$1] = $3 } $2 == "Passed" { passed[$1] = 1; next }
+            { failed[$1] = 1 } END { for (n in failed) if (n in passed) print dir ": " name[n] }' |
+        sort >>"$retried"
+    [[ $status -eq 0 ]] || report_retries
+    return "$status"
+}
+report_retries() {
+    if [[ -s $retried ]]; then
+        echo "== passed only on their retry:"
+        sed 's/^/   /' "$retried"
+    else
+        echo "== no test needed its retry"
+    fi
 }
 
 # Every C++ file of ours, formatted as .clang-format says.
@@ -70,3 +91,5 @@ for step in "${steps[@]}"; do
     esac
     echo "== $step passed in $((SECONDS - start)) s"
 done
+report_retries
+rm -f "$retried"
