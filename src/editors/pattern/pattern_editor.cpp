@@ -112,8 +112,7 @@ bool PatternEditor::gridHasKeyboard() const
 bool PatternEditor::allowNotes() const
 {
     const UiInput& in = m_shell.input();
-    return !in.key(UiKey::Shift) &&
-           (m_cursor.column == kNoteColumn || in.keyboardFocus == &m_shell.instrumentList());
+    return m_cursor.column == kNoteColumn || in.keyboardFocus == &m_shell.instrumentList();
 }
 
 void PatternEditor::relayout()

@@ -206,6 +206,9 @@ class PatternEditor : public ScreenBase, public InstrumentNumbersFollower {
     int m_lastPressColumn = 0;
     int m_lastPressRow = 0;
     int m_headerDrag = -1;
+    // The letters of the transposing key presses (Shift+D, E, F, R) of this frame, in capitals:
+    // the text they type is theirs, not an effect letter.
+    std::string m_transposeLetters;
 };
 
 } // namespace quorvel

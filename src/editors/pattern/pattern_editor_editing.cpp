@@ -18,6 +18,8 @@
 #include <SFML/Window/Keyboard.hpp>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace quorvel {
 
@@ -403,9 +405,11 @@ void PatternEditor::dropBlock(int column, int row, int mouseX)
 
 void PatternEditor::enterNote(int note, int volume, int channel, bool fromMidi)
 {
+    // A computer-keyboard note with Ctrl never comes here: the note keys are read with the key
+    // event's own modifiers, which leave out Ctrl (a shortcut).
     const UiInput& in = m_shell.input();
     if (channel < 0 || channel >= kChannelCount || m_cursor.column != kNoteColumn ||
-        (!fromMidi && in.key(UiKey::Ctrl)) || in.keyboardFocus == &m_shell.instrumentList())
+        in.keyboardFocus == &m_shell.instrumentList())
         return;
     m_selection.setCell(m_cursor.columnIndex(), m_cursor.row);
     if (note < kNoteOff)
@@ -436,6 +440,8 @@ void PatternEditor::enterNote(int note, int volume, int channel, bool fromMidi)
 
 void PatternEditor::typedCharacters(UiInput& in)
 {
+    // The letters of this frame's transposing key presses; their text comes in the same frame.
+    std::string transposed = std::exchange(m_transposeLetters, std::string());
     if (in.typedCount == 0)
         return;
     // The pattern list takes no text: what is typed there must not land in the grid later.
@@ -460,11 +466,14 @@ void PatternEditor::typedCharacters(UiInput& in)
             applyChange(change);
         } else if (m_cursor.column == kEffectColumn &&
                    ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'))) {
-            // Shift+D, E, F and R transpose; their capitals are not effect letters.
+            // Shift+D, E, F and R transposed as key presses this frame: their capitals are not
+            // effect letters. The key press said so, not the keyboard's state at the frame's
+            // start, which need not show Shift yet.
             const char upper = char(c >= U'a' ? c - U'a' + U'A' : c);
-            if (in.key(UiKey::Shift) &&
-                (upper == 'D' || upper == 'E' || upper == 'F' || upper == 'R'))
+            if (const size_t at = transposed.find(upper); at != std::string::npos) {
+                transposed.erase(at, 1);
                 continue;
+            }
             syncPositionToCursor();
             applyChange(typeEffectLetter(context, cellCursor(), char(c)));
         }
@@ -562,6 +571,7 @@ bool PatternEditor::editKey(const ScreenEvent& event)
             return false;
         }
         applyChange(transposeSelection(context, pattern, bounds, semitones));
+        m_transposeLetters += char('A' + (event.key - sf::Keyboard::A));
         return true;
     }
     return false;

@@ -379,7 +379,10 @@ void PatternEditor::handleEvent(const ScreenEvent& event)
         if (!editKey(event))
             moveKey(event.key, event.shift);
     }
-    m_shell.handleNoteKeys(event, allowNotes() && !wroteNoteOff);
+    // Every decision on a key reads the modifiers the event itself carries: Shift and the letter
+    // may come in one event (remote desktops, scripted input), before the frame's own sample of
+    // the keyboard shows Shift down. A note key with Shift is a command (Shift+E transposes).
+    m_shell.handleNoteKeys(event, allowNotes() && !event.shift && !wroteNoteOff);
 }
 
 } // namespace quorvel

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace quorvel {
 namespace {
 
@@ -54,14 +56,64 @@ TEST_F(PatternScreenTest, LiveNotesGoToTheCursorRowWithTheEditingStepAndUndo)
     editor->setCursorColumnIndex(kVolumeColumn);
     editor->enterNote(64, 70, 0, false);
     EXPECT_EQ(cellAt(e, 0, 5, 0).note, kEmpty);
-    // With Ctrl held the letter keys are shortcuts, not notes; a MIDI keyboard still writes.
+    // The key event's modifiers decide whether a key is a note: a Ctrl key is a shortcut and
+    // goes to the note keys as such; the keyboard's state at the frame's start decides nothing.
     editor->setCursorColumnIndex(kNoteColumn);
+    shell.noteKeys.clear();
+    key(sf::Keyboard::Q, false, true);
+    ASSERT_EQ(shell.noteKeys.size(), 1u);
+    EXPECT_TRUE(shell.noteKeys[0].first.control);
     shell.inputRecord.setKey(UiKey::Ctrl);
     editor->enterNote(64, 70, 0, false);
-    EXPECT_EQ(cellAt(e, 0, 5, 0).note, kEmpty);
-    editor->enterNote(64, 70, 0, true);
-    EXPECT_EQ(cellAt(e, 0, 5, 0).note, 64);
+    EXPECT_EQ(cellAt(e, 0, 5, 0).note, 64) << "Ctrl was let go in the event that played it";
     shell.inputRecord.setKey(UiKey::Ctrl, false);
+}
+
+// Shift and the letter in one key event, as remote desktops and scripted input send them, before
+// the frame's sample of the keyboard shows Shift: the event's modifiers decide. Shift+E
+// transposes the block up an octave and does nothing else, in the note column as in the effect
+// column, and one undo takes it back.
+TEST_F(PatternScreenTest, ShiftWithALetterInOneEventOnlyTransposes)
+{
+    FmEngine& e = shell.engine();
+    cellAt(e, 0, 1, 0) = {60, 0, 50, kEmpty, kEmpty};
+    cellAt(e, 0, 2, 1) = {64, 0, 50, kEmpty, kEmpty};
+    editor->refreshSong();
+    for (int column : {kNoteColumn, kEffectColumn}) {
+        // The cursor in channel 1, the block from there to channel 0's note column and down.
+        editor->setCursorColumnIndex(4 + column);
+        editor->setCursorRow(0);
+        for (int i = 0; i < 4 + column; ++i)
+            key(sf::Keyboard::Left, true);
+        for (int i = 0; i < 3; ++i)
+            key(sf::Keyboard::Down, true);
+        ASSERT_EQ(editor->cursor().column, column);
+        const GridSelection before = editor->selection();
+        ASSERT_FALSE(before.single());
+        const int row = editor->cursorRow();
+        shell.noteKeys.clear();
+        ASSERT_FALSE(shell.inputRecord.key(UiKey::Shift));
+        key(sf::Keyboard::E, true);
+        typeText("E"); // the same key's text, in the same frame
+        EXPECT_EQ(cellAt(e, 0, 1, 0).note, 72) << column;
+        EXPECT_EQ(cellAt(e, 0, 2, 1).note, 76) << column;
+        EXPECT_EQ(cellAt(e, 0, uint32_t(row), 1).note, kEmpty) << "no note at the cursor";
+        EXPECT_EQ(cellAt(e, 0, uint32_t(row), 1).effect, kEmpty) << "no effect letter there";
+        ASSERT_EQ(shell.noteKeys.size(), 1u);
+        EXPECT_FALSE(shell.noteKeys[0].second) << "Shift+E plays no note";
+        const GridSelection after = editor->selection();
+        EXPECT_EQ(std::make_tuple(after.column, after.row, after.width, after.height),
+                  std::make_tuple(before.column, before.row, before.width, before.height));
+        EXPECT_EQ(editor->cursorRow(), row);
+        key(sf::Keyboard::Z, false, true);
+        EXPECT_EQ(cellAt(e, 0, 1, 0).note, 60) << "one undo step";
+        EXPECT_EQ(cellAt(e, 0, 2, 1).note, 64);
+    }
+    // Without Shift the letter is an effect letter again.
+    editor->setCursorColumnIndex(4 + kEffectColumn);
+    key(sf::Keyboard::E);
+    typeText("e");
+    EXPECT_EQ(cellAt(e, 0, uint32_t(editor->cursorRow()), 1).effect, 'E');
 }
 
 TEST_F(PatternScreenTest, TheNoteOffKeyWritesANoteOffAndPlaysNothing)
