@@ -218,6 +218,10 @@ void Popup::show(PopupKind kind, int argument)
 {
     if (kind >= PopupKind::Count)
         return;
+    // A kind that another takes the place of (the search popup replaced by its count of
+    // replaced cells) keeps its choices as if it had closed.
+    if (m_open)
+        saveMemory();
     m_open = true;
     m_kind = kind;
     m_argument = argument;

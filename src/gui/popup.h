@@ -60,8 +60,9 @@ class Popup {
     // memory was restored (the post-build step).
     void setBuilder(PopupKind kind, Builder build, Builder afterRestore = {});
 
-    // Replaces whatever is shown with the kind; `argument` is the kind's parameter (a count, an
-    // initial value...), readable by the builder.
+    // Replaces whatever is shown with the kind (the one replaced keeps its memory, as when it
+    // closes); `argument` is the kind's parameter (a count, an initial value...), readable by the
+    // builder.
     void show(PopupKind kind, int argument = 0);
     // Closes without an action: empties typedText and saves the kind's memory.
     void close(UiInput& input);

@@ -242,6 +242,34 @@ TEST_F(PatternPopupsTest, SearchOptionsBecomeTheQuery)
     EXPECT_EQ(cmd.replace.semitones, 5);
 }
 
+// The count of replaced cells takes the search popup's place: the search's choices are kept all
+// the same, for the next search as for the next replace.
+TEST_F(PatternPopupsTest, SearchAndReplaceKeepTheirChoicesAfterAReplace)
+{
+    popups.showSearchReplace(context());
+    SearchReplacePopup* f = popups.searchReplace();
+    ASSERT_NE(f, nullptr);
+    moveSlider(f->search.note, 60);
+    click(f->replaceWith);
+    moveSlider(f->semitones, 5);
+    click(f->thisPattern);
+    press(f->ok);
+    ASSERT_EQ(popups.takeCommand().type, PopupCommand::Type::Replace);
+    popups.showReplaceCount(2); // what the screen does with the command
+    UiInput in;
+    dialog.close(in);
+
+    popups.showSearchReplace(context());
+    f = popups.searchReplace();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->search.noteBox.checked);
+    EXPECT_EQ(f->search.note.value(), 60);
+    EXPECT_TRUE(f->replaceWith.checked);
+    EXPECT_EQ(f->semitones.value(), 5);
+    EXPECT_TRUE(f->thisPattern.checked);
+    EXPECT_FALSE(f->wholeSong.checked);
+}
+
 TEST_F(PatternPopupsTest, ReplaceCountIsSpelledAndClosesItself)
 {
     popups.showReplaceCount(3);
