@@ -332,6 +332,8 @@ int startExport(FmEngine& engine, ExportJob& job, const std::string& chosenName,
         EngineLock hold(engine.lock);
         for (int c = 0; c < kChannelCount; ++c)
             job.savedMuteFlags[c] = engine.channels[c].muted ? 1 : 0;
+        job.savedPattern = engine.pattern.load();
+        job.savedRow = engine.row.load();
     }
     // The editor's toggles are read here, on the starting thread, never by the worker.
     job.playMuteFlags = job.savedMuteFlags;
@@ -377,6 +379,8 @@ ExportOutcome finishExport(FmEngine& engine, ExportJob& job, ExportAudioControl&
         engine.loopLimit = -1;
         for (int c = 0; c < kChannelCount; ++c)
             engine.channels[c].muted = job.savedMuteFlags[c];
+        // The export played the song from its own start: the user's place in it comes back.
+        setPosition(engine, job.savedPattern, int32_t(job.savedRow), PositionMode::Silence);
     }
     job.running.store(false);
     audio.reopenAudio();

@@ -78,6 +78,9 @@ struct ExportJob {
     std::atomic<bool> running{false}; // a file is being rendered; cleared by abort
     std::array<uint8_t, kChannelCount> savedMuteFlags{};
     std::array<uint8_t, kChannelCount> playMuteFlags{}; // savedMuteFlags through the mute rule
+    // The play position before the export, where finishExport puts it back.
+    uint32_t savedPattern = 0;
+    uint32_t savedRow = 0;
     std::string chosenPath;
 
     // Progress, written by the worker, read by anyone.
@@ -113,7 +116,8 @@ inline bool exportFinished(const ExportJob& job)
     return job.finished.load(std::memory_order_acquire);
 }
 
-// Waits for the worker, then restores the mute flags and loopLimit and reopens the audio.
+// Waits for the worker, then restores the mute flags, loopLimit and the play position and
+// reopens the audio.
 // Returns the outcome. The starting thread calls it once per started export.
 ExportOutcome finishExport(FmEngine& engine, ExportJob& job, ExportAudioControl& audio);
 

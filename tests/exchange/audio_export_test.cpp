@@ -1,5 +1,6 @@
 #include "exchange_fixtures.h"
 
+#include "engine/sequencer.h"
 #include "exchange/audio_export.h"
 
 #include <csignal>
@@ -230,6 +231,22 @@ TEST(AudioExport, MuteRuleShapesASingleFileAndIsUndoneAfterwards)
     ASSERT_EQ(run.outcome, ExportOutcome::Written);
     EXPECT_EQ(peak(waveSamples16(readBytes(dir.file("s.wav")))), 0);
     EXPECT_EQ(engine->channels[0].muted, 0u);
+}
+
+// The export plays the song from its own start; the place the user had reached comes back.
+TEST(AudioExport, ThePlayPositionComesBackAfterTheExport)
+{
+    TempDir dir;
+    auto engine = makeSong(3, 8, {0});
+    {
+        EngineLock hold(engine->lock);
+        setPosition(*engine, 2, 5, PositionMode::Silence);
+    }
+    ExportRun run = runExport(*engine, wave(1, 0, 2), dir.file("s.wav"));
+    ASSERT_EQ(run.outcome, ExportOutcome::Written);
+    EXPECT_EQ(engine->pattern.load(), 2u);
+    EXPECT_EQ(engine->row.load(), 5u);
+    EXPECT_EQ(engine->playing.load(), 0);
 }
 
 TEST(AudioExport, AbortLeavesAValidShorterFileAndCancelsLaterTracks)
