@@ -149,8 +149,9 @@ class ComposeJourney : public DesktopProgram {
         const double top = (run->logicalH - 450) / 2.0;
         if (!effectPopupShown(10s, true))
             return false;
-        // The entry, until the list shows it chosen (the popup opens with the last choice).
-        const double entryY = top + 20 + 17 * index + 8;
+        // The entry, until the list shows it chosen (the popup opens with the last choice). The
+        // list stands at (20, 30) in the popup, below its title.
+        const double entryY = top + 30 + 17 * index + 8;
         bool chosen = false;
         for (int attempt = 0; attempt < 3 && !chosen; ++attempt)
             chosen = clickAt(left + 20 + 60, entryY) &&
