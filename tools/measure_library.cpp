@@ -4,13 +4,17 @@
 // figures a listener compares (brightness, envelope, loudness balance, DC, top-band energy,
 // velocity response) and the ratios to the reference.
 //
-//   quorvel_measure_library [--soundfont FILE] [--only PATH] [--shape] [--table] <gmlist.ini>
-//                           <patch>...
+//   quorvel_measure_library [--soundfont FILE] [--only PATH] [--shape] [--table]
+//                           [--pass FIGURES] <gmlist.ini> <patch>...
 //
 // With --shape each patch's line is followed by its level every 100 ms (and the reference's), to
 // see how a sound swells, holds and dies where the single figures only hint at it.
 // With --table it prints the reference's own figures instead, the yardstick the resource tests
-// hold a few patches to (tools/reference_figures.txt).
+// hold a few patches to (tools/reference_figures.txt), the programs also at notes 36, 48, 60, 72.
+// With --pass it needs no reference installed: it plays every program at those four notes and
+// counts, family by family, the programs that pass against the stored FIGURES (brightness within
+// x1.5, envelope class, balance within 3 dB, 12 dB of velocity range), and lists the clicks and
+// the DC above 1 %.
 #include "library_take.h"
 #include "patch_audition.h"
 #include "patch_text.h"
@@ -56,7 +60,125 @@ struct Row {
     SoundMeasures reference[3];
     bool hasReference = false;
     std::vector<float> shape[2]; // ours and the reference's, at velocity 127
+    // Melodic programs across the keyboard: ours at velocity 127 and 32, the reference's at 127.
+    SoundMeasures oursAt[kKeyboardNoteCount][2];
+    SoundMeasures referenceAt[kKeyboardNoteCount];
 };
+
+std::string familyOf(const std::string& path)
+{
+    return path.substr(0, path.find('/'));
+}
+
+// The keyboard comparison against the stored figures: per program and note whether each criterion
+// holds, then the counts by family.
+int printPasses(const std::vector<Row>& rows, const std::vector<ReferenceFigures>& figures)
+{
+    std::map<std::string, const ReferenceFigures*> byPath;
+    for (const ReferenceFigures& f : figures)
+        if (!f.percussion && f.hasNotes)
+            byPath[f.path] = &f;
+    float mean[kKeyboardNoteCount] = {};
+    int counted = 0;
+    for (const Row& r : rows)
+        if (!r.entry.percussion && byPath.count(r.entry.path)) {
+            for (int n = 0; n < kKeyboardNoteCount; ++n)
+                mean[n] += r.oursAt[n][0].loudnessDb;
+            ++counted;
+        }
+    if (!counted) {
+        std::fprintf(stderr, "no program has stored figures across the keyboard\n");
+        return 1;
+    }
+    for (float& m : mean)
+        m /= float(counted);
+    struct Count {
+        int programs = 0, pass[kKeyboardNoteCount] = {}, bright[kKeyboardNoteCount] = {},
+            envelope[kKeyboardNoteCount] = {}, balance[kKeyboardNoteCount] = {},
+            velocity[kKeyboardNoteCount] = {};
+    };
+    std::map<std::string, Count> families;
+    Count all;
+    std::vector<std::string> clicks, dc;
+    std::printf("%-4s %-26s", "gm", "patch");
+    for (int note : kKeyboardNotes)
+        std::printf(" | %-3d  x    env  bal  vel  ", note);
+    std::printf("\n");
+    for (const Row& r : rows) {
+        if (r.entry.percussion || !byPath.count(r.entry.path))
+            continue;
+        const ReferenceFigures& f = *byPath[r.entry.path];
+        Count& family = families[familyOf(r.entry.path)];
+        ++family.programs;
+        ++all.programs;
+        std::printf("p%-3d %-26s", r.entry.number, r.entry.path.c_str());
+        bool clicked = false;
+        float worstDc = 0;
+        for (int n = 0; n < kKeyboardNoteCount; ++n) {
+            const SoundMeasures& loud = r.oursAt[n][0];
+            const ReferenceFigures::AtNote& ref = f.notes[n];
+            const float x = ref.centroidHz > 0 ? loud.centroidHz / ref.centroidHz : 0;
+            const float balance = loud.loudnessDb - mean[n] - ref.balanceDb;
+            const float range = loud.loudnessDb - r.oursAt[n][1].loudnessDb;
+            const bool bright = x >= 1 / kBrightnessFactor && x <= kBrightnessFactor;
+            const bool envelope = fitsEnvelopeClass(loud, ref.envelope);
+            const bool balanced = std::fabs(balance) <= kBalanceToleranceDb;
+            const bool dynamic = range >= kVelocityRangeDb;
+            const bool pass = bright && envelope && balanced && dynamic;
+            for (Count* c : {&family, &all}) {
+                c->pass[n] += pass;
+                c->bright[n] += bright;
+                c->envelope[n] += envelope;
+                c->balance[n] += balanced;
+                c->velocity[n] += dynamic;
+            }
+            std::printf(" | %s %4.2f%s %c%c%s %+5.1f%s %4.1f%s", pass ? "ok" : "--", x,
+                        bright ? " " : "*", envelopeClassLetter(envelopeClass(loud)),
+                        envelopeClassLetter(ref.envelope), envelope ? " " : "*", balance,
+                        balanced ? " " : "*", range, dynamic ? " " : "*");
+            clicked = clicked || startsWithClick(loud);
+            worstDc = std::max(worstDc, loud.dcRatio);
+        }
+        std::printf(" | early x%.2f half %.2f ms%s\n", r.oursAt[2][0].earlyPeakRatio,
+                    1000 * r.oursAt[2][0].halfPeakSeconds, clicked ? " click" : "");
+        char text[160];
+        if (clicked) {
+            const SoundMeasures& m = r.oursAt[2][0];
+            std::snprintf(text, sizeof text, "p%d %s (at 60: early peak x%.2f, half peak %.2f ms)",
+                          r.entry.number, r.entry.path.c_str(), m.earlyPeakRatio,
+                          1000 * m.halfPeakSeconds);
+            clicks.push_back(text);
+        }
+        if (worstDc > 0.01f) {
+            std::snprintf(text, sizeof text, "p%d %s %.1f %%", r.entry.number, r.entry.path.c_str(),
+                          100 * worstDc);
+            dc.push_back(text);
+        }
+    }
+    const auto line = [](const char* name, const Count& c) {
+        std::printf("%-12s %4d", name, c.programs);
+        for (int n = 0; n < kKeyboardNoteCount; ++n)
+            std::printf("   %3d (%3d %3d %3d %3d)", c.pass[n], c.bright[n], c.envelope[n],
+                        c.balance[n], c.velocity[n]);
+        std::printf("\n");
+    };
+    std::printf("\nPrograms passing all four criteria at each note (in brackets: brightness, "
+                "envelope class, balance, velocity range)\n%-12s %4s",
+                "family", "n");
+    for (int note : kKeyboardNotes)
+        std::printf("   note %-3d              ", note);
+    std::printf("\n");
+    for (const auto& [name, c] : families)
+        line(name.c_str(), c);
+    line("all", all);
+    std::printf("\nClicks (any of the four notes): %zu\n", clicks.size());
+    for (const std::string& c : clicks)
+        std::printf("  %s\n", c.c_str());
+    std::printf("DC above 1 %% of the level (any of the four notes): %zu\n", dc.size());
+    for (const std::string& d : dc)
+        std::printf("  %s\n", d.c_str());
+    return 0;
+}
 
 constexpr float kShapeStepSeconds = 0.1f;
 
@@ -201,7 +323,7 @@ float ratio(float ours, float reference)
 
 int main(int argc, char** argv)
 {
-    std::string soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2", only;
+    std::string soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2", only, passFigures;
     bool table = false, shape = false;
     int at = 1;
     while (at < argc && argv[at][0] == '-') {
@@ -213,6 +335,9 @@ int main(int argc, char** argv)
             ++at;
         } else if (at + 1 < argc && !std::strcmp(argv[at], "--soundfont")) {
             soundfont = argv[at + 1];
+            at += 2;
+        } else if (at + 1 < argc && !std::strcmp(argv[at], "--pass")) {
+            passFigures = argv[at + 1];
             at += 2;
         } else if (at + 1 < argc && !std::strcmp(argv[at], "--only")) {
             only = argv[at + 1];
@@ -244,7 +369,16 @@ int main(int argc, char** argv)
     for (const Patch& p : patches)
         byPath[p.path] = &p;
 
-    const bool reference = std::filesystem::exists(soundfont) &&
+    const bool pass = !passFigures.empty();
+    std::vector<ReferenceFigures> figures;
+    if (pass) {
+        if (!readText(passFigures, text)) {
+            std::fprintf(stderr, "Can't read %s\n", passFigures.c_str());
+            return 1;
+        }
+        figures = readReferenceFigures(text);
+    }
+    const bool reference = !pass && std::filesystem::exists(soundfont) &&
                            std::system("command -v fluidsynth >/dev/null 2>&1") == 0;
     std::vector<Row> rows;
     for (const Entry& e : entries)
@@ -266,6 +400,14 @@ int main(int argc, char** argv)
             const Patch& patch = *byPath[row.entry.path];
             // Drums sound at note 60 in a song; the reference plays the drum note itself.
             row.note = measureNote(patch, row.entry.percussion);
+            if (pass) {
+                if (!row.entry.percussion)
+                    for (int n = 0; n < kKeyboardNoteCount; ++n)
+                        for (int v = 0; v < 2; ++v)
+                            row.oursAt[n][v] = measureSound(
+                                renderAtVelocity(patch, kKeyboardNotes[n], v ? 32 : 127));
+                continue;
+            }
             for (int v = 0; v < 3; ++v) {
                 const Sound sound = renderAtVelocity(patch, row.note, kVelocities[v]);
                 row.ours[v] = measureSound(sound);
@@ -282,11 +424,21 @@ int main(int argc, char** argv)
                     row.entry.percussion ? row.entry.number : row.note, kVelocities[v], s);
                 if (row.hasReference)
                     row.reference[v] = measureSound(s);
-                if (row.hasReference && v == 0 && shape)
-                    row.shape[1] = levelShape(s);
                 else
                     failed = true;
+                if (row.hasReference && v == 0 && shape)
+                    row.shape[1] = levelShape(s);
             }
+            if (table && !row.entry.percussion)
+                for (int n = 0; n < kKeyboardNoteCount && row.hasReference; ++n) {
+                    Sound s;
+                    row.hasReference =
+                        renderReference(soundfont, folder, row.entry, kKeyboardNotes[n], 127, s);
+                    if (row.hasReference)
+                        row.referenceAt[n] = measureSound(s);
+                    else
+                        failed = true;
+                }
         }
         if (reference)
             std::filesystem::remove_all(folder);
@@ -299,6 +451,8 @@ int main(int argc, char** argv)
         t.join();
     if (failed)
         std::fprintf(stderr, "fluidsynth failed on some notes; their reference is left out\n");
+    if (pass)
+        return printPasses(rows, figures);
 
     // Balance: each patch's loudness against the mean of its kind (melodic or drums), so the two
     // renderers' overall gains do not matter.
@@ -320,10 +474,23 @@ int main(int argc, char** argv)
             "# program (p) or drum note (d), patch, brightness (Hz), attack and release (s),\n"
             "# loudness against the melodic mean (dB), loudness change at velocity 64 and 32 "
             "(dB),\n# level of the first 50 ms against the loudest 50 ms, level at 0.5 s and 1.5 s "
-            "(dB).\n");
+            "(dB);\n# programs then at notes 36, 48, 60 and 72: brightness (Hz), loudness against "
+            "the\n# melodic mean at that note (dB), first 50 ms against the loudest, level at 1.5 "
+            "s "
+            "(dB),\n# envelope class (s swells, h holds, d decays).\n");
+        float noteMean[kKeyboardNoteCount] = {};
+        int noteCount = 0;
         for (const Row& r : rows)
-            if (r.hasReference)
-                std::printf("%s%d %s %.0f %.3f %.2f %.1f %.1f %.1f %.1f %.1f %.1f\n",
+            if (r.hasReference && !r.entry.percussion) {
+                for (int n = 0; n < kKeyboardNoteCount; ++n)
+                    noteMean[n] += r.referenceAt[n].loudnessDb;
+                ++noteCount;
+            }
+        for (float& m : noteMean)
+            m /= float(std::max(1, noteCount));
+        for (const Row& r : rows)
+            if (r.hasReference) {
+                std::printf("%s%d %s %.0f %.3f %.2f %.1f %.1f %.1f %.1f %.1f %.1f",
                             r.entry.percussion ? "d" : "p", r.entry.number, r.entry.path.c_str(),
                             r.reference[0].centroidHz, r.reference[0].attackSeconds,
                             r.reference[0].releaseSeconds, r.reference[0].loudnessDb - melodicRef,
@@ -331,6 +498,16 @@ int main(int argc, char** argv)
                             r.reference[2].loudnessDb - r.reference[0].loudnessDb,
                             r.reference[0].onsetDb, r.reference[0].level05Db,
                             r.reference[0].level15Db);
+                if (!r.entry.percussion)
+                    for (int n = 0; n < kKeyboardNoteCount; ++n) {
+                        const SoundMeasures& m = r.referenceAt[n];
+                        std::printf("  %.0f %.1f %.1f %.1f %c", m.centroidHz,
+                                    m.loudnessDb - noteMean[n], m.onsetDb,
+                                    std::max(m.level15Db, -99.f),
+                                    envelopeClassLetter(envelopeClass(m)));
+                    }
+                std::printf("\n");
+            }
         return 0;
     }
     std::printf("%-4s %-26s %6s %5s %6s %6s %6s %6s %6s %5s %5s %5s %6s %6s %6s %6s %6s\n", "gm",

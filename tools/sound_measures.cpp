@@ -205,7 +205,64 @@ SoundMeasures measureSound(const Sound& sound)
     for (size_t i = std::max<size_t>(onset, 1); i < std::min(s.size(), onset + size_t(rate / 500));
          ++i)
         m.onsetStep = std::max(m.onsetStep, std::fabs(s[i] - s[i - 1]) / peak);
+
+    {
+        const size_t early = onset + size_t(rate / 500), late = early + size_t(rate / 50);
+        float first = 0, after = 0;
+        for (size_t i = onset; i < std::min(s.size(), late); ++i)
+            (i < early ? first : after) = std::max(i < early ? first : after, std::fabs(s[i]));
+        m.earlyPeakRatio = after > 0 ? first / after : 1e3f;
+        size_t half = onset;
+        while (half < s.size() && std::fabs(s[half]) < 0.5f * peak)
+            ++half;
+        m.halfPeakSeconds = float(double(half - onset) / rate);
+    }
     return m;
+}
+
+namespace {
+
+constexpr float kSwellDb = -9; // the first 50 ms this far under the loudest 50 ms
+constexpr float kHeldDb = -15; // still above this 1.5 s into the note
+constexpr float kClassSlackDb = 3;
+
+} // namespace
+
+EnvelopeClass envelopeClass(const SoundMeasures& m)
+{
+    if (m.onsetDb < kSwellDb)
+        return EnvelopeClass::Swell;
+    return m.level15Db > kHeldDb ? EnvelopeClass::Held : EnvelopeClass::Decay;
+}
+
+bool fitsEnvelopeClass(const SoundMeasures& m, EnvelopeClass wanted)
+{
+    switch (wanted) {
+    case EnvelopeClass::Swell:
+        return m.onsetDb < kSwellDb + kClassSlackDb;
+    case EnvelopeClass::Held:
+        return m.onsetDb >= kSwellDb - kClassSlackDb && m.level15Db > kHeldDb - kClassSlackDb;
+    case EnvelopeClass::Decay:
+        return m.onsetDb >= kSwellDb - kClassSlackDb && m.level15Db <= kHeldDb + kClassSlackDb;
+    }
+    return false;
+}
+
+char envelopeClassLetter(EnvelopeClass c)
+{
+    return c == EnvelopeClass::Swell ? 's' : c == EnvelopeClass::Held ? 'h' : 'd';
+}
+
+EnvelopeClass envelopeClassOfLetter(char letter)
+{
+    return letter == 's'   ? EnvelopeClass::Swell
+           : letter == 'h' ? EnvelopeClass::Held
+                           : EnvelopeClass::Decay;
+}
+
+bool startsWithClick(const SoundMeasures& m)
+{
+    return !m.silent && (m.earlyPeakRatio > 1 || m.halfPeakSeconds < 0.0005f);
 }
 
 bool readWaveMono(const std::string& path, Sound& sound)

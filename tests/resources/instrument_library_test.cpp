@@ -201,33 +201,10 @@ INSTANTIATE_TEST_SUITE_P(Library, MelodicPatch, ::testing::ValuesIn(patchesWhere
 
 // The General MIDI reference's figures for each program and drum of gmlist.ini, measured once
 // with fluidsynth and Debian's FluidR3 soundfont by quorvel_measure_library --table.
-struct ReferenceFigures {
-    bool percussion = false;
-    std::string path;
-    float centroidHz = 0, attackSeconds = 0, releaseSeconds = 0, balanceDb = 0, v64Db = 0,
-          v32Db = 0, onsetDb = 0, level05Db = 0, level15Db = 0;
-};
-
 const std::vector<ReferenceFigures>& reference()
 {
-    static const std::vector<ReferenceFigures> figures = [] {
-        std::vector<ReferenceFigures> all;
-        std::istringstream in(readText(repoPath("tools/reference_figures.txt")));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            std::istringstream fields(line);
-            std::string entry;
-            ReferenceFigures r;
-            fields >> entry >> r.path >> r.centroidHz >> r.attackSeconds >> r.releaseSeconds >>
-                r.balanceDb >> r.v64Db >> r.v32Db >> r.onsetDb >> r.level05Db >> r.level15Db;
-            r.percussion = entry[0] == 'd';
-            if (fields)
-                all.push_back(r);
-        }
-        return all;
-    }();
+    static const std::vector<ReferenceFigures> figures =
+        readReferenceFigures(readText(repoPath("tools/reference_figures.txt")));
     return figures;
 }
 
