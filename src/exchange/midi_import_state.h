@@ -93,7 +93,15 @@ struct ImportVoice {
     int pendingX = -1;
     int64_t countdown = 0;
     bool stolen = false;
+    // A drum column: the drum last struck in it (-1 none), its row and cell volume.
+    int drumNote = -1;
+    int64_t drumRow = 0;
+    int drumVolume = 0;
 };
+
+// How long a General MIDI drum rings before it has decayed about 20 dB, in seconds: the time its
+// column stays its own before another drum may take it.
+float drumRingSeconds(int note);
 
 inline constexpr int kReleased = 99;
 
@@ -148,6 +156,9 @@ class MidiImporter {
     // ---- Voices ----
     int takeSlot(int channel, int note);
     int takeDrumSlot(int note);
+    int64_t drumRingRows(int note) const;
+    bool drumRings(int slot) const;
+    int drumNoteOfInstrument(uint8_t instrument) const;
     bool holdsNoteThisRow(int slot);
     int stealImportVoice();
     void claimSlot(int slot, int channel);

@@ -1,6 +1,7 @@
 // The MIDI importer's cells and effects, voice allocator, and note and controller events.
 #include "engine/conversions.h"
 #include "engine/song.h"
+#include "engine/tables.h"
 #include "engine/voice.h"
 #include "exchange/gm_names.h"
 #include "exchange/midi_import_state.h"
@@ -164,6 +165,7 @@ void MidiImporter::claimSlot(int slot, int channel)
 {
     m_voices[slot].midiChannel = channel;
     m_voices[slot].track = m_track;
+    m_voices[slot].drumNote = -1;
     placeImportEffect(slot, 'X', m_channels[channel].pan);
     placeImportEffect(slot, 'M', m_channels[channel].volume);
 }
@@ -203,26 +205,96 @@ bool MidiImporter::holdsNoteThisRow(int slot)
     return c && c->note < kNoteOff;
 }
 
-// Drums ring out by themselves, so a drum's column is free again at its note off; a hit never
-// goes into a column that already has a note on this row, so two hits in one row both sound.
+float drumRingSeconds(int note)
+{
+    switch (note) {
+    case 49: // crash cymbals and the Chinese cymbal
+    case 52:
+    case 57:
+        return 2.0f;
+    case 51: // rides and the ride bell
+    case 53:
+    case 59:
+    case 81: // open triangle
+        return 1.2f;
+    case 55: // splash
+    case 58: // vibraslap
+        return 1.0f;
+    case 41: // toms, the low ones longest
+    case 46: // the open hi-hat, which a hi-hat chokes first
+        return 0.8f;
+    case 43:
+        return 0.7f;
+    case 45:
+    case 47:
+        return 0.6f;
+    case 48:
+    case 50:
+    case 66:
+    case 72:
+    case 74:
+        return 0.5f;
+    case 42: // closed and pedal hi-hats
+    case 44:
+    case 37:
+    case 62:
+    case 69:
+    case 70:
+    case 75:
+    case 76:
+    case 77:
+        return 0.15f;
+    default:
+        return 0.35f;
+    }
+}
+
+int64_t MidiImporter::drumRingRows(int note) const
+{
+    const double rowsPerSecond = double(std::max(m_tempo, 1)) * m_rowsPerBeat / 60.0;
+    // Whole rows, rounded up: a ring that ends within a row keeps the row.
+    return std::max<int64_t>(1, roundToInt64(std::ceil(drumRingSeconds(note) * rowsPerSecond)));
+}
+
+// Whether the drum last struck in `slot` still rings at the current row.
+bool MidiImporter::drumRings(int slot) const
+{
+    const ImportVoice& v = m_voices[slot];
+    return v.drumNote >= 0 && m_absolute - v.drumRow < drumRingRows(v.drumNote);
+}
+
+// The drum note an instrument made for a drum stands for, -1 for others.
+int MidiImporter::drumNoteOfInstrument(uint8_t instrument) const
+{
+    for (const CacheEntry& e : m_cache)
+        if (e.percussion && e.index == instrument)
+            return e.number;
+    return -1;
+}
+
+// Drums ring out by themselves, a crash for seconds after its note off, so a column stays the
+// drum's until it has decayed: only the same drum again, or a hi-hat choking the hi-hat that
+// rings, takes a ringing column, as on a kit. A hit never goes into a column that already has a
+// note on this row, so two hits in one row both sound. When every column is taken, the quietest
+// ringing drum is cut rather than the newest.
 int MidiImporter::takeDrumSlot(int note)
 {
     auto hiHat = [](int n) { return n == 42 || n == 44 || n == 46; };
-    auto ours = [&](const ImportVoice& v) { return v.midiChannel == 9 && v.track == m_track; };
-    // The same drum again, or a hi-hat cutting the one that rings, as on a kit.
+    auto ours = [&](int k) {
+        return m_voices[k].midiChannel == 9 && m_voices[k].track == m_track && !holdsNoteThisRow(k);
+    };
     for (int k = 0; k < kChannelCount; ++k) {
         const ImportVoice& v = m_voices[k];
-        if (ours(v) && v.note != 0 && !holdsNoteThisRow(k) &&
-            (v.note == note + 1 || (hiHat(note) && hiHat(v.note - 1))))
+        if (ours(k) && drumRings(k) && (v.drumNote == note || (hiHat(note) && hiHat(v.drumNote))))
             return k;
     }
-    // The drum column whose last hit is oldest, so that the rings cut each other least.
+    // A drum column whose sound has died, the one struck longest ago.
     int best = -1;
     int64_t bestRow = 0;
     for (int k = 0; k < kChannelCount; ++k) {
-        if (!ours(m_voices[k]) || m_voices[k].note != 0 || holdsNoteThisRow(k))
+        if (!ours(k) || drumRings(k))
             continue;
-        const int64_t last = lastNoteRow(k);
+        const int64_t last = m_voices[k].drumNote >= 0 ? m_voices[k].drumRow : lastNoteRow(k);
         if (best < 0 || last < bestRow) {
             best = k;
             bestRow = last;
@@ -235,6 +307,25 @@ int MidiImporter::takeDrumSlot(int note)
             claimSlot(k, 9);
             return k;
         }
+    // Every column is taken: the ringing drum that has fallen quietest (its cell volume less what
+    // it has decayed, 20 dB over its ring) gives way.
+    float quietest = 0;
+    for (int k = 0; k < kChannelCount; ++k) {
+        if (!ours(k))
+            continue;
+        const ImportVoice& v = m_voices[k];
+        const float decayed =
+            20.f * float(m_absolute - v.drumRow) / float(drumRingRows(v.drumNote));
+        const float level =
+            20.f * std::log10(std::max(volumeCurve[std::clamp(v.drumVolume, 0, 99)], 1e-5f)) -
+            decayed;
+        if (best < 0 || level < quietest) {
+            best = k;
+            quietest = level;
+        }
+    }
+    if (best >= 0)
+        return best;
     const int k = stealImportVoice();
     if (k >= 0)
         claimSlot(k, 9);
@@ -257,8 +348,14 @@ int MidiImporter::stealImportVoice()
                 score = m_absolute + 1;
             else {
                 const PatternCell* last = cell(r, k);
-                score =
-                    (last->note < kNoteOff && !isPercussion(last->instrument)) ? 0 : m_absolute - r;
+                const int drum =
+                    isPercussion(last->instrument) ? drumNoteOfInstrument(last->instrument) : -1;
+                if (last->note < kNoteOff && drum < 0)
+                    score = 0;
+                else if (drum >= 0 && m_absolute - r < drumRingRows(drum))
+                    score = 1; // a drum still ringing: only when nothing else is free
+                else
+                    score = 2 + m_absolute - r;
             }
         } else {
             if (m_voices[k].stolen)
@@ -277,8 +374,10 @@ int MidiImporter::stealImportVoice()
                 --back;
             if (back >= 0) {
                 const PatternCell* last = cell(back, k);
+                const int drum =
+                    isPercussion(last->instrument) ? drumNoteOfInstrument(last->instrument) : -1;
                 if (last->note == kNoteOff ||
-                    (isPercussion(last->instrument) && m_absolute - back > 3))
+                    (drum >= 0 && m_absolute - back >= drumRingRows(drum)))
                     score += 1000;
             }
         }
@@ -428,6 +527,11 @@ void MidiImporter::placeNote(int channel, int note, int velocity)
         return;
     target->note = static_cast<uint8_t>(cellNote);
     target->volume = static_cast<uint8_t>(midiNoteVolume(velocity, state.effectiveVolume));
+    if (channel == 9) {
+        v.drumNote = note;
+        v.drumRow = at;
+        v.drumVolume = target->volume;
+    }
     if (!state.legato && instrument >= 0)
         target->instrument = static_cast<uint8_t>(instrument);
     v.lastBendNote = note;

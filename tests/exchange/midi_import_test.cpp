@@ -5,6 +5,9 @@
 #include "exchange/midi_export.h"
 #include "exchange/midi_import.h"
 
+#include <algorithm>
+#include <array>
+
 namespace quorvel {
 namespace {
 
@@ -132,25 +135,160 @@ TEST(MidiImport, DrumNoteBecomesNoteSixtyWithItsDrumInstrument)
     EXPECT_EQ(c.volume, 99);
 }
 
-// A drum whose note off came gives its column back, so a long groove of many different drums
-// never fills the 24 columns and a later melodic note still finds one.
-TEST(MidiImport, DrumsGiveTheirColumnsBackAtTheirNoteOffs)
+// A drum part as (tick, drum, velocity) hits on channel 10, each released 60 ticks later, written
+// in time order into one track after `before` (events that come first, at tick 0).
+SmfTrack drumTrack(std::vector<std::array<int, 3>> hits, SmfTrack before = {})
 {
-    SmfTrack t;
-    for (int hit = 0; hit < 40; ++hit) {
-        const uint8_t drum = static_cast<uint8_t>(35 + hit % 40);
-        t.event(hit == 0 ? 0 : 30, {0x99, drum, 100}).event(30, {0x89, drum, 0});
+    struct Event {
+        int tick;
+        bool on;
+        int drum, velocity;
+    };
+    std::vector<Event> events;
+    for (const auto& [tick, drum, velocity] : hits) {
+        events.push_back({tick, true, drum, velocity});
+        events.push_back({tick + 60, false, drum, 0});
     }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.tick != b.tick ? a.tick < b.tick : !a.on && b.on;
+    });
+    int now = 0;
+    for (const Event& e : events) {
+        before.event(uint32_t(e.tick - now),
+                     {uint8_t(e.on ? 0x99 : 0x89), uint8_t(e.drum), uint8_t(e.velocity)});
+        now = e.tick;
+    }
+    before.end(480);
+    return before;
+}
+
+// Two bars of rock at 120 BPM (16 rows a second): kick on 1 and 3, snare on 2 and 4, closed
+// hi-hats on every 16th, and a cymbal on the first beat of each bar (or a ride on every 8th).
+std::vector<std::array<int, 3>> groove(int cymbal, int cymbalEvery)
+{
+    std::vector<std::array<int, 3>> hits;
+    for (int tick = 0; tick < 2 * 1920; tick += 120) {
+        hits.push_back({tick, 42, 80});
+        if (tick % 960 == 0)
+            hits.push_back({tick, 36, 110});
+        if (tick % 960 == 480)
+            hits.push_back({tick, 38, 105});
+        if (tick % cymbalEvery == 0)
+            hits.push_back({tick, cymbal, 100});
+    }
+    return hits;
+}
+
+// Every hit of `drum` (its instrument named `name`) and the row of the next note in its column.
+std::vector<std::pair<uint32_t, uint32_t>> ringsOf(const FmEngine& e, const std::string& name)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> rings;
+    const uint32_t rows = e.patternCount * 128;
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        for (uint32_t r = 0; r < rows; ++r) {
+            const PatternCell& c = cell(e, r, ch);
+            if (c.note != 60 || nameOf(e, c.instrument) != name)
+                continue;
+            uint32_t next = r + 1;
+            while (next < rows && cell(e, next, ch).note == kEmpty)
+                ++next;
+            // The same cymbal struck again takes its own ring over, as on a kit.
+            if (next < rows && cell(e, next, ch).note == 60 &&
+                cell(e, next, ch).instrument == c.instrument)
+                next = rows;
+            rings.push_back({r, next});
+        }
+    return rings;
+}
+
+// A crash or a ride rings for seconds after its note off: no other drum of a busy groove takes
+// its column before it has decayed, so the hats, kick and snare around it never cut it short.
+TEST(MidiImport, CymbalsKeepTheirColumnsWhileTheyRing)
+{
+    struct Case {
+        int cymbal, every;
+        const char* name;
+        uint32_t rows; // how long it rings (16 rows a second)
+    };
+    for (const Case& c :
+         {Case{49, 1920, "Crash Cymbal 1", 24}, Case{51, 240, "Ride Cymbal 1", 16}}) {
+        Imported im = import(smf(0, 480, {drumTrack(groove(c.cymbal, c.every))}));
+        const auto rings = ringsOf(*im.engine, c.name);
+        ASSERT_FALSE(rings.empty()) << c.name;
+        for (const auto& [hit, next] : rings)
+            EXPECT_GE(next - hit, 24u) << c.name << " at row " << hit << " cut after " << next - hit
+                                       << " rows (1.5 s is 24)";
+        int hats = 0;
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            for (uint32_t r : noteRows(*im.engine, ch))
+                hats += nameOf(*im.engine, cell(*im.engine, r, ch).instrument) == "Closed Hi Hat";
+        EXPECT_EQ(hats, 32) << "every hi-hat kept";
+    }
+}
+
+// A hi-hat chokes the hi-hat that rings (the pedal closes it), so they share a column; any other
+// drum leaves a ringing open hi-hat alone.
+TEST(MidiImport, OnlyHiHatsChokeTheOpenHiHat)
+{
+    Imported im = import(smf(0, 480, {drumTrack({{0, 46, 100}, {120, 38, 100}, {240, 42, 100}})}));
+    int open = -1, snare = -1, closed = -1;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (cell(*im.engine, 0, ch).note == 60)
+            open = ch;
+        if (cell(*im.engine, 2, ch).note == 60)
+            snare = ch;
+        if (cell(*im.engine, 4, ch).note == 60)
+            closed = ch;
+    }
+    ASSERT_GE(open, 0);
+    EXPECT_NE(snare, open) << "the snare does not cut the open hi-hat";
+    EXPECT_EQ(closed, open) << "the closed hi-hat chokes the open one";
+}
+
+// A drum whose sound has died gives its column back, so a long groove of many different drums
+// never fills the 24 columns and a later melodic note still finds one.
+TEST(MidiImport, DrumsGiveTheirColumnsBackOnceTheyHaveDecayed)
+{
+    std::vector<std::array<int, 3>> hits;
+    for (int hit = 0; hit < 40; ++hit)
+        hits.push_back({hit * 60, 35 + hit % 40, 100});
+    SmfTrack t = drumTrack(hits);
+    t.bytes.resize(t.bytes.size() - 4); // the end of track, to add a melodic note after the drums
     t.event(0, {0x90, 60, 100}).event(60, {0x80, 60, 0}).end();
     Imported im = import(smf(0, 480, {t}));
-    int drumColumns = 0, hits = 0;
+    int drumColumns = 0, notes = 0;
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        const size_t n = noteRows(*im.engine, ch).size();
-        drumColumns += n > 0 && ch != 0 ? 1 : 0;
-        hits += int(n);
+        const std::vector<uint32_t> rows = noteRows(*im.engine, ch);
+        drumColumns +=
+            !rows.empty() &&
+            nameOf(*im.engine, cell(*im.engine, rows[0], ch).instrument) != "Acoustic Grand Piano";
+        notes += int(rows.size());
     }
-    EXPECT_EQ(hits, 41) << "every hit and the melodic note kept";
-    EXPECT_LE(drumColumns, 3) << "drum columns are reused after their note offs";
+    EXPECT_EQ(notes, 41) << "every hit and the melodic note kept";
+    // At most the drums ringing at once: five cymbals over 2.5 s beside the short rings of the
+    // rest.
+    EXPECT_LE(drumColumns, 16) << "drum columns are reused once their drums have died away";
+}
+
+// With every column taken (22 held notes, a quiet ride and a loud crash ringing), the next drum
+// cuts the ringing sound that has fallen quietest, not the newest.
+TEST(MidiImport, WhenColumnsRunOutTheQuietestRingIsCut)
+{
+    SmfTrack held;
+    for (int n = 0; n < 22; ++n)
+        held.event(0, {0x90, uint8_t(40 + n), 100});
+    Imported im =
+        import(smf(0, 480, {drumTrack({{0, 51, 30}, {120, 49, 127}, {240, 36, 110}}, held)}));
+    int ride = -1, crash = -1, kick = -1;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        ride = cell(*im.engine, 0, ch).note == 60 ? ch : ride;
+        crash = cell(*im.engine, 2, ch).note == 60 ? ch : crash;
+        kick = cell(*im.engine, 4, ch).note == 60 ? ch : kick;
+    }
+    ASSERT_GE(ride, 0);
+    ASSERT_GE(crash, 0);
+    EXPECT_EQ(kick, ride) << "the kick takes the quiet ride's column";
+    EXPECT_EQ(noteRows(*im.engine, 0).size(), 1u) << "the held notes keep theirs";
 }
 
 // Two hits of one drum within a row (a flam, or a roll at few rows per quarter) both sound: the
