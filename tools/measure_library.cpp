@@ -72,7 +72,10 @@ std::string familyOf(const std::string& path)
 
 // The keyboard comparison against the stored figures: per program and note whether each criterion
 // holds, then the counts by family.
-int printPasses(const std::vector<Row>& rows, const std::vector<ReferenceFigures>& figures)
+// `fixedMeans` (when not empty) stands for the library's melodic mean at each note, so that one
+// patch measured alone (--only) is judged against the whole library's mix.
+int printPasses(const std::vector<Row>& rows, const std::vector<ReferenceFigures>& figures,
+                const std::vector<float>& fixedMeans)
 {
     std::map<std::string, const ReferenceFigures*> byPath;
     for (const ReferenceFigures& f : figures)
@@ -90,8 +93,10 @@ int printPasses(const std::vector<Row>& rows, const std::vector<ReferenceFigures
         std::fprintf(stderr, "no program has stored figures across the keyboard\n");
         return 1;
     }
-    for (float& m : mean)
-        m /= float(counted);
+    for (int n = 0; n < kKeyboardNoteCount; ++n)
+        mean[n] = fixedMeans.size() == kKeyboardNoteCount ? fixedMeans[size_t(n)]
+                                                          : mean[n] / float(counted);
+    std::printf("means %.2f,%.2f,%.2f,%.2f\n", mean[0], mean[1], mean[2], mean[3]);
     struct Count {
         int programs = 0, pass[kKeyboardNoteCount] = {}, bright[kKeyboardNoteCount] = {},
             envelope[kKeyboardNoteCount] = {}, balance[kKeyboardNoteCount] = {},
@@ -324,6 +329,7 @@ float ratio(float ours, float reference)
 int main(int argc, char** argv)
 {
     std::string soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2", only, passFigures;
+    std::vector<float> fixedMeans;
     bool table = false, shape = false;
     int at = 1;
     while (at < argc && argv[at][0] == '-') {
@@ -335,6 +341,11 @@ int main(int argc, char** argv)
             ++at;
         } else if (at + 1 < argc && !std::strcmp(argv[at], "--soundfont")) {
             soundfont = argv[at + 1];
+            at += 2;
+        } else if (at + 1 < argc && !std::strcmp(argv[at], "--means")) {
+            std::istringstream list(argv[at + 1]);
+            for (std::string v; std::getline(list, v, ',');)
+                fixedMeans.push_back(std::stof(v));
             at += 2;
         } else if (at + 1 < argc && !std::strcmp(argv[at], "--pass")) {
             passFigures = argv[at + 1];
@@ -452,7 +463,7 @@ int main(int argc, char** argv)
     if (failed)
         std::fprintf(stderr, "fluidsynth failed on some notes; their reference is left out\n");
     if (pass)
-        return printPasses(rows, figures);
+        return printPasses(rows, figures, fixedMeans);
 
     // Balance: each patch's loudness against the mean of its kind (melodic or drums), so the two
     // renderers' overall gains do not matter.
