@@ -42,5 +42,8 @@ int renderConverted(FmEngine& engine, void* buffer, size_t count, int format);
 
 // Converts one engine value into `out` (sampleBytes(format) bytes, little-endian).
 void convertSample(float x, int format, uint8_t* out) noexcept;
+// Converts `count` engine values into `out` (count x sampleBytes(format) bytes), each as
+// convertSample does. Returns 0, out untouched, for an unknown format.
+int convertSamples(const float* in, size_t count, int format, uint8_t* out) noexcept;
 
 } // namespace quorvel

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvel {
 
@@ -97,6 +100,26 @@ template <int Format> void convertAll(const float* in, size_t count, uint8_t* ou
         convertSample(in[i], Format, out + i * bytes);
 }
 
+#if defined(__SSE2__)
+// 16-bit samples, what the sound device and most files take, eight at a time: the same clamp (the
+// maximum returns its second operand, the low bound, for NaN) and the same rounding to nearest,
+// even on ties, of the conversion instruction; the clamped values fit, so the pack saturates
+// nothing.
+template <> void convertAll<kFormat16>(const float* in, size_t count, uint8_t* out) noexcept
+{
+    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i), lo), hi);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4), lo), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+    for (; i < count; ++i)
+        convertSample(in[i], kFormat16, out + 2 * i);
+}
+#endif
+
 using Converter = void (*)(const float*, size_t, uint8_t*) noexcept;
 
 Converter converterFor(int format) noexcept
@@ -128,6 +151,15 @@ Converter converterFor(int format) noexcept
 }
 
 } // namespace
+
+int convertSamples(const float* in, size_t count, int format, uint8_t* out) noexcept
+{
+    const Converter convert = converterFor(format);
+    if (!convert)
+        return 0;
+    convert(in, count, out);
+    return 1;
+}
 
 int renderConverted(FmEngine& engine, void* buffer, size_t count, int format)
 {

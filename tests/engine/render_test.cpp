@@ -659,6 +659,36 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Runs of samples convert as each sample does on its own, whatever the format, including the
+// values at and past the clamps, halfway values, NaN and infinities, at every position of a run
+// that is not a whole number of vectors.
+TEST(Render, RunsConvertAsSingleSamples)
+{
+    // An odd number of values: repeated, each one comes at every position of a vector.
+    const float values[] = {0.f,      -0.f,      0.75f,  -0.75f,      1.5f,       -1.5f,
+                            2.5f,     3.5f,      -2.5f,  32766.5f,    32767.5f,   -32768.5f,
+                            40000.f,  -40000.f,  1e10f,  -1e10f,      NAN,        -NAN,
+                            INFINITY, -INFINITY, 1e-40f, 0.49999997f, 8388607.5f, -8388608.5f,
+                            123.456f, -9876.5f,  127.5f};
+    static_assert(std::size(values) % 2 == 1);
+    std::vector<float> in;
+    for (size_t i = 0; i < 8 * std::size(values) + 5; ++i)
+        in.push_back(values[i % std::size(values)]);
+    for (const int format : {0, 1, 2, 3, 4, 0 | 64, 1 | 64, 2 | 64, 3 | 64, 4 | 64}) {
+        const size_t bytes = static_cast<size_t>(sampleBytes(format));
+        std::vector<uint8_t> run(in.size() * bytes), one(bytes);
+        ASSERT_EQ(convertSamples(in.data(), in.size(), format, run.data()), 1) << format;
+        for (size_t i = 0; i < in.size(); ++i) {
+            convertSample(in[i], format, one.data());
+            EXPECT_EQ(std::memcmp(one.data(), &run[i * bytes], bytes), 0)
+                << "format " << format << ", sample " << i << " (" << in[i] << ")";
+        }
+    }
+    uint8_t untouched[4] = {1, 2, 3, 4};
+    EXPECT_EQ(convertSamples(in.data(), 1, 5, untouched), 0);
+    EXPECT_EQ(untouched[0], 1);
+}
+
 TEST(Render, UnknownFormatsAreRefused)
 {
     const auto engine = engineWith(1);
