@@ -1,6 +1,7 @@
 // `quorvel convert INPUT -o OUTPUT`: MIDI files to songs (the import) and songs to MIDI files (the
 // export), plus the MIDI input that render and info share.
 #include "cli/commands.h"
+#include "cli/dx7_bank_commands.h"
 #include "cli/end_signals.h"
 #include "cli/midi_input.h"
 #include "config/ini_document.h"
@@ -125,6 +126,16 @@ void runConvert(const ConvertOptions& o, CliContext& context, bool mapGiven,
 {
     if (refuseOutputOverInput(context, o.input, o.output))
         return;
+    if (isDx7Input(o.input)) {
+        if (mapGiven || importOptionsGiven) {
+            printError(context, "a DX7 file converts into a folder of instruments; --map and the "
+                                "MIDI import options do not apply");
+            context.exitCode = kExitUsage;
+            return;
+        }
+        runDx7Convert(context, o.input, o.output);
+        return;
+    }
     const bool toSong = hasExtension(o.output, "qrvs");
     const bool toMidi = hasExtension(o.output, "mid") || hasExtension(o.output, "midi");
     if (isMidiPath(o.input) && toSong) {
@@ -233,10 +244,16 @@ void addConvertCommand(CLI::App& app, CliContext& context)
 {
     auto o = std::make_shared<ConvertOptions>();
     CLI::App* convert = app.add_subcommand(
-        "convert", "Convert a MIDI file into a song, or a song into a MIDI file");
-    convert->add_option("INPUT", o->input, "MIDI file (.mid, .midi, .smf, .rmi) or song (.qrvs)")
+        "convert",
+        "Convert a MIDI file into a song, a song into a MIDI file, or DX7 voices into instruments");
+    convert
+        ->add_option("INPUT", o->input,
+                     "MIDI file (.mid, .midi, .smf, .rmi), song (.qrvs) or DX7 voices (.syx)")
         ->required();
-    convert->add_option("-o,--output", o->output, "Song (.qrvs) or MIDI file (.mid) to write")
+    convert
+        ->add_option(
+            "-o,--output", o->output,
+            "Song (.qrvs) or MIDI file (.mid) to write, or the folder for a DX7 file's instruments")
         ->required();
     CLI::Option* rows = convert
                             ->add_option("--rows-per-quarter", o->rowsPerQuarter,

@@ -1,6 +1,7 @@
 // `quorvel info FILE [--json] [--cells]`: the summary of a song file, or of a MIDI file as it
 // imports.
 #include "cli/commands.h"
+#include "cli/dx7_bank_commands.h"
 #include "cli/song_info.h"
 #include "cli/song_input.h"
 #include "platform/file_access.h"
@@ -25,13 +26,19 @@ struct InfoOptions {
 void addInfoCommand(CLI::App& app, CliContext& context)
 {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App* info = app.add_subcommand("info", "Show the summary of a song or MIDI file");
-    info->add_option("FILE", options->path, "Song (.qrvs) or MIDI file (.mid, .midi, .smf, .rmi)")
+    CLI::App* info =
+        app.add_subcommand("info", "Show the summary of a song, a MIDI file or a DX7 voice file");
+    info->add_option("FILE", options->path,
+                     "Song (.qrvs), MIDI file (.mid, .midi, .smf, .rmi) or DX7 voices (.syx)")
         ->required();
     CLI::Option* json = info->add_flag("--json", options->json, "Print one JSON object");
     info->add_flag("--cells", options->cells, "With --json: list the non-empty cells too")
         ->needs(json);
     info->callback([options, &context] {
+        if (isDx7Input(options->path)) {
+            runDx7Info(context, options->path, options->json);
+            return;
+        }
         OpenedSong song = openSongForCommand(context, options->path);
         if (!song.engine) {
             context.exitCode = song.exitCode;

@@ -2,6 +2,8 @@
 
 #include "cli/cli.h"
 #include "engine/song.h"
+#include "exchange/dx7_bank.h"
+#include "files/instrument_file.h"
 #include "files/song_file.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +234,92 @@ TEST_F(Cli, WriteFailuresSayWhy)
         ASSERT_GE(r.err.size(), c.err.size());
         EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err);
     }
+}
+
+} // namespace
+} // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+std::vector<Dx7Voice> namedVoices(std::initializer_list<const char*> names)
+{
+    std::vector<Dx7Voice> voices;
+    for (const char* name : names) {
+        Dx7Voice v;
+        std::snprintf(v.name, sizeof v.name, "%-10s", name);
+        v.algorithm = uint8_t(voices.size() % 32);
+        v.operators[0].outputLevel = 99;
+        v.operators[0].levels = {99, 99, 99, 0};
+        v.operators[0].rates = {99, 99, 99, 99};
+        voices.push_back(v);
+    }
+    return voices;
+}
+
+TEST_F(Cli, Dx7BanksAreListedAndConvertedIntoInstruments)
+{
+    std::vector<Dx7Voice> voices = namedVoices({"BRASS 1", "BRASS 1", "A/B"});
+    while (voices.size() < 32)
+        voices.push_back(namedVoices({"E.PIANO"})[0]);
+    voices[3].algorithm = 15;
+    // Any extension: the bytes tell.
+    const std::string bank = write("bank.dump", writeDx7Bank(voices));
+
+    CliRun r = run({"info", bank});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("DX7 32-voice bank"), std::string::npos);
+    EXPECT_NE(r.out.find("  1  BRASS 1     algorithm  1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  4  E.PIANO     algorithm 16  (operators 3 and 5 reach operator 1"),
+              std::string::npos)
+        << r.out;
+    r = run({"info", bank, "--json"});
+    ASSERT_EQ(r.code, 0);
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    ASSERT_EQ(doc["voices"].size(), 32u);
+    EXPECT_EQ(doc["voices"][2]["name"], "A/B");
+    EXPECT_EQ(doc["voices"][2]["algorithm"], 3);
+    EXPECT_TRUE(doc["voices"][2]["routing"].is_null());
+    EXPECT_FALSE(doc["voices"][3]["routing"].is_null());
+
+    const std::string folder = dir.file("voices");
+    r = run({"convert", bank, "-o", folder});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote '" + folder + "/BRASS 1 2.qrvi' (voice 2, BRASS 1)"),
+              std::string::npos)
+        << r.out;
+    std::unique_ptr<FmEngine> engine = createEngine();
+    ASSERT_TRUE(engine);
+    for (const char* name : {"BRASS 1", "BRASS 1 2", "A_B", "E_PIANO", "E_PIANO 29"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> file = test::readFile(folder + "/" + std::string(name) + ".qrvi");
+        ASSERT_EQ(loadInstrument(*engine, file, 0), kLoadOk);
+    }
+    EXPECT_STREQ(engine->instruments[0].name, "E.PIANO");
+}
+
+TEST_F(Cli, BadDx7FilesAreRefusedOrWarnedAbout)
+{
+    std::vector<uint8_t> bank = writeDx7Bank(namedVoices({"ONE"}));
+    const std::string cut = write("cut.syx", {bank.begin(), bank.begin() + 2000});
+    CliRun r = run({"info", cut});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "quorvel: can't load '" + cut + "': the dump is cut short (2000 of 4104 bytes)\n");
+    EXPECT_EQ(r.out, "");
+    const std::string other = write("other.syx", {0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7});
+    r = run({"convert", other, "-o", dir.file("out")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("another maker"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+
+    bank[4102] ^= 0x7F;
+    const std::string damaged = write("damaged.syx", bank);
+    r = run({"convert", damaged, "-o", dir.file("out")});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "quorvel: '" + damaged +
+                         "': the checksum is wrong; the voices are loaded as they are\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out") + "/ONE.qrvi"));
 }
 
 } // namespace
