@@ -10,6 +10,29 @@
 
 namespace quorvel {
 
+uint32_t updateBlock(FmEngine& engine, SettleCarriers settle) noexcept
+{
+    if (engine.playing.load(std::memory_order_relaxed))
+        sequencerStep(engine);
+    // The pan divisions, in a loop of their own, need not wait for each other.
+    const float smoothing = engine.panSmoothing;
+    for (uint32_t rest = engine.activeChannels; rest; rest &= rest - 1) {
+        Channel& channel = engine.channels[__builtin_ctz(rest)];
+        if (channel.active)
+            channel.pan = ((smoothing - 1) * channel.pan + channel.panTarget) / smoothing;
+    }
+    const uint32_t updated = updateControls(engine, settle);
+    for (uint32_t rest = updated; rest; rest &= rest - 1) {
+        const int c = __builtin_ctz(rest);
+        const Channel& channel = engine.channels[c];
+        // Still updated when silent now or muted: only the synthesised ones are left to the
+        // block renderer.
+        if (!channel.active || channel.muted)
+            updateRamps(engine, c);
+    }
+    return updated;
+}
+
 void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block) noexcept
 {
     if (engine.reverbBufferLength == 0 || engine.reverbBuffer.size() < engine.reverbBufferLength) {
@@ -20,30 +43,14 @@ void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block)
     size_t frames = count / 2;
     if (count & 1)
         out[count - 1] = 0; // a stereo stream has no half frame: the odd float stays silent
-    while (frames > 0) {
-        if (engine.playing.load(std::memory_order_relaxed))
-            sequencerStep(engine);
-        // The pan divisions, in a loop of their own, need not wait for each other.
-        const float smoothing = engine.panSmoothing;
-        for (uint32_t rest = engine.activeChannels; rest; rest &= rest - 1) {
-            Channel& channel = engine.channels[__builtin_ctz(rest)];
-            if (channel.active)
-                channel.pan = ((smoothing - 1) * channel.pan + channel.panTarget) / smoothing;
-        }
 #if defined(__x86_64__)
-        const SettleCarriers settle = block == renderBlockScalar ? nullptr : settledCarriersAvx2;
-#else
-        const SettleCarriers settle = nullptr;
+    if (block == renderBlockAvx2) {
+        renderSpansAvx2(engine, out, frames);
+        return;
+    }
 #endif
-        const uint32_t updated = updateControls(engine, settle);
-        for (uint32_t rest = updated; rest; rest &= rest - 1) {
-            const int c = __builtin_ctz(rest);
-            const Channel& channel = engine.channels[c];
-            // Still updated when silent now or muted: only the synthesised ones are left to the
-            // block renderer.
-            if (!channel.active || channel.muted)
-                updateRamps(engine, c);
-        }
+    while (frames > 0) {
+        updateBlock(engine, nullptr);
         const int n = frames < kBlockFrames ? static_cast<int>(frames) : kBlockFrames;
         block(engine, out, n);
         releaseWaitingNotes(engine);

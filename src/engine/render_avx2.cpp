@@ -16,18 +16,28 @@
 // the order, operator 1 feeding back only on itself), the block runs operator by operator over all
 // its frames, keeping every slot's value per frame: an operator's eight table reads are then
 // independent. Otherwise it runs frame by frame with the operators in order, interleaving the
-// groups so that one group's table reads overlap another's. Blocks with one or two channels go
-// to the scalar renderer, which costs less than mostly idle lanes and gives the same samples.
+// groups so that one group's table reads overlap another's. Blocks of one to three channels run
+// them one by one instead, a feed-forward channel with its block's frames in the lanes (the
+// others through the scalar frame loop), which costs less than mostly idle channel lanes.
 //
 // The cross-channel sums then run in channel order, vectorised over the frames of the block, and
 // the reverb runs frame by frame as in the scalar path.
+//
+// Spans. The block update reads nothing the synthesis writes but the phases and amplitudes, which
+// it can advance itself exactly as the synthesis does; so consecutive whole blocks with the same
+// feed-forward channels on fixed lanes, and no row start or tick with an effect between them, run
+// their block updates first (up to eight, each keeping its ramps, silent lanes and pan gains) and
+// are then synthesised together: the groups load and store once, and each operator runs through
+// every frame of the span. Any other block goes block by block.
 //
 // Only this file is compiled for AVX2 (through target attributes, so no AVX2 code leaks into
 // inline functions shared with the rest of the program); render picks it only when the CPU has it.
 #if defined(__x86_64__)
 
 #include "engine/render_kernels.h"
+#include "engine/sequencer.h"
 #include "engine/tables.h"
+#include "engine/voice.h"
 
 #include <cstddef>
 #include <cstring>
@@ -1135,6 +1145,458 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
     float sums[4][kBlockFrames];
     mixBlock(samples, gains, order, count, sums);
     reverbBlock(engine, sums, out, frames);
+}
+
+// ---- Spans --------------------------------------------------------------------------------------
+
+namespace {
+
+// A span is at most this many blocks.
+constexpr int kSpanBlocks = 8;
+constexpr int kSpanFrames = kSpanBlocks * kBlockFrames;
+constexpr int kSpanGroups = kChannelCount / kLanes;
+
+// What one block of a span synthesises with, per group in lane order, as the block update left it:
+// the operators' phases and amplitudes at the start of the block, their steps, and which are
+// silent; and the channels' pan gains.
+struct alignas(32) SpanBlock {
+    uint32_t phase[kSpanGroups][kOperatorCount][kLanes];
+    int32_t step[kSpanGroups][kOperatorCount][kLanes];
+    float amplitude[kSpanGroups][kOperatorCount][kLanes];
+    float amplitudeStep[kSpanGroups][kOperatorCount][kLanes];
+    float silent[kSpanGroups][kOperatorCount][kLanes]; // all bits set in a silent lane
+    alignas(32) float gains[4][kChannelCount];
+    int quiet[kSpanGroups]; // bit k: operator k silent in every lane
+    float* out;
+};
+
+// Consecutive whole blocks of one set of synthesised channels, all feed-forward on fixed lanes.
+// The block update of each ran as it comes (it reads nothing the synthesis writes but the phases
+// and amplitudes, which it advances itself as the synthesis will), and the span's frames are then
+// synthesised together: the groups load and store once, and an operator runs through all the
+// span's frames.
+struct Span {
+    SpanBlock blocks[kSpanBlocks];
+    int count = 0;
+    uint32_t synthesised = 0;
+    int order[kChannelCount];
+    int channelCount = 0;
+    LaneSource sources[kSpanGroups];
+    int groupCount = 0;
+    bool shared = true;
+    bool feedback = false;
+};
+
+// Where one input of a feed-forward group reads a span's history: as historyInput, over rows of
+// `frames` frames.
+template <bool Shared>
+QUORVEL_AVX2 inline void spanHistoryInput(float* history, int frames, const int32_t* slotIndex,
+                                          HistoryInput& in) noexcept
+{
+    const int rowFloats = frames * kLanes;
+    if constexpr (Shared) {
+        in.row = history + slotIndex[0] / kLanes * rowFloats;
+    } else {
+        const __m256i slots = _mm256_srli_epi32(loadRow(slotIndex), 3);
+        in.count = 0;
+        for (int slot = 0; slot < kOperatorCount; ++slot) {
+            const __m256i lanes = _mm256_cmpeq_epi32(slots, _mm256_set1_epi32(slot));
+            if (_mm256_movemask_epi8(lanes) == 0)
+                continue;
+            in.rows[in.count] = history + slot * rowFloats;
+            in.masks[in.count++] = _mm256_castsi256_ps(lanes);
+        }
+        in.row = in.count ? in.rows[0] : history + kSignalZero * rowFloats;
+        in.mask = in.count ? in.masks[0] : _mm256_setzero_ps();
+    }
+}
+
+// The frames of a span's G groups, operator by operator over every frame of the span, each block
+// with its own phases, amplitudes, steps and silent lanes: the arithmetic of synthesizeFeedForward
+// for each block in turn. Writes the groups' samples (frame, lane) and leaves their signal slots,
+// outputs and crossfades as the last frame does; the phases and amplitudes stay the block update's.
+template <bool Shared, bool Feedback, int G>
+QUORVEL_AVX2 void synthesizeSpan(LaneGroup* groups, const Span& span,
+                                 float (*history)[kSignalCount][kSpanFrames][kLanes],
+                                 float (*samples)[kSpanFrames][kLanes]) noexcept
+{
+    const __m256i mask = _mm256_set1_epi32(0x7FF);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 fadeEnd = _mm256_set1_ps(kFadeEnd);
+    const int blocks = span.count;
+    const int frames = blocks * kBlockFrames;
+
+    // Operator 1: its modulators are the zero slot; its feedback reads its own previous frame.
+    {
+        __m256 input[G], feedback[G], own[G];
+        __m256i waveBase[G];
+        for (int i = 0; i < G; ++i) {
+            LaneGroup& g = groups[i];
+            for (int f = 0; f < frames; ++f)
+                _mm256_store_ps(history[i][kSignalZero][f], _mm256_setzero_ps());
+            waveBase[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[0]));
+            if constexpr (Feedback) {
+                input[i] = readInput<Shared>(&g.signals[0][0], g.feedbackSource);
+                feedback[i] = _mm256_load_ps(g.feedback);
+                if constexpr (Shared)
+                    own[i] =
+                        _mm256_castsi256_ps(_mm256_set1_epi32(g.feedbackSource[0] == 0 ? -1 : 0));
+                else
+                    own[i] = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(g.feedbackSource)),
+                        lane));
+            }
+        }
+        for (int b = 0; b < blocks; ++b) {
+            const SpanBlock& block = span.blocks[b];
+            __m256 amplitude[G], amplitudeStep[G], silent[G];
+            __m256i phase[G], step[G];
+            for (int i = 0; i < G; ++i) {
+                amplitude[i] = _mm256_load_ps(block.amplitude[i][0]);
+                amplitudeStep[i] = _mm256_load_ps(block.amplitudeStep[i][0]);
+                silent[i] = _mm256_load_ps(block.silent[i][0]);
+                phase[i] = loadRow(block.phase[i][0]);
+                step[i] = loadRow(block.step[i][0]);
+            }
+            for (int n = 0; n < kBlockFrames; ++n) {
+                const int f = b * kBlockFrames + n;
+                for (int i = 0; i < G; ++i) {
+                    amplitude[i] = _mm256_add_ps(amplitude[i], amplitudeStep[i]);
+                    phase[i] = _mm256_add_epi32(phase[i], step[i]);
+                    __m256i index = _mm256_srli_epi32(phase[i], 10);
+                    if constexpr (Feedback)
+                        index = _mm256_add_epi32(
+                            index, _mm256_cvtps_epi32(_mm256_mul_ps(input[i], feedback[i])));
+                    index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase[i]);
+                    const __m256 out = _mm256_andnot_ps(
+                        silent[i],
+                        _mm256_mul_ps(_mm256_i32gather_ps(gWaveTables, index, 4), amplitude[i]));
+                    _mm256_store_ps(history[i][0][f], out);
+                    if constexpr (Feedback)
+                        input[i] = _mm256_and_ps(out, own[i]);
+                }
+            }
+        }
+    }
+
+    for (int i = 0; i < G; ++i) {
+        LaneGroup& g = groups[i];
+        float* rows = &history[i][0][0][0];
+        for (int k = 1; k < kOperatorCount; ++k) {
+            const __m256i waveBase =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(g.waveBase[k]));
+            HistoryInput a, b;
+            spanHistoryInput<Shared>(rows, kSpanFrames, g.modulatorA[k], a);
+            spanHistoryInput<Shared>(rows, kSpanFrames, g.modulatorB[k], b);
+            const bool useA = readsSomething<Shared>(g.modulatorA[k], a);
+            const bool useB = readsSomething<Shared>(g.modulatorB[k], b);
+            for (int blockIndex = 0; blockIndex < blocks; ++blockIndex) {
+                const SpanBlock& block = span.blocks[blockIndex];
+                const int first = blockIndex * kBlockFrames;
+                if (block.quiet[i] >> k & 1) {
+                    // Silent in every lane: nothing to read.
+                    for (int n = 0; n < kBlockFrames; ++n)
+                        _mm256_store_ps(history[i][k][first + n], _mm256_setzero_ps());
+                    continue;
+                }
+                __m256 amplitude = _mm256_load_ps(block.amplitude[i][k]);
+                const __m256 amplitudeStep = _mm256_load_ps(block.amplitudeStep[i][k]);
+                const __m256 silent = _mm256_load_ps(block.silent[i][k]);
+                __m256i phase = loadRow(block.phase[i][k]);
+                const __m256i step = loadRow(block.step[i][k]);
+                const auto frameLoop = [&](auto readA, auto readB) QUORVEL_AVX2 {
+                    for (int n = 0; n < kBlockFrames; ++n) {
+                        const int f = first + n;
+                        amplitude = _mm256_add_ps(amplitude, amplitudeStep);
+                        phase = _mm256_add_epi32(phase, step);
+                        __m256i index = _mm256_srli_epi32(phase, 10);
+                        if constexpr (decltype(readB)::value)
+                            index = _mm256_add_epi32(index,
+                                                     _mm256_cvtps_epi32(readHistory<Shared>(b, f)));
+                        if constexpr (decltype(readA)::value)
+                            index = _mm256_add_epi32(index,
+                                                     _mm256_cvtps_epi32(readHistory<Shared>(a, f)));
+                        index = _mm256_add_epi32(_mm256_and_si256(index, mask), waveBase);
+                        _mm256_store_ps(
+                            history[i][k][f],
+                            _mm256_andnot_ps(
+                                silent, _mm256_mul_ps(_mm256_i32gather_ps(gWaveTables, index, 4),
+                                                      amplitude)));
+                    }
+                };
+                if (useA && useB)
+                    frameLoop(std::true_type{}, std::true_type{});
+                else if (useA)
+                    frameLoop(std::true_type{}, std::false_type{});
+                else if (useB)
+                    frameLoop(std::false_type{}, std::true_type{});
+                else
+                    frameLoop(std::false_type{}, std::false_type{});
+            }
+        }
+
+        HistoryInput mixed[kOperatorCount];
+        for (int k = 0; k < kOperatorCount; ++k)
+            spanHistoryInput<Shared>(rows, kSpanFrames, g.mixSource[k], mixed[k]);
+        __m256 output = _mm256_load_ps(g.output), previousOutput = _mm256_load_ps(g.previousOutput);
+        __m256 fadeWeight = _mm256_load_ps(g.fadeWeight), fadeHeld = _mm256_load_ps(g.fadeHeld);
+        const __m256 channelVolume = _mm256_load_ps(g.volume);
+        const __m256 instrumentVolume = _mm256_load_ps(g.instrumentVolume);
+        const __m256 fadeSlope = _mm256_load_ps(g.fadeSlope),
+                     fadeDecay = _mm256_load_ps(g.fadeDecay);
+        for (int f = 0; f < frames; ++f) {
+            __m256 sum =
+                _mm256_add_ps(readHistory<Shared>(mixed[0], f), readHistory<Shared>(mixed[1], f));
+            for (int k = 2; k < kOperatorCount; ++k)
+                sum = _mm256_add_ps(sum, readHistory<Shared>(mixed[k], f));
+            const __m256 mix = _mm256_mul_ps(_mm256_mul_ps(sum, channelVolume), instrumentVolume);
+            previousOutput = output;
+            output = mix;
+            const __m256 fading = _mm256_cmp_ps(fadeWeight, fadeEnd, _CMP_GT_OQ);
+            const __m256 w = fadeWeight;
+            const __m256 blended = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), mix),
+                                                 _mm256_mul_ps(w, fadeHeld));
+            fadeHeld = _mm256_blendv_ps(
+                fadeHeld, _mm256_add_ps(fadeHeld, _mm256_mul_ps(fadeSlope, w)), fading);
+            fadeWeight = _mm256_blendv_ps(w, _mm256_mul_ps(fadeDecay, w), fading);
+            _mm256_store_ps(samples[i][f], _mm256_blendv_ps(mix, blended, fading));
+        }
+        _mm256_store_ps(g.output, output);
+        _mm256_store_ps(g.previousOutput, previousOutput);
+        _mm256_store_ps(g.fadeWeight, fadeWeight);
+        _mm256_store_ps(g.fadeHeld, fadeHeld);
+
+        // The slots as the frame loop leaves them: the last frame's outputs and its bus.
+        const int last = frames - 1;
+        for (int k = 0; k < kOperatorCount; ++k)
+            _mm256_store_ps(g.signals[k], _mm256_load_ps(history[i][k][last]));
+        HistoryInput bused[4];
+        for (int k = 0; k < 4; ++k)
+            spanHistoryInput<Shared>(rows, kSpanFrames, g.busSource[k], bused[k]);
+        const __m256 bus =
+            _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(readHistory<Shared>(bused[0], last),
+                                                      readHistory<Shared>(bused[1], last)),
+                                        readHistory<Shared>(bused[2], last)),
+                          readHistory<Shared>(bused[3], last));
+        _mm256_store_ps(g.signals[kSignalBus], bus);
+    }
+}
+
+// Starts a span for the synthesised channels of `order`, when they can make one: more than a few,
+// every routing feed-forward, and the fixed groups each of one routing or reading through masks.
+bool startSpan(Span& span, const FmEngine& engine, uint32_t synthesised, const int* order,
+               int count) noexcept
+{
+    if (count <= kFewChannels)
+        return false;
+    span.count = 0;
+    span.synthesised = synthesised;
+    span.channelCount = count;
+    for (int i = 0; i < count; ++i)
+        span.order[i] = order[i];
+    span.groupCount = 0;
+    span.shared = true;
+    span.feedback = false;
+    for (int first = 0; first < kChannelCount; first += kLanes) {
+        const unsigned lanes = synthesised >> first & 0xFFu;
+        if (!lanes)
+            continue;
+        LaneSource& from = span.sources[span.groupCount++];
+        from.fixed = true;
+        from.first = first;
+        from.lanes = lanes;
+        from.lead = __builtin_ctz(lanes);
+        for (int l = 0; l < kLanes; ++l)
+            from.channel[l] = first + l;
+        const Channel& leader = engine.channels[first + from.lead];
+        for (unsigned rest = lanes; rest; rest &= rest - 1) {
+            const Channel& channel = engine.channels[first + __builtin_ctz(rest)];
+            if (!channel.feedForward)
+                return false;
+            span.shared = span.shared && sameRouting(leader, channel);
+            span.feedback = span.feedback || channel.feedback != 0;
+        }
+    }
+    return true;
+}
+
+// The span's next block, after its block update: the ramps of the synthesised lanes, what the
+// synthesis reads of them, and the phases and amplitudes advanced over the block in the lanes as
+// the synthesis will advance them (in the synthesised lanes only: the others never advance).
+QUORVEL_AVX2 void addSpanBlock(Span& span, FmEngine& engine, float* out) noexcept
+{
+    OperatorLanes& rows = engine.lanes;
+    SpanBlock& block = span.blocks[span.count++];
+    block.out = out;
+    panGainsAll(engine, block.gains);
+    const __m256 zero = _mm256_setzero_ps();
+    for (int i = 0; i < span.groupCount; ++i) {
+        const LaneSource& from = span.sources[i];
+        const int first = from.first;
+        rampGroup(engine, first, from.lanes);
+        const __m256i synthesised = laneMask(from.lanes);
+        const __m256 unseen =
+            _mm256_castsi256_ps(_mm256_xor_si256(synthesised, _mm256_set1_epi32(-1)));
+        int quiet = 0;
+        for (int k = 0; k < kOperatorCount; ++k) {
+            const __m256i phase = loadRow(&rows.phase[k][first]);
+            const __m256i step = loadRow(&rows.step[k][first]);
+            const __m256 amplitude = _mm256_load_ps(&rows.amplitude[k][first]);
+            const __m256 amplitudeStep = _mm256_load_ps(&rows.amplitudeStep[k][first]);
+            storeRow(block.phase[i][k], phase);
+            storeRow(block.step[i][k], step);
+            _mm256_store_ps(block.amplitude[i][k], amplitude);
+            _mm256_store_ps(block.amplitudeStep[i][k], amplitudeStep);
+            const __m256 silent =
+                _mm256_or_ps(unseen, _mm256_and_ps(_mm256_cmp_ps(amplitude, zero, _CMP_EQ_OQ),
+                                                   _mm256_cmp_ps(amplitudeStep, zero, _CMP_EQ_OQ)));
+            _mm256_store_ps(block.silent[i][k], silent);
+            quiet |= (_mm256_movemask_ps(silent) == 0xFF) << k;
+            // Eight frames of the synthesis: eight adds of the step each, in the same order.
+            __m256i phaseEnd = phase;
+            __m256 amplitudeEnd = amplitude;
+            for (int n = 0; n < kBlockFrames; ++n) {
+                phaseEnd = _mm256_add_epi32(phaseEnd, step);
+                amplitudeEnd = _mm256_add_ps(amplitudeEnd, amplitudeStep);
+            }
+            storeRow(&rows.phase[k][first], _mm256_blendv_epi8(phase, phaseEnd, synthesised));
+            storeRow(&rows.amplitude[k][first],
+                     _mm256_blendv_epi8(_mm256_castps_si256(amplitude),
+                                        _mm256_castps_si256(amplitudeEnd), synthesised));
+        }
+        block.quiet[i] = quiet;
+    }
+}
+
+template <bool Shared, bool Feedback>
+QUORVEL_AVX2 void synthesizeSpanGroups(LaneGroup* groups, const Span& span,
+                                       float (*history)[kSignalCount][kSpanFrames][kLanes],
+                                       float (*samples)[kSpanFrames][kLanes]) noexcept
+{
+    switch (span.groupCount) {
+    case 1:
+        synthesizeSpan<Shared, Feedback, 1>(groups, span, history, samples);
+        break;
+    case 2:
+        synthesizeSpan<Shared, Feedback, 2>(groups, span, history, samples);
+        break;
+    default:
+        synthesizeSpan<Shared, Feedback, 3>(groups, span, history, samples);
+        break;
+    }
+}
+
+// Synthesises the span's blocks, mixes each with its own pan gains and runs the reverb over it,
+// then empties the span.
+QUORVEL_AVX2 void finishSpan(Span& span, FmEngine& engine) noexcept
+{
+    if (span.count == 0)
+        return;
+    LaneGroup groups[kSpanGroups];
+    for (int i = 0; i < span.groupCount; ++i)
+        loadGroup(groups[i], engine, span.sources[i], span.shared);
+    alignas(32) float history[kSpanGroups][kSignalCount][kSpanFrames][kLanes];
+    alignas(32) float samples[kSpanGroups][kSpanFrames][kLanes];
+    if (span.shared)
+        span.feedback ? synthesizeSpanGroups<true, true>(groups, span, history, samples)
+                      : synthesizeSpanGroups<true, false>(groups, span, history, samples);
+    else
+        span.feedback ? synthesizeSpanGroups<false, true>(groups, span, history, samples)
+                      : synthesizeSpanGroups<false, false>(groups, span, history, samples);
+    // What the frames changed, in the synthesised lanes: the slots, outputs and crossfades (the
+    // phases and amplitudes are the block update's already).
+    OperatorLanes& rows = engine.lanes;
+    for (int i = 0; i < span.groupCount; ++i) {
+        const LaneSource& from = span.sources[i];
+        const LaneGroup& g = groups[i];
+        const __m256i synthesised = laneMask(from.lanes);
+        for (int s = 0; s < kSignalCount; ++s) {
+            float* row = &rows.signals[s][from.first];
+            storeRow(row, _mm256_blendv_epi8(loadRow(row), loadRow(g.signals[s]), synthesised));
+        }
+        for (unsigned rest = from.lanes; rest; rest &= rest - 1) {
+            const int l = __builtin_ctz(rest);
+            Channel& c = engine.channels[from.channel[l]];
+            c.output = g.output[l];
+            c.previousOutput = g.previousOutput[l];
+            c.fadeWeight = g.fadeWeight[l];
+            c.fadeHeld = g.fadeHeld[l];
+        }
+    }
+    for (int b = 0; b < span.count; ++b) {
+        alignas(32) float channelSamples[kChannelCount][kBlockFrames];
+        for (int i = 0; i < span.groupCount; ++i) {
+            const LaneSource& from = span.sources[i];
+            __m256 frameRows[kLanes];
+            for (int n = 0; n < kBlockFrames; ++n)
+                frameRows[n] = _mm256_load_ps(samples[i][b * kBlockFrames + n]);
+            transpose8(frameRows);
+            for (unsigned rest = from.lanes; rest; rest &= rest - 1) {
+                const int l = __builtin_ctz(rest);
+                _mm256_store_ps(channelSamples[from.channel[l]], frameRows[l]);
+            }
+        }
+        float sums[4][kBlockFrames];
+        mixBlock(channelSamples, span.blocks[b].gains, span.order, span.channelCount, sums);
+        reverbBlock(engine, sums, span.blocks[b].out, kBlockFrames);
+    }
+    span.count = 0;
+}
+
+// Whether the sequencer's next step may read or change what a span's synthesis uses: a row starts
+// (notes, effects), or a tick is due while some channel runs an effect (which may start a note).
+bool sequencerActsNext(const FmEngine& engine) noexcept
+{
+    if (!engine.playing.load(std::memory_order_relaxed))
+        return false;
+    if (engine.samplesInRow == 0)
+        return true;
+    if (engine.tickClock < tickLengthBlocks(engine))
+        return false;
+    for (const Channel& channel : engine.channels) {
+        if (channel.effect)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QUORVEL_AVX2 void renderSpansAvx2(FmEngine& engine, float* out, size_t frames) noexcept
+{
+    Span span;
+    while (frames > 0) {
+        if (span.count == kSpanBlocks || (span.count && sequencerActsNext(engine)))
+            finishSpan(span, engine);
+        updateBlock(engine, settledCarriersAvx2);
+        const int n = frames < kBlockFrames ? static_cast<int>(frames) : kBlockFrames;
+        uint32_t synthesised = 0;
+        int order[kChannelCount];
+        int count = 0;
+        for (uint32_t rest = engine.activeChannels; rest; rest &= rest - 1) {
+            const int c = __builtin_ctz(rest);
+            const Channel& channel = engine.channels[c];
+            if (channel.active && !channel.muted) {
+                synthesised |= 1u << c;
+                order[count++] = c;
+            }
+        }
+        // A block joins the span when it synthesises the same channels; a whole block of other
+        // channels starts a new span where it can, and the rest go block by block.
+        if (span.count && (n != kBlockFrames || synthesised != span.synthesised))
+            finishSpan(span, engine);
+        if (n == kBlockFrames &&
+            (span.count || startSpan(span, engine, synthesised, order, count))) {
+            addSpanBlock(span, engine, out);
+        } else {
+            renderBlockAvx2(engine, out, n);
+        }
+        releaseWaitingNotes(engine);
+        out += 2 * n;
+        frames -= static_cast<size_t>(n);
+    }
+    finishSpan(span, engine);
 }
 
 } // namespace quorvel

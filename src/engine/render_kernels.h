@@ -74,6 +74,17 @@ uint32_t settledCarriersAvx2(FmEngine& engine, uint32_t active) noexcept;
 using SettleCarriers = uint32_t (*)(FmEngine& engine, uint32_t active) noexcept;
 uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept;
 
+// The block's update before synthesis: the sequencer while playing, the pan smoothing, the control
+// update (updateControls with `settle`) and the ramps of the channels that are updated but not
+// synthesised. Returns the channels that were active.
+uint32_t updateBlock(FmEngine& engine, SettleCarriers settle) noexcept;
+#if defined(__x86_64__)
+// `frames` frames through the vector path: consecutive blocks that change nothing the synthesis
+// reads but the ramps and pan are synthesised as one span (see render_avx2.cpp); the others block
+// by block with renderBlockAvx2.
+void renderSpansAvx2(FmEngine& engine, float* out, size_t frames) noexcept;
+#endif
+
 // render with a given block renderer (the public render picks one for the CPU).
 void renderWith(FmEngine& engine, float* out, size_t count, BlockRenderer block) noexcept;
 BlockRenderer selectedBlockRenderer() noexcept;

@@ -190,7 +190,9 @@ std::unique_ptr<FmEngine> buildScene(const Scene& scene)
         channel.initialReverb = static_cast<uint8_t>(pick(random, 0, 99));
     }
     EngineLock hold(engine->lock);
-    startPlayback(*engine);
+    // Half the held scenes do not play: no row or tick ends a span of blocks there.
+    if (!scene.held || scene.seed % 2 == 0)
+        startPlayback(*engine);
     for (int c = 0; c < scene.channels && scene.held; ++c)
         playNote(*engine, static_cast<uint8_t>(c % used),
                  static_cast<uint8_t>(pick(random, 30, 90)), c,
@@ -302,7 +304,7 @@ TEST(RenderPaths, VectorPathMatchesTheScalarReferenceOverGeneratedSongs)
     // two or three.
     const int channelCounts[] = {1, 2, 3, 8, 13, 24};
     int sounding = 0, scenes = 0;
-    for (uint32_t seed = 1; seed <= 48; ++seed) {
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
         const Scene scene{seed, channelCounts[seed % 6], seed % 4 == 0, seed > 36};
         SCOPED_TRACE(::testing::Message()
                      << "seed " << seed << ", " << scene.channels << " channels"
