@@ -24,7 +24,7 @@ void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
     const int w = popup.width();
     const int h = popup.height();
     popup.addText(10, 10, "Notes using this instrument will be removed from the song. Proceed ?");
-    popup.addButton(w - 80, h - 50, "Yes");
+    popup.setDefaultButton(popup.addButton(w - 80, h - 50, "Yes"));
     popup.addButton(30, h - 50, "No");
 }
 

@@ -53,6 +53,14 @@ int keyFlag(sf::Keyboard::Key key)
         return int(UiKey::Divide);
     case sf::Keyboard::A:
         return int(UiKey::A);
+    case sf::Keyboard::Tab:
+        return int(UiKey::Tab);
+    case sf::Keyboard::Enter:
+        return int(UiKey::Enter);
+    case sf::Keyboard::Space:
+        return int(UiKey::Space);
+    case sf::Keyboard::Escape:
+        return int(UiKey::Escape);
     default:
         return -1;
     }
@@ -149,6 +157,13 @@ void Application::collectInput()
             app.popup->close(app.input);
         ApplicationEvents::global(*this, event);
         const ScreenEvent screen = screenEvent(event);
+        // An open menu takes the arrows and Enter that choose in it.
+        const bool menuKey =
+            app.input.openMenu && event.type == sf::Event::KeyPressed &&
+            (event.key.code == sf::Keyboard::Up || event.key.code == sf::Keyboard::Down ||
+             event.key.code == sf::Keyboard::Enter);
+        if (menuKey)
+            continue;
         if (!app.popup->isOpen() || app.popup->isPassingNotice())
             app.screens.current->handleEvent(screen);
         else if (app.screens.current == app.screens.instrument.get() &&
@@ -226,14 +241,19 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
         const sf::Keyboard::Key key = event.key.code;
         if (const int flag = keyFlag(key); flag >= 0)
             in.setKey(UiKey(flag));
+        // A popup that takes input keeps its keys: Escape closes it (in its own handling),
+        // Enter and Space press its buttons and boxes instead of starting the song behind it.
+        const bool popupKeys = app.popup->isOpen() && !app.popup->isPassingNotice();
         if (key == sf::Keyboard::Escape) {
-            app.popup->close(in);
             if (in.openMenu)
                 in.openMenu->close(in);
             // A list or a field gives the keys back to the screen.
-            in.keyboardFocus = nullptr;
+            if (!popupKeys)
+                in.keyboardFocus = nullptr;
         } else if (const std::optional<ShortcutKey> shortcut = shortcutKey(key);
-                   shortcut && !app.exports->busy()) {
+                   shortcut && !app.exports->busy() &&
+                   !((popupKeys || in.openMenu) &&
+                     (*shortcut == ShortcutKey::Space || *shortcut == ShortcutKey::Enter))) {
             const bool otherFocus =
                 in.keyboardFocus && in.keyboardFocus != app.screens.pattern->gridFocus();
             app.commands->shortcut(*shortcut, event.key.control, otherFocus);

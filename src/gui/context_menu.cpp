@@ -137,6 +137,7 @@ void ContextMenu::openAt(UiInput& input, int x, int y, const sf::View* view)
     input.leftPressed = false;
     input.rightPressed = false;
     input.openMenu = this;
+    m_keyed = -1;
     // Moved up so that the last item stays inside the logical height, and left so that the
     // widest item stays inside the window's right edge as this view shows it.
     const int h = shownCount() * kItemHeight;
@@ -158,8 +159,10 @@ bool ContextMenu::update(const UiInput& input)
         item.setFillColor(t[Colour::contextmenutext]);
     m_hoverBar.setPosition(static_cast<float>(m_x), -100);
     const sf::Vector2f mouse = input.mouseIn(m_view);
-    if (!mouseOver(mouse))
+    if (!mouseOver(mouse)) {
+        showKeyed();
         return false;
+    }
     const int row = static_cast<int>(std::floor((mouse.y - static_cast<float>(m_y)) / kItemHeight));
     m_hoverBar.setPosition(static_cast<float>(m_x), static_cast<float>(m_y + row * kItemHeight));
     const int index = row + m_first;
@@ -177,11 +180,45 @@ void ContextMenu::closeOnPressOutside(UiInput& input)
     }
 }
 
+void ContextMenu::showKeyed()
+{
+    if (m_keyed < 0 || m_keyed >= itemCount())
+        return;
+    m_hoverBar.setPosition(static_cast<float>(m_x),
+                           static_cast<float>(m_y + (m_keyed - m_first) * kItemHeight));
+    m_items[static_cast<std::size_t>(m_keyed)].setFillColor(theme()[Colour::contextmenutexthover]);
+}
+
+int ContextMenu::chosenByKeys(const UiInput& input)
+{
+    if (!isOpen(input) || itemCount() == 0)
+        return -1;
+    if (input.key(UiKey::Enter) && m_keyed >= 0)
+        return std::min(m_keyed, itemCount() - 1);
+    const int step = input.key(UiKey::Down) ? 1 : input.key(UiKey::Up) ? -1 : 0;
+    if (step == 0)
+        return -1;
+    // The first arrow marks the first (or the last) item; the marked item stays in sight.
+    m_keyed = m_keyed < 0 ? (step > 0 ? 0 : itemCount() - 1)
+                          : std::clamp(m_keyed + step, 0, itemCount() - 1);
+    if (m_keyed < m_first)
+        setFirstShown(m_keyed);
+    else if (m_keyed >= m_first + kMaxShown)
+        setFirstShown(m_keyed - kMaxShown + 1);
+    update(input);
+    return -1;
+}
+
 int ContextMenu::chosenItem(UiInput& input)
 {
+    if (const int keyed = chosenByKeys(input); keyed >= 0) {
+        close(input);
+        return keyed;
+    }
     const sf::Vector2f mouse = input.mouseIn(m_view);
     if (!mouseOver(mouse)) {
         m_hoverBar.setPosition(-500, -500);
+        showKeyed();
         closeOnPressOutside(input);
         return -1;
     }

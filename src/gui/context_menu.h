@@ -45,7 +45,8 @@ class ContextMenu {
     // A press away from the open menu closes it and is consumed: it reaches nothing else.
     void closeOnPressOutside(UiInput& input);
     // On the open menu: the item chosen by a release over it (closing the menu and consuming the
-    // click), -1 otherwise; a press over it is consumed, a press outside closes the menu.
+    // click) or marked with the arrows and chosen with Enter, -1 otherwise; a press over it is
+    // consumed, a press outside closes the menu. (Escape closes a menu in the shell's keys.)
     int chosenItem(UiInput& input);
     // Sets the menu's view on the target and draws shadow, background, hover bar and items.
     void draw(sf::RenderTarget& target, DrawBatch& batch);
@@ -69,6 +70,9 @@ class ContextMenu {
 
   private:
     bool mouseOver(sf::Vector2f mouse) const;
+    // Up and Down move the marked item; Enter on a marked item chooses it (returned).
+    int chosenByKeys(const UiInput& input);
+    void showKeyed();
     void widen(const sf::Text& text);
     void placeItems();
 
@@ -82,6 +86,7 @@ class ContextMenu {
     int m_y = 0;
     int m_width = 0;
     int m_first = 0;
+    int m_keyed = -1; // the item the arrows marked, -1 before the first arrow
 };
 
 } // namespace quorvel

@@ -9,6 +9,8 @@
 
 #include <SFML/Graphics/RenderTarget.hpp>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -163,7 +165,7 @@ void Popup::buildToolkitKind()
         addText(286, 20, kAboutText);
         addText(100, 276,
                 std::string("Version ") + kProgramVersion + " (" + kProgramReleaseDate + ")");
-        addButton(w - 50, h - 50, "OK");
+        setDefaultButton(addButton(w - 50, h - 50, "OK"));
         addButton(20, h - 50, "Go to the website");
         addButton(180, h - 50, "Check for updates");
         break;
@@ -171,14 +173,14 @@ void Popup::buildToolkitKind()
         addText(10, 10, "You have unsaved changes");
         addButton(w - 160, h - 50, "Quit without saving");
         addButton(30, h - 50, "Cancel");
-        addButton(130, h - 50, "Save and quit");
+        setDefaultButton(addButton(130, h - 50, "Save and quit"));
         break;
     case UnsavedNew:
     case UnsavedOpen:
         addText(10, 10, "You have unsaved changes");
         addButton(w - 160, h - 50, "Discard changes");
         addButton(30, h - 50, "Cancel");
-        addButton(130, h - 50, "Save");
+        setDefaultButton(addButton(130, h - 50, "Save"));
         break;
     case SaveFailed:
     case Damaged:
@@ -194,19 +196,19 @@ void Popup::buildToolkitKind()
         if (m_kind != Damaged && m_argument != 0)
             addText(10, 50, "(" + fileErrorText(m_argument) + ")");
         // An error stays until it is acknowledged.
-        addButton(w - 50, h - 50, "OK");
+        setDefaultButton(addButton(w - 50, h - 50, "OK"));
         break;
     case FirstStart:
         addPicture(atlas::kAboutPicture, 10, 10);
         addText(276, 20, kFirstStartText);
-        addButton(w - 80, h - 50, "Close");
+        setDefaultButton(addButton(w - 80, h - 50, "Close"));
         addButton(490, 101, "Online tutorial");
         break;
     case NewerVersion:
         addText(20, 20,
                 "This file has been created with a newer version of Quorvel.\n\nPlease download "
                 "the latest version and try again.");
-        addButton(w - 50, h - 50, "OK");
+        setDefaultButton(addButton(w - 50, h - 50, "OK"));
         addButton(28, 150, "Go to the download page");
         break;
     default:
@@ -227,6 +229,8 @@ void Popup::show(PopupKind kind, int argument)
     m_argument = argument;
     m_autoClose = -1;
     m_dragging = false;
+    m_defaultButton = nullptr;
+    m_keysWait = true;
     ++m_showCount;
     m_buttons.clear();
     m_checkBoxes.clear();
@@ -267,6 +271,146 @@ void Popup::show(PopupKind kind, int argument)
     restoreMemory();
     if (m_afterRestore[kindIndex(kind)])
         m_afterRestore[kindIndex(kind)](*this);
+    collectFocusStops();
+}
+
+// --- The keyboard ----------------------------------------------------------------------------
+
+void Popup::collectFocusStops()
+{
+    m_stops.clear();
+    const auto add = [&](PopupEvent::Type type, const auto& widgets, auto box) {
+        int i = 0;
+        for (const auto& w : widgets)
+            m_stops.push_back({type, &w, i++, box(w)});
+    };
+    add(PopupEvent::Type::Slider, m_sliders,
+        [](const Slider& s) { return sf::IntRect(s.x(), s.y(), s.width(), Slider::kHeight); });
+    add(PopupEvent::Type::CheckBox, m_checkBoxes, [](const CheckBox& c) {
+        const sf::FloatRect a = c.area();
+        return sf::IntRect(static_cast<int>(a.left), static_cast<int>(a.top),
+                           static_cast<int>(a.width), static_cast<int>(a.height));
+    });
+    add(PopupEvent::Type::List, m_lists,
+        [](const ListBox& l) { return sf::IntRect(l.x(), l.y(), l.width(), l.height()); });
+    add(PopupEvent::Type::Button, m_buttons, [](const Button& b) { return b.box(); });
+    // Reading order: by line, then from left to right; a widget whose middle lies within
+    // another's height reads on its line.
+    std::stable_sort(m_stops.begin(), m_stops.end(), [](const FocusStop& a, const FocusStop& b) {
+        const int middleA = a.box.top + a.box.height / 2;
+        const int middleB = b.box.top + b.box.height / 2;
+        const bool sameLine = (middleA >= b.box.top && middleA < b.box.top + b.box.height) ||
+                              (middleB >= a.box.top && middleB < a.box.top + a.box.height);
+        if (!sameLine)
+            return middleA < middleB;
+        return a.box.left < b.box.left;
+    });
+    m_firstFocus = -1;
+    for (std::size_t i = 0; i < m_stops.size() && m_firstFocus < 0; ++i)
+        if (m_stops[i].type != PopupEvent::Type::Button && stopShown(m_stops[i]))
+            m_firstFocus = static_cast<int>(i);
+    for (std::size_t i = 0; i < m_stops.size() && m_firstFocus < 0; ++i)
+        if (m_stops[i].widget == m_defaultButton)
+            m_firstFocus = static_cast<int>(i);
+    m_shownFocus = -1;
+}
+
+bool Popup::stopShown(const FocusStop& stop) const
+{
+    switch (stop.type) {
+    case PopupEvent::Type::Slider:
+        return static_cast<const Slider*>(stop.widget)->shown;
+    case PopupEvent::Type::CheckBox:
+        return static_cast<const CheckBox*>(stop.widget)->visible;
+    default:
+        return true;
+    }
+}
+
+int Popup::focusIndex(const UiInput& input) const
+{
+    if (!input.keyboardFocus)
+        return -1;
+    for (std::size_t i = 0; i < m_stops.size(); ++i)
+        if (m_stops[i].widget == input.keyboardFocus)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const void* Popup::focusedWidget(const UiInput& input) const
+{
+    const int i = focusIndex(input);
+    return i >= 0 ? m_stops[static_cast<std::size_t>(i)].widget : nullptr;
+}
+
+void Popup::focus(UiInput& input, int stop)
+{
+    for (ListBox& l : m_lists)
+        l.focused = false;
+    if (stop < 0 || stop >= static_cast<int>(m_stops.size())) {
+        if (focusIndex(input) >= 0)
+            input.keyboardFocus = nullptr;
+        return;
+    }
+    const FocusStop& s = m_stops[static_cast<std::size_t>(stop)];
+    input.keyboardFocus = s.widget;
+    if (s.type == PopupEvent::Type::List)
+        const_cast<ListBox*>(static_cast<const ListBox*>(s.widget))->focused = true;
+}
+
+void Popup::moveFocus(UiInput& input, int step)
+{
+    const int count = static_cast<int>(m_stops.size());
+    if (count == 0)
+        return;
+    int at = focusIndex(input);
+    if (at < 0)
+        at = step > 0 ? -1 : count;
+    for (int tries = 0; tries < count; ++tries) {
+        at = (at + step + count) % count;
+        if (stopShown(m_stops[static_cast<std::size_t>(at)])) {
+            focus(input, at);
+            return;
+        }
+    }
+}
+
+void Popup::handleKeys(UiInput& input)
+{
+    if (input.key(UiKey::Tab))
+        moveFocus(input, input.key(UiKey::Shift) ? -1 : 1);
+    const int at = focusIndex(input);
+    const FocusStop* stop = at >= 0 ? &m_stops[static_cast<std::size_t>(at)] : nullptr;
+    const auto push = [&](const FocusStop& s) {
+        m_events.push_back({s.type, m_kind, s.index, m_showCount, s.widget});
+    };
+    if (stop && stop->type == PopupEvent::Type::Slider) {
+        Slider& slider = m_sliders[static_cast<std::size_t>(stop->index)];
+        const int step = input.key(UiKey::Right) || input.key(UiKey::Up)    ? 1
+                         : input.key(UiKey::Left) || input.key(UiKey::Down) ? -1
+                                                                            : 0;
+        if (step != 0 && slider.min() <= slider.value() + step &&
+            slider.value() + step <= slider.max()) {
+            slider.setValue(slider.value() + step);
+            push(*stop);
+        }
+    }
+    if (input.key(UiKey::Space) && stop && stop->type == PopupEvent::Type::CheckBox) {
+        CheckBox& box = m_checkBoxes[static_cast<std::size_t>(stop->index)];
+        box.checked = !box.checked;
+        push(*stop);
+    }
+    const bool pressFocused = stop && stop->type == PopupEvent::Type::Button &&
+                              (input.key(UiKey::Space) || input.key(UiKey::Enter));
+    if (pressFocused) {
+        push(*stop);
+    } else if (input.key(UiKey::Enter) && m_defaultButton) {
+        for (const FocusStop& s : m_stops)
+            if (s.widget == m_defaultButton) {
+                push(s);
+                break;
+            }
+    }
 }
 
 void Popup::recentre()
@@ -318,12 +462,9 @@ void Popup::close(UiInput& input)
     m_open = false;
     m_dragging = false;
     input.clearTyped();
-    // A list or check box of the popup may hold the keyboard focus; it must not outlive it.
-    for (const ListBox& l : m_lists)
-        if (input.keyboardFocus == &l)
-            input.keyboardFocus = nullptr;
-    for (const CheckBox& c : m_checkBoxes)
-        if (input.keyboardFocus == &c)
+    // A widget of the popup may hold the keyboard focus; it must not outlive it.
+    for (const FocusStop& s : m_stops)
+        if (input.keyboardFocus == s.widget)
             input.keyboardFocus = nullptr;
     if (input.sliderMenu)
         for (Slider& s : m_sliders)
@@ -369,7 +510,8 @@ const std::vector<PopupEvent>& Popup::update(UiInput& input)
         m_dragging = true;
         m_grab = {mouse.x - bar.left, mouse.y - bar.top};
     }
-    if (input.leftPressed && m_autoClose > 0) {
+    // A click closes a notice; Escape closes any popup without an action.
+    if ((input.leftPressed && m_autoClose > 0) || (!m_keysWait && input.key(UiKey::Escape))) {
         close(input);
         restore();
         return m_events;
@@ -385,6 +527,10 @@ const std::vector<PopupEvent>& Popup::update(UiInput& input)
         restore();
         return m_events;
     }
+
+    // The first frame gives the focus to the first input, unless a click already took it.
+    if (m_keysWait && focusIndex(input) < 0)
+        focus(input, m_firstFocus);
 
     for (std::size_t i = 0; i < m_checkBoxes.size(); ++i)
         if (m_checkBoxes[i].update(input))
@@ -409,8 +555,23 @@ const std::vector<PopupEvent>& Popup::update(UiInput& input)
         if (m_lists[i].update(input))
             event(PopupEvent::Type::List, static_cast<int>(i), &m_lists[i]);
     for (std::size_t i = 0; i < m_sliders.size(); ++i)
-        if (m_sliders[i].update(input))
+        if (m_sliders[i].update(input)) {
             event(PopupEvent::Type::Slider, static_cast<int>(i), &m_sliders[i]);
+            // A slider taken with the mouse takes the keys too.
+            if (m_sliders[i].dragging)
+                input.keyboardFocus = &m_sliders[i];
+        }
+
+    // A click may have moved the focus to a list or a box, or away from the popup's widgets.
+    for (ListBox& l : m_lists)
+        l.focused = input.keyboardFocus == &l;
+    const bool buttonEvent = std::any_of(m_events.begin(), m_events.end(), [](const PopupEvent& e) {
+        return e.type == PopupEvent::Type::Button;
+    });
+    if (!m_keysWait && !buttonEvent && m_autoClose <= 0)
+        handleKeys(input);
+    m_keysWait = false;
+    m_shownFocus = focusIndex(input);
 
     if (m_autoClose > 0) {
         m_autoClose -= input.frameTime;
@@ -448,6 +609,23 @@ void Popup::draw(sf::RenderTarget& target, DrawBatch& batch)
         for (const CheckBox& c : m_checkBoxes)
             batch.addCheckBox(c);
         batch.flush(target);
+    }
+    // The keyboard focus: a frame of the focus colour around the widget (a list draws its own).
+    if (m_shownFocus >= 0 && m_shownFocus < static_cast<int>(m_stops.size())) {
+        const FocusStop& stop = m_stops[static_cast<std::size_t>(m_shownFocus)];
+        if (stop.type != PopupEvent::Type::List && stopShown(stop)) {
+            const sf::Color colour = theme()[Colour::focusoutline];
+            const auto x = static_cast<float>(stop.box.left - 2);
+            const auto y = static_cast<float>(stop.box.top - 2);
+            const auto w = static_cast<float>(stop.box.width + 4);
+            const auto h = static_cast<float>(stop.box.height + 4);
+            batch.reset();
+            batch.addQuad(x, y, w, 1, colour);
+            batch.addQuad(x, y + h - 1, w, 1, colour);
+            batch.addQuad(x, y, 1, h, colour);
+            batch.addQuad(x + w - 1, y, 1, h, colour);
+            batch.flush(target);
+        }
     }
 }
 

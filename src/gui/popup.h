@@ -91,6 +91,16 @@ class Popup {
     bool dragging() const { return m_dragging; }
     int showCount() const { return m_showCount; }
 
+    // The keyboard. The popup opens with its first slider, box or list focused (its default
+    // button when it has none); Tab and Shift+Tab move the focus through its sliders, boxes,
+    // lists and buttons in reading order; the arrows move a focused list or slider; Space
+    // toggles a focused box or presses a focused button; Enter presses the focused button, or
+    // else the default one; Escape closes the popup without an action.
+    // The default is the affirmative button ("OK", "Export", "Yes"); a builder names it.
+    void setDefaultButton(const Button& button) { m_defaultButton = &button; }
+    // The widget holding the keyboard focus in the popup, nullptr when none does.
+    const void* focusedWidget(const UiInput& input) const;
+
     // Widget building, for builders; positions are in the body, (0, 0) at its top left.
     Button& addButton(int x, int y, const std::string& label);
     CheckBox& addCheckBox(int x, int y, const std::string& label);
@@ -127,7 +137,22 @@ class Popup {
         std::vector<bool> checks;
     };
 
+    // A widget the focus stops at, in reading order.
+    struct FocusStop {
+        PopupEvent::Type type;
+        const void* widget;
+        int index;
+        sf::IntRect box;
+    };
+
     void buildToolkitKind();
+    void collectFocusStops();
+    bool stopShown(const FocusStop& stop) const;
+    int focusIndex(const UiInput& input) const;
+    void moveFocus(UiInput& input, int step);
+    void focus(UiInput& input, int stop);
+    // Tab, the arrows on a slider, Space and Enter: appends their events.
+    void handleKeys(UiInput& input);
     void recentre();
     void saveMemory();
     void restoreMemory();
@@ -156,6 +181,11 @@ class Popup {
     std::deque<sf::Text> m_texts;
     std::vector<PopupPicture> m_pictures;
     std::vector<PopupEvent> m_events;
+    std::vector<FocusStop> m_stops;
+    const Button* m_defaultButton = nullptr;
+    int m_firstFocus = -1;   // the stop focused when the popup opens
+    int m_shownFocus = -1;   // the stop drawn with the focus outline
+    bool m_keysWait = false; // the keys of the frame that showed the popup are not its own
     std::array<Memory, kPopupKindCount> m_memory;
     std::array<Builder, kPopupKindCount> m_builders;
     std::array<Builder, kPopupKindCount> m_afterRestore;

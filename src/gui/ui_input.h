@@ -13,7 +13,7 @@ namespace quorvel {
 class ContextMenu;
 struct SliderValueMenu;
 
-// The 18 keys a frame records, in the order the key flags are kept.
+// The keys a frame records, in the order the key flags are kept.
 enum class UiKey : uint8_t {
     Up,
     Delete,
@@ -33,6 +33,10 @@ enum class UiKey : uint8_t {
     Multiply,
     Divide,
     A,
+    Tab,
+    Enter,
+    Space,
+    Escape,
     Count
 };
 

@@ -151,7 +151,7 @@ void build(Popup& popup, const AudioExportForm& form)
     popup.addCheckBox(170, 282, "CBR");
     popup.addCheckBox(445, 20, "Multi-track export");
 
-    popup.addButton(w - 90, h - 50, "Export");
+    popup.setDefaultButton(popup.addButton(w - 90, h - 50, "Export"));
     popup.addButton(50, h - 50, "Cancel");
 }
 

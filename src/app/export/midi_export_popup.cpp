@@ -152,7 +152,7 @@ void build(Popup& popup, const FmEngine& engine)
     ListBox& programs = popup.addListBox(600, 70, 20, 200, 4, false);
     for (const std::string& entry : midiProgramEntries(false))
         programs.addItem(entry);
-    popup.addButton(w - 90, h - 50, "Export");
+    popup.setDefaultButton(popup.addButton(w - 90, h - 50, "Export"));
     popup.addButton(50, h - 50, "Cancel");
 }
 

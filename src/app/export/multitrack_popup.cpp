@@ -72,7 +72,7 @@ void build(Popup& popup)
         channels.addItem("Channel " + std::to_string(c + 1));
     popup.addButton(20, 290, "Add");
     popup.addButton(70, 290, "Remove");
-    popup.addButton(w - 50, h - 50, "OK");
+    popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
     popup.addButton(30, h - 50, "Cancel");
 }
 

@@ -237,7 +237,7 @@ void InstrumentEditor::buildPopup(Popup& popup, PopupKind kind)
     popup.addText(20, 40, "Tuning in cents for each note");
     for (int i = 0; i < 12; ++i)
         popup.addSlider(20, 80 + 20 * i, -100, 100, 0, 200, 1, kTemperamentNames[i]);
-    popup.addButton(popup.width() - 65, popup.height() - 50, "Close");
+    popup.setDefaultButton(popup.addButton(popup.width() - 65, popup.height() - 50, "Close"));
     popup.addButton(250, 88, "Reset");
 }
 

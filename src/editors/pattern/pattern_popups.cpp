@@ -86,6 +86,30 @@ void PatternPopups::build(PopupKind kind)
     default:
         break;
     }
+    // "OK" is each kind's default: Enter confirms.
+    if (const Button* ok = shownOk())
+        p.setDefaultButton(*ok);
+}
+
+const Button* PatternPopups::shownOk()
+{
+    if (ChangeInstrumentPopup* form = changeInstrument())
+        return &form->ok;
+    if (VolumePopup* volumeForm = volume())
+        return &volumeForm->ok;
+    if (AddEffectPopup* effectForm = addEffect())
+        return &effectForm->ok;
+    if (SearchReplacePopup* searchForm = searchReplace())
+        return &searchForm->ok;
+    if (ReplaceCountPopup* countForm = replaceCount())
+        return &countForm->ok;
+    if (ChangeNotePopup* noteForm = changeNote())
+        return &noteForm->ok;
+    if (SetNotePopup* setForm = setNote())
+        return &setForm->ok;
+    if (RowCountPopup* rowsForm = rowCount())
+        return &rowsForm->ok;
+    return nullptr;
 }
 
 void PatternPopups::presetShown()

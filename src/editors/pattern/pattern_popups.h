@@ -72,6 +72,7 @@ class PatternPopups final : public PopupOwner {
         return form && m_popup.isOpen() && m_popup.kind() == kind ? &*form : nullptr;
     }
     void build(PopupKind kind);
+    const Button* shownOk();
     // After the shown kind's memory was restored: the presets of the cursor's cell.
     void presetShown();
     void show(PopupKind kind, const PopupContext& context, int argument = 0);
