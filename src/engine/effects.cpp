@@ -18,36 +18,21 @@ namespace quorvel {
 
 // ---- Names --------------------------------------------------------------------------------------
 
-// clang-format off
-const char* effectName(uint8_t letter)
+const EffectInfo* effectInfo(uint8_t letter)
 {
-    switch (letter) {
-    case 'A': return "A - Arpeggio";
-    case 'B': return "B - Pattern jump";
-    case 'C': return "C - Row jump";
-    case 'D': return "D - Delay";
-    case 'E': return "E - Portamento up";
-    case 'F': return "F - Portamento down";
-    case 'G': return "G - Glissando";
-    case 'H': return "H - Vibrato";
-    case 'I': return "I - Pitch bend";
-    case 'J': return "J - Tremolo";
-    case 'K': return "K - Instrument control";
-    case 'M': return "M - Channel volume";
-    case 'N': return "N - Channel volume slide";
-    case 'P': return "P - Panning slide";
-    case 'Q': return "Q - Retrigger note";
-    case 'R': return "R - Channel reverb";
-    case 'S': return "S - Global reverb params";
-    case 'T': return "T - Tempo";
-    case 'V': return "V - Global volume";
-    case 'W': return "W - Global volume slide";
-    case 'X': return "X - Channel panning";
-    case 'Y': return "Y - Sync marker";
-    default: return nullptr;
-    }
+    for (const EffectInfo& e : kEffects)
+        if (uint8_t(e.letter) == letter)
+            return &e;
+    return nullptr;
 }
 
+const char* effectName(uint8_t letter)
+{
+    const EffectInfo* e = effectInfo(letter);
+    return e ? e->name : nullptr;
+}
+
+// clang-format off
 // Indexed by the low five bits of an instrument's control target; unused indices are empty.
 const char* const kInstrumentControlNames[32] = {
     "Volume", "Transpose", "Tuning", "LFO Speed", "LFO Delay", "LFO Attack", "LFO Waveform",

@@ -1,6 +1,7 @@
 #include "exchange/midi_export.h"
 
 #include "engine/conversions.h"
+#include "engine/effects.h"
 #include "exchange/file_output.h"
 #include "exchange/gm_names.h"
 #include "exchange/midi_import.h"
@@ -216,29 +217,30 @@ std::vector<uint8_t> buildMidiFile(const FmEngine& engine, const MidiExportTable
                     ch.playing = note;
                 }
                 const bool named = ch.instrument >= 0;
-                switch (c.effect) {
-                case 'I':
+                const EffectInfo* effect = effectInfo(c.effect);
+                switch (effect ? effect->midi : EffectMidi::None) {
+                case EffectMidi::PitchBend:
                     if (named)
                         track.event({0xE0 + mc, 0, c.effectValue / 2});
                     else
                         ch.pendingBend = c.effectValue / 2;
                     break;
-                case 'M':
+                case EffectMidi::ChannelVolume:
                     if (named)
                         track.event({0xB0 + mc, 7, velocityOf(c.effectValue)});
                     else
                         ch.pendingVolume = velocityOf(c.effectValue);
                     break;
-                case 'X':
+                case EffectMidi::Pan:
                     if (named)
                         track.event({0xB0 + mc, 10, c.effectValue / 2});
                     else
                         ch.pendingPan = c.effectValue / 2;
                     break;
-                case 'T':
+                case EffectMidi::Tempo:
                     track.tempo(c.effectValue);
                     break;
-                default:
+                case EffectMidi::None:
                     break;
                 }
             }

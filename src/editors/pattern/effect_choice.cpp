@@ -6,14 +6,14 @@ namespace quorvel {
 
 char effectListLetter(int index)
 {
-    return index >= 0 && index < kEffectListSize ? kEffectListLetters[index] : 0;
+    return index >= 0 && index < kEffectListSize ? kEffects[index].letter : 0;
 }
 
 int effectListIndex(uint8_t letter)
 {
     int index = 0;
     for (int i = 0; i < kEffectListSize; ++i) {
-        if (uint8_t(kEffectListLetters[i]) <= letter)
+        if (uint8_t(kEffects[i].letter) <= letter)
             index = i;
     }
     return index;
@@ -21,7 +21,8 @@ int effectListIndex(uint8_t letter)
 
 bool effectHasTwoValues(char letter)
 {
-    return letter == 'H' || letter == 'J';
+    const EffectInfo* e = effectInfo(uint8_t(letter));
+    return e && e->twoValues;
 }
 
 int composeEffectValue(char letter, int first, int second)

@@ -1,5 +1,6 @@
 #include "editors/pattern/effect_texts.h"
 
+#include "engine/effects.h"
 #include "engine/fm_engine.h"
 #include "engine/song.h"
 #include "gui/note_name.h"
@@ -9,40 +10,7 @@
 
 namespace quorvel {
 
-const char* const kEffectListItems[kEffectListSize] = {
-    "A - Arpeggio",
-    "B - Pattern jump",
-    "C - Row jump",
-    "D - Delay",
-    "E - Portamento up",
-    "F - Portamento down",
-    "G - Glissando",
-    "H - Vibrato",
-    "I - Pitch bend",
-    "J - Tremolo",
-    "K - Instrument control",
-    "M - Channel volume",
-    "N - Channel volume slide",
-    "P - Panning slide",
-    "Q - Retrigger note",
-    "R - Channel reverb",
-    "S - Global reverb params",
-    "T - Tempo",
-    "V - Global volume",
-    "W - Global volume slide",
-    "X - Channel panning",
-    "Y - Sync marker",
-};
-
 namespace {
-
-constexpr const char* kGlobalControls[8] = {"Volume",       "Transpose", "Tuning",
-                                            "LFO Speed",    "LFO Delay", "LFO Attack",
-                                            "LFO Waveform", "LFO Offset"};
-constexpr const char* kOperatorControls[17] = {
-    "Volume",      "Muted",       "Waveform",          "Multiplier", "Frequency", "Quartertones",
-    "Fine tuning", "Env Delay",   "Env Initial Level", "Env Attack", "Env Hold",  "Env Decay",
-    "Env Sustain", "Env Release", "Env Loop",          "LFO FM",     "LFO AM"};
 
 // The words under the value scale, apart at tabs: the first under its low end, the last under
 // its high end, a third under its middle.
@@ -80,7 +48,7 @@ std::string arpeggioText(int v, int base)
 {
     const int hi = v / 16;
     const int lo = v % 16;
-    std::string s = "Play a fast triplet arpeggio :\n\xE2\x80\xA2 ";
+    std::string s = "\xE2\x80\xA2 ";
     if (base < 0) {
         s += "Base note\n\xE2\x80\xA2 note+" + std::to_string(lo) + "\n\xE2\x80\xA2 note+" +
              std::to_string(hi);
@@ -96,23 +64,67 @@ std::string arpeggioText(int v, int base)
 std::string instrumentControlText(const EffectSurroundings& around)
 {
     const int t = around.controlTarget;
-    std::string s = "Current instrument : " + around.instrumentName;
+    std::string s = around.instrumentName;
     if (t > 31)
         return s + "\nSet Operator " + std::to_string((t / 32) % 8) + " : " +
                operatorControlName(t % 32);
     return s + "\nSet Global " + globalControlName(t % 32);
 }
 
+// What the popup says of each effect, keyed by its letter: the description (followed by what
+// the value and the song around the cursor make of it), the words under the slider, the slider's
+// label and whether the value scale picture shows.
+enum class Detail { None, Arpeggio, SlideNotes, InstrumentControl, VolumeSlide, PanSlide, Reverb };
+
+struct EffectWording {
+    char letter;
+    const char* description;
+    Detail detail;
+    const char* scale;
+    const char* label;
+    bool picture;
+};
+
+constexpr EffectWording kWordings[] = {
+    {'A', "Play a fast triplet arpeggio :\n", Detail::Arpeggio, "", "Arpeggio notes", false},
+    {'B', "Jump to another pattern", Detail::None, "", "Pattern number", false},
+    {'C', "Jump to another row", Detail::None, "", "Row number", false},
+    {'D', "Play the note with precise timing (1/8ths of a row)", Detail::None,
+     "No delay\tMax delay", "", true},
+    {'E', "Pitch slide up", Detail::None, kSlowFast, "Speed", true},
+    {'F', "Pitch slide down", Detail::None, kSlowFast, "Speed", true},
+    {'G', "Pitch slide between ", Detail::SlideNotes, kSlowFast, "Speed", true},
+    {'H', "Add vibrato", Detail::None, "", "Speed", false},
+    {'I', "Set the pitch bend wheel (-2/+2 semitones range)", Detail::None, "-2\t0\t+2", "", true},
+    {'J', "Add tremolo", Detail::None, "", "Speed", false},
+    {'K', "Current instrument : ", Detail::InstrumentControl, "", "Value", true},
+    {'M', "Set the channel volume", Detail::None, kQuietLoud, "Volume", true},
+    {'N', "Smooth channel volume slide :\n", Detail::VolumeSlide, kDecreaseIncrease, "", true},
+    {'P', "Smooth panning slide :\n", Detail::PanSlide, "To left\tNo change\tTo right",
+     "Speed/direction", true},
+    {'Q', "Quickly repeat the note on the same row", Detail::None, "", "Times per row", true},
+    {'R', "Set the channel's reverb amount", Detail::None, "No reverb\tMax reverb", "Amount", true},
+    {'S', "Set reverb parameters :\n", Detail::Reverb, "", "Value", true},
+    {'T', "Set the tempo (BPM)", Detail::None, kSlowFast, "Tempo", true},
+    {'V', "Set the global volume", Detail::None, kQuietLoud, "Volume", true},
+    {'W', "Smooth global volume slide :\n", Detail::VolumeSlide, kDecreaseIncrease, "", true},
+    {'X', "Set channel panning", Detail::None, "Left\tCenter\tRight", "Pan", true},
+    {'Y', "Place a marker that will trigger a callback function", Detail::None, "", "Marker ID",
+     false},
+};
+static_assert(sizeof(kWordings) / sizeof(kWordings[0]) == kEffectCount,
+              "every effect of the engine's table has its wording");
+
 } // namespace
 
 const char* globalControlName(int index)
 {
-    return index >= 0 && index < 8 ? kGlobalControls[index] : "";
+    return index >= 0 && index < kInstrumentControlCount ? kInstrumentControlNames[index] : "";
 }
 
 const char* operatorControlName(int index)
 {
-    return index >= 0 && index < 17 ? kOperatorControls[index] : "";
+    return index >= 0 && index < kOperatorControlCount ? kOperatorControlNames[index] : "";
 }
 
 EffectSurroundings effectSurroundings(const FmEngine& engine, uint32_t pattern, int row,
@@ -158,111 +170,43 @@ EffectSurroundings effectSurroundings(const FmEngine& engine, uint32_t pattern, 
 
 EffectPopupText effectPopupText(char letter, int v, const EffectSurroundings& around)
 {
+    const EffectWording* w = &kWordings[kEffectCount - 1]; // a letter of no effect reads as Y
+    for (const EffectWording& candidate : kWordings)
+        if (candidate.letter == letter)
+            w = &candidate;
     EffectPopupText t;
-    t.pictureShown = true;
-    switch (letter) {
-    case 'A':
-        t.description = arpeggioText(v, around.baseNote);
-        t.label = "Arpeggio notes";
-        t.pictureShown = false;
+    t.description = w->description;
+    t.scale = w->scale;
+    t.label = w->label;
+    t.pictureShown = w->picture;
+    switch (w->detail) {
+    case Detail::Arpeggio:
+        t.description += arpeggioText(v, around.baseNote);
         break;
-    case 'B':
-        t.description = "Jump to another pattern";
-        t.label = "Pattern number";
-        t.pictureShown = false;
+    case Detail::SlideNotes:
+        t.description += around.slideFrom >= 0 && around.slideTo >= 0
+                             ? std::string(noteName(around.slideFrom)) + " and " +
+                                   std::string(noteName(around.slideTo))
+                             : std::string("two notes");
         break;
-    case 'C':
-        t.description = "Jump to another row";
-        t.label = "Row number";
-        t.pictureShown = false;
+    case Detail::InstrumentControl:
+        t.description += instrumentControlText(around);
         break;
-    case 'D':
-        t.description = "Play the note with precise timing (1/8ths of a row)";
-        t.scale = "No delay\tMax delay";
+    case Detail::VolumeSlide:
+        t.description += slideText(v);
         break;
-    case 'E':
-    case 'F':
-        t.description = letter == 'E' ? "Pitch slide up" : "Pitch slide down";
-        t.scale = kSlowFast;
-        t.label = "Speed";
+    case Detail::PanSlide:
+        t.description += panSlideText(v);
         break;
-    case 'G':
-        t.description = around.slideFrom >= 0 && around.slideTo >= 0
-                            ? "Pitch slide between " + std::string(noteName(around.slideFrom)) +
-                                  " and " + std::string(noteName(around.slideTo))
-                            : "Pitch slide between two notes";
-        t.scale = kSlowFast;
-        t.label = "Speed";
+    case Detail::Reverb:
+        t.description += reverbText(v);
         break;
-    case 'H':
-    case 'J':
-        t.description = letter == 'H' ? "Add vibrato" : "Add tremolo";
-        t.label = "Speed";
-        t.twoSliders = true;
-        t.maximum = 15;
-        t.pictureShown = false;
-        break;
-    case 'I':
-        t.description = "Set the pitch bend wheel (-2/+2 semitones range)";
-        t.scale = "-2\t0\t+2";
-        break;
-    case 'K':
-        t.description = instrumentControlText(around);
-        t.label = "Value";
-        break;
-    case 'M':
-        t.description = "Set the channel volume";
-        t.scale = kQuietLoud;
-        t.label = "Volume";
-        break;
-    case 'N':
-        t.description = "Smooth channel volume slide :\n" + slideText(v);
-        t.scale = kDecreaseIncrease;
-        break;
-    case 'P':
-        t.description = "Smooth panning slide :\n" + panSlideText(v);
-        t.scale = "To left\tNo change\tTo right";
-        t.label = "Speed/direction";
-        break;
-    case 'Q':
-        t.description = "Quickly repeat the note on the same row";
-        t.label = "Times per row";
-        t.maximum = 8;
-        break;
-    case 'R':
-        t.description = "Set the channel's reverb amount";
-        t.scale = "No reverb\tMax reverb";
-        t.label = "Amount";
-        break;
-    case 'S':
-        t.description = "Set reverb parameters :\n" + reverbText(v);
-        t.label = "Value";
-        break;
-    case 'T':
-        t.description = "Set the tempo (BPM)";
-        t.scale = kSlowFast;
-        t.label = "Tempo";
-        break;
-    case 'V':
-        t.description = "Set the global volume";
-        t.scale = kQuietLoud;
-        t.label = "Volume";
-        break;
-    case 'W':
-        t.description = "Smooth global volume slide :\n" + slideText(v);
-        t.scale = kDecreaseIncrease;
-        break;
-    case 'X':
-        t.description = "Set channel panning";
-        t.scale = "Left\tCenter\tRight";
-        t.label = "Pan";
-        break;
-    default: // 'Y'
-        t.description = "Place a marker that will trigger a callback function";
-        t.label = "Marker ID";
-        t.pictureShown = false;
+    case Detail::None:
         break;
     }
+    const EffectInfo* info = effectInfo(uint8_t(w->letter));
+    t.twoSliders = info && info->twoValues;
+    t.maximum = info ? info->maximum : 255;
     return t;
 }
 

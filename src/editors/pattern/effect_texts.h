@@ -1,5 +1,5 @@
-// The "Add effect" popup's words: the 22 effects of the list, and what a chosen effect and value
-// will do, with the slider labels and ranges and the scale under the slider.
+// The "Add effect" popup's words: what a chosen effect and value will do, with the slider labels
+// and ranges and the scale under the slider.
 #pragma once
 
 #include "editors/pattern/effect_choice.h"
@@ -10,9 +10,6 @@
 namespace quorvel {
 
 struct FmEngine;
-
-// The list's items, in the order of kEffectListLetters.
-extern const char* const kEffectListItems[kEffectListSize];
 
 // What the song around the cursor says about an effect placed there.
 struct EffectSurroundings {
@@ -32,7 +29,7 @@ struct EffectPopupText {
     std::string description;
     std::string scale; // words under the scale's ends (and middle), apart at tabs
     std::string label;       // slider 1
-    bool twoSliders = false; // H and J: speed and depth, 0..15 each
+    bool twoSliders = false; // a two-value effect: speed and depth, 0..15 each
     int maximum = 255;       // slider 1's range is 0..maximum
     bool pictureShown = false;
 };

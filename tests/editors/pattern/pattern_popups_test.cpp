@@ -61,20 +61,20 @@ TEST_F(PatternPopupsTest, EffectPopupTitleAndScaleWordsStandWhereTheyBelong)
     const float right = scale.x + float(scale.region.width);
     int scales = 0;
     for (int i = 0; i < kEffectListSize; ++i) {
-        chooseEffect(char(kEffectListLetters[i]));
+        chooseEffect(effectListLetter(i));
         if (!scale.shown || text(effect().scaleHigh).empty())
             continue;
         ++scales;
         const sf::FloatRect low = effect().scaleLow.getGlobalBounds();
         const sf::FloatRect high = effect().scaleHigh.getGlobalBounds();
-        EXPECT_NEAR(low.left, scale.x, 6) << kEffectListLetters[i];
-        EXPECT_NEAR(high.left + high.width, right, 6) << kEffectListLetters[i];
+        EXPECT_NEAR(low.left, scale.x, 6) << effectListLetter(i);
+        EXPECT_NEAR(high.left + high.width, right, 6) << effectListLetter(i);
         if (!text(effect().scaleMiddle).empty()) {
             const sf::FloatRect middle = effect().scaleMiddle.getGlobalBounds();
             EXPECT_NEAR(middle.left + middle.width / 2, scale.x + scale.region.width / 2.f, 3)
-                << kEffectListLetters[i];
-            EXPECT_LT(low.left + low.width, middle.left) << kEffectListLetters[i];
-            EXPECT_LT(middle.left + middle.width, high.left) << kEffectListLetters[i];
+                << effectListLetter(i);
+            EXPECT_LT(low.left + low.width, middle.left) << effectListLetter(i);
+            EXPECT_LT(middle.left + middle.width, high.left) << effectListLetter(i);
         }
     }
     EXPECT_GT(scales, 0) << "no effect showed its scale";

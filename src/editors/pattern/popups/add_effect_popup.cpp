@@ -24,8 +24,8 @@ AddEffectPopup AddEffectPopup::build(Popup& popup)
     sf::Text& scaleMiddle = popup.addText(kScaleX, 132, "", 12);
     sf::Text& scaleHigh = popup.addText(kScaleX, 132, "", 12);
     ListBox& effects = popup.addListBox(20, 30, 18, 200, 4, false);
-    for (const char* item : kEffectListItems)
-        effects.addItem(item);
+    for (const EffectInfo& effect : kEffects)
+        effects.addItem(effect.name);
     Slider& value = popup.addSlider(250, 168, 0, 255, 0, 255, 1, "Value");
     Slider& depth = popup.addSlider(250, 188, 0, 255, 0, 255, 1, "Value");
     const int picture = static_cast<int>(popup.pictures().size());
@@ -46,7 +46,7 @@ AddEffectPopup AddEffectPopup::build(Popup& popup)
 
 char AddEffectPopup::chosenLetter() const
 {
-    return kEffectListLetters[std::clamp(effects.current(), 0, kEffectListSize - 1)];
+    return effectListLetter(std::clamp(effects.current(), 0, kEffectListSize - 1));
 }
 
 void AddEffectPopup::preset(const PopupContext& context)
@@ -59,7 +59,8 @@ void AddEffectPopup::preset(const PopupContext& context)
         effects.select(index, true);
         const char letter = effectListLetter(index);
         const EffectSliders values = splitEffectValue(letter, cell.effectValue);
-        const int maximum = effectHasTwoValues(letter) ? 15 : 255;
+        const EffectInfo* info = effectInfo(uint8_t(letter));
+        const int maximum = info && info->twoValues ? info->maximum : 255;
         value.setRange(0, maximum);
         depth.setRange(0, maximum);
         value.setValue(values.first);

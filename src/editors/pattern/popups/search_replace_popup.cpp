@@ -32,8 +32,8 @@ ListBox& effectList(Popup& popup, int x, const char* first)
 {
     ListBox& list = popup.addListBox(x, 300, 5, 200, 4, false);
     list.addItem(first);
-    for (const char* item : kEffectListItems)
-        list.addItem(item);
+    for (const EffectInfo& effect : kEffects)
+        list.addItem(effect.name);
     return list;
 }
 
@@ -42,7 +42,7 @@ uint8_t listByte(const ListBox& list, bool effect)
     const int item = list.current() - 1; // the first item is "Any" or "None"
     if (item < 0)
         return kEmpty;
-    return effect ? uint8_t(kEffectListLetters[std::min(item, kEffectListSize - 1)])
+    return effect ? uint8_t(effectListLetter(std::min(item, kEffectListSize - 1)))
                   : byteOrEmpty(item);
 }
 
