@@ -66,7 +66,16 @@ struct Screen {
             f.setText("Field " + std::to_string(i));
         }
         input.sliderMenu = &sliderMenu;
-        popup.show(PopupKind::UnsavedQuit);
+        // A confirmation of three buttons, as the program's are built.
+        const PopupKind question{0};
+        popup.describe(question, {"Confirmation", 450, 150});
+        popup.setBuilder(question, [](Popup& p) {
+            p.addText(10, 10, "You have unsaved changes");
+            p.addButton(p.width() - 160, p.height() - 50, "Quit without saving");
+            p.addButton(30, p.height() - 50, "Cancel");
+            p.addButton(130, p.height() - 50, "Save and quit");
+        });
+        popup.show(question);
     }
 
     void frame(int step)

@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/export/desktop_export.h"
+#include "app/shell_popups.h"
 #include "config/settings.h"
 #include "config/startup_open.h"
 #include "devices/live_notes.h"

@@ -6,9 +6,9 @@
 // own, so the whole decision logic runs without a window.
 #pragma once
 
+#include "editors/popup_kind.h"
 #include "files/load_result.h"
 #include "gui/file_dialog_request.h"
-#include "gui/popup_kind.h"
 
 #include <string>
 #include <vector>

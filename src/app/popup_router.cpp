@@ -10,8 +10,9 @@ void PopupRouter::add(PopupOwner& owner)
         if (kind >= PopupKind::Count)
             continue;
         m_owners[kindIndex(kind)] = &owner;
-        // An owner that does not build the kind leaves its layout as it is: the toolkit's, or
-        // builders the owner set on the popup itself.
+        m_popup.describe(kind, owner.popupSpec(kind));
+        // An owner that does not build the kind through the router set its builders on the popup
+        // itself.
         if (owner.buildsPopup(kind))
             m_popup.setBuilder(
                 kind, [&owner, kind](Popup& popup) { owner.buildPopup(popup, kind); },

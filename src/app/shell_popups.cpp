@@ -2,8 +2,37 @@
 
 #include "app/commands.h"
 #include "app/export/desktop_export.h"
+#include "config/version.h"
+#include "gui/resources.h"
+#include "platform/file_access.h"
 
 namespace quorvel {
+namespace {
+
+constexpr const char* kAboutText =
+    "Quorvel, the FM synthesizer music composer\n"
+    "Copyright 2025-2026 the Quorvel developers\n"
+    "\n"
+    "Credits\n"
+    "Testing: the Quorvel testers\n"
+    "SFML: Laurent Gomila and the SFML contributors\n"
+    "PortAudio: Ross Bencina, Phil Burk and the PortAudio contributors\n"
+    "PortMidi: Roger B. Dannenberg and the PortMidi contributors\n"
+    "LAME: the LAME developers\n"
+    "libFLAC: Josh Coalson and the Xiph.Org Foundation\n"
+    "LZ4: Yann Collet\n"
+    "SimpleIni: Brodie Thiesfield\n"
+    "GTK: the GTK team\n"
+    "Roboto fonts: Christian Robertson\n"
+    "Material icons: Google";
+
+constexpr const char* kFirstStartText =
+    "Welcome to Quorvel !\n\nIt seems to be the first time you launch this program.\n\n\n"
+    "Click here to learn the basics :\n\n\nA demo song was just loaded so you can see how a song "
+    "is made and how\nsome Quorvel features are used.\nThere are other demos in the song "
+    "folder.\n\n\nHave fun !";
+
+} // namespace
 
 std::vector<PopupKind> ShellPopups::ownedPopupKinds() const
 {
@@ -12,20 +41,124 @@ std::vector<PopupKind> ShellPopups::ownedPopupKinds() const
             OpenFailed, Damaged, FirstStart,  NewerVersion, RemoveInstrument};
 }
 
-bool ShellPopups::buildsPopup(PopupKind kind) const
+PopupSpec ShellPopups::popupSpec(PopupKind kind) const
 {
-    return kind == PopupKind::RemoveInstrument;
+    switch (kind) {
+    case PopupKind::Saved:
+        // Only confirms: the next key goes on to the screen (Ctrl+S and at once Ctrl+Z must
+        // undo) and takes the notice away.
+        return {"Info", 250, 100, PopupKeys::None, true};
+    case PopupKind::About:
+        return {"About", 740, 400};
+    case PopupKind::UnsavedQuit:
+    case PopupKind::UnsavedNew:
+    case PopupKind::UnsavedOpen:
+        return {"Confirmation", 450, 150};
+    case PopupKind::SaveFailed:
+        return {"Save action failed", 460, 150};
+    case PopupKind::OpenFailed:
+        return {"Open action failed", 460, 150};
+    case PopupKind::Damaged:
+        return {":(", 460, 150};
+    case PopupKind::FirstStart:
+        return {"First start", 800, 300};
+    case PopupKind::NewerVersion:
+        return {"Newer file version", 600, 200};
+    case PopupKind::RemoveInstrument:
+        return {"Confirmation", 500, 150};
+    default:
+        return {};
+    }
 }
 
 void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
 {
-    if (kind != PopupKind::RemoveInstrument)
-        return;
     const int w = popup.width();
     const int h = popup.height();
-    popup.addText(10, 10, "Notes using this instrument will be removed from the song. Proceed ?");
-    popup.setDefaultButton(popup.addButton(w - 80, h - 50, "Yes"));
-    popup.addButton(30, h - 50, "No");
+    using enum PopupKind;
+    switch (kind) {
+    case Saved:
+        popup.addPicture(atlas::kCheckMark, 80, 34);
+        popup.addText(110, 40, "Saved !");
+        // About 1.5 s (frameTime counts 15 ms units): long enough to be read; a click closes it
+        // sooner.
+        popup.setAutoClose(100);
+        break;
+    case About:
+        popup.addPicture(atlas::kAboutPicture, 10, 10);
+        popup.addText(286, 20, kAboutText);
+        popup.addText(100, 276,
+                      std::string("Version ") + kProgramVersion + " (" + kProgramReleaseDate + ")");
+        popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
+        popup.addButton(20, h - 50, "Go to the website");
+        popup.addButton(180, h - 50, "Check for updates");
+        break;
+    case UnsavedQuit:
+        popup.addText(10, 10, "You have unsaved changes");
+        popup.addButton(w - 160, h - 50, "Quit without saving");
+        popup.addButton(30, h - 50, "Cancel");
+        popup.setDefaultButton(popup.addButton(130, h - 50, "Save and quit"));
+        break;
+    case UnsavedNew:
+    case UnsavedOpen:
+        popup.addText(10, 10, "You have unsaved changes");
+        popup.addButton(w - 160, h - 50, "Discard changes");
+        popup.addButton(30, h - 50, "Cancel");
+        popup.setDefaultButton(popup.addButton(130, h - 50, "Save"));
+        break;
+    case SaveFailed:
+    case Damaged:
+    case OpenFailed:
+        popup.addText(10, 10,
+                      kind == SaveFailed ? "Can't write data. Check if this file is writable."
+                      : kind == Damaged
+                          ? "The file you opened seems corrupted.\n\nBe careful when editing, "
+                            "it may crash the program.\n\nUse a clean backup if you have one."
+                          : "Can't open file. Check if the file exists.");
+        if (kind != Damaged && popup.argument() != 0) {
+            std::string reason = fileErrorText(popup.argument());
+            reason.insert(reason.begin(), '(');
+            reason.push_back(')');
+            popup.addText(10, 50, reason);
+        }
+        // An error stays until it is acknowledged.
+        popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
+        break;
+    case FirstStart:
+        popup.addPicture(atlas::kAboutPicture, 10, 10);
+        popup.addText(276, 20, kFirstStartText);
+        popup.setDefaultButton(popup.addButton(w - 80, h - 50, "Close"));
+        popup.addButton(490, 101, "Online tutorial");
+        break;
+    case NewerVersion:
+        popup.addText(20, 20,
+                      "This file has been created with a newer version of Quorvel.\n\nPlease "
+                      "download the latest version and try again.");
+        popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
+        popup.addButton(28, 150, "Go to the download page");
+        break;
+    case RemoveInstrument:
+        popup.addText(10, 10,
+                      "Notes using this instrument will be removed from the song. Proceed ?");
+        popup.setDefaultButton(popup.addButton(w - 80, h - 50, "Yes"));
+        popup.addButton(30, h - 50, "No");
+        break;
+    default:
+        break;
+    }
+}
+
+PopupLink ShellPopups::link(PopupKind kind, int button)
+{
+    if (kind == PopupKind::About && button == 1)
+        return PopupLink::Website;
+    if (kind == PopupKind::About && button == 2)
+        return PopupLink::CheckUpdates;
+    if (kind == PopupKind::FirstStart && button == 1)
+        return PopupLink::Tutorial;
+    if (kind == PopupKind::NewerVersion && button == 1)
+        return PopupLink::Download;
+    return PopupLink::None;
 }
 
 bool ShellPopups::popupEvent(Popup& /*popup*/, const PopupEvent& event)
@@ -46,11 +179,11 @@ bool ShellPopups::popupEvent(Popup& /*popup*/, const PopupEvent& event)
         break;
     }
     // The about, first-start and newer-version popups open their web pages and stay open.
-    const PopupLink link = popupLink(event.kind, event.index);
-    if (link == PopupLink::None)
+    const PopupLink page = link(event.kind, event.index);
+    if (page == PopupLink::None)
         return false;
     if (m_actions.openLink)
-        m_actions.openLink(link);
+        m_actions.openLink(page);
     return true;
 }
 
@@ -61,6 +194,11 @@ std::vector<PopupKind> ExportPopups::ownedPopupKinds() const
         if (DesktopExport::ownsKind(PopupKind(k)))
             kinds.push_back(PopupKind(k));
     return kinds;
+}
+
+PopupSpec ExportPopups::popupSpec(PopupKind kind) const
+{
+    return DesktopExport::popupSpec(kind);
 }
 
 bool ExportPopups::popupEvent(Popup& /*popup*/, const PopupEvent& event)

@@ -1,6 +1,6 @@
-// The popup kinds the application shell answers itself: the notices and confirmations of the
-// file commands, the about and first-start popups with their web links, and the confirmation
-// before the instrument list removes an instrument.
+// The popup kinds the application shell owns: the notices and confirmations of the file
+// commands, the about and first-start popups with their web links, and the confirmation before
+// the instrument list removes an instrument.
 #pragma once
 
 #include "editors/popup_owner.h"
@@ -11,6 +11,9 @@ namespace quorvel {
 
 class Commands;
 class DesktopExport;
+
+// The web page a button of the shell's popups opens (the shell turns it into an address).
+enum class PopupLink { None, Website, CheckUpdates, Tutorial, Download };
 
 class ShellPopups final : public PopupOwner {
   public:
@@ -26,11 +29,17 @@ class ShellPopups final : public PopupOwner {
     }
 
     std::vector<PopupKind> ownedPopupKinds() const override;
-    bool buildsPopup(PopupKind kind) const override;
+    PopupSpec popupSpec(PopupKind kind) const override;
+    // The popup's argument: for a failed save or open, the reason (an errno value, or
+    // kErrorNotRegularFile) when it is known, 0 otherwise.
     void buildPopup(Popup& popup, PopupKind kind) override;
     bool popupEvent(Popup& popup, const PopupEvent& event) override;
 
   private:
+    // The page a button opens: the about popup's second and third, the first start's and the
+    // newer version's second.
+    static PopupLink link(PopupKind kind, int button);
+
     Commands& m_commands;
     Actions m_actions;
 };
@@ -42,6 +51,7 @@ class ExportPopups final : public PopupOwner {
     explicit ExportPopups(DesktopExport& exports) : m_exports(exports) {}
 
     std::vector<PopupKind> ownedPopupKinds() const override;
+    PopupSpec popupSpec(PopupKind kind) const override;
     bool buildsPopup(PopupKind) const override { return false; }
     bool popupEvent(Popup& popup, const PopupEvent& event) override;
 

@@ -112,7 +112,7 @@ bool takeWaitingEvent(AppContext& app, sf::Event& event)
 
 // The frame's input: the mouse in both views, the held modifier keys, then every pending event
 // through the global handler and on to the current screen (none while a popup is open, except
-// the note keys under the instrument editor's temperament popup), then the dropped files.
+// the note keys under a popup that lets them through), then the dropped files.
 void Application::collectInput()
 {
     AppContext& app = *m_app;
@@ -150,10 +150,8 @@ void Application::collectInput()
             break;
         }
         ++app.eventsThisFrame;
-        // The saved notice only confirms: the next key goes on to the screen (Ctrl+S and at once
-        // Ctrl+Z must undo) and takes the notice away.
-        if (event.type == sf::Event::KeyPressed && app.popup->isOpen() &&
-            app.popup->kind() == PopupKind::Saved)
+        // A notice that closes on a key lets the key go on to the screen.
+        if (event.type == sf::Event::KeyPressed && app.popup->closesOnKey())
             app.popup->close(app.input);
         ApplicationEvents::global(*this, event);
         const ScreenEvent screen = screenEvent(event);
@@ -166,8 +164,7 @@ void Application::collectInput()
             continue;
         if (!app.popup->isOpen() || app.popup->isPassingNotice())
             app.screens.current->handleEvent(screen);
-        else if (app.screens.current == app.screens.instrument.get() &&
-                 app.popup->kind() == PopupKind::Temperament)
+        else if (app.popup->passesNoteKeys())
             handleNoteKeys(screen, true);
     }
     std::string dropped;

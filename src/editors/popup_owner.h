@@ -1,8 +1,10 @@
-// A popup kind's owner: it builds the kind's widgets and answers its events. Screens and the
-// application's own modules implement it for the kinds they open; the application's popup router
-// hands each kind to its owner (see app/popup_router.h).
+// A popup kind's owner: it describes the kind (title, size, which keys pass through, whether a
+// key closes it), builds the kind's widgets and answers its events. Screens and the application's
+// own modules implement it for the kinds they open; the application's popup router hands each
+// kind to its owner (see app/popup_router.h).
 #pragma once
 
+#include "editors/popup_kind.h"
 #include "gui/popup.h"
 
 #include <vector>
@@ -13,8 +15,10 @@ class PopupOwner {
   public:
     // The kinds this owner answers for; read once, when it is registered.
     virtual std::vector<PopupKind> ownedPopupKinds() const = 0;
-    // Whether the owner builds the kind's widgets through buildPopup. The message kinds the
-    // toolkit lays out (notices, confirmations, about) are answered without being built.
+    // What the popup shows of a kind before its widgets: title, size, and its keys.
+    virtual PopupSpec popupSpec(PopupKind kind) const = 0;
+    // Whether the owner builds the kind's widgets through buildPopup; an owner that sets the
+    // popup's builders itself says no.
     virtual bool buildsPopup(PopupKind /*kind*/) const { return true; }
     // Adds the kind's widgets; the popup's title and size are set, its widgets empty.
     virtual void buildPopup(Popup& /*popup*/, PopupKind /*kind*/) {}

@@ -1,103 +1,15 @@
-// Sections: kind table and toolkit kinds; show, close and memory; per-frame handling; drawing.
+// Sections: building; show, close and memory; the keyboard; per-frame handling; drawing.
 #include "gui/popup.h"
 
-#include "config/version.h"
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
-#include "platform/file_access.h"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 
 #include <algorithm>
 
 namespace quorvel {
-namespace {
-
-struct KindInfo {
-    const char* title;
-    int width;
-    int height;
-};
-
-// Indexed by PopupKind.
-constexpr KindInfo kKinds[kPopupKindCount] = {
-    {"Info", 250, 100},                              // Saved
-    {"Info", 500, 200},                              // Progress
-    {"About", 740, 400},                             // About
-    {"Change instrument", 300, 400},                 // ChangeInstrument
-    {"Volume", 500, 350},                            // Volume
-    {"Add effect", 600, 450},                        // AddEffect
-    {"Search/Replace", 800, 530},                    // SearchReplace
-    {"Confirmation", 450, 150},                      // UnsavedQuit
-    {"Confirmation", 450, 150},                      // UnsavedNew
-    {"MIDI export", 850, 510},                       // MidiExport
-    {"Save action failed", 460, 150},                // SaveFailed
-    {"Search/Replace", 300, 130},                    // ReplaceCount
-    {"Confirmation", 500, 150},                      // RemoveInstrument
-    {"Change note", 500, 250},                       // ChangeNote
-    {"Set note", 300, 150},                          // SetNote
-    {"Streamed audio export", 620, 380},             // AudioExport
-    {"Edit temperament", 320, 400},                  // Temperament
-    {"Insert rows", 240, 300},                       // InsertRows
-    {"Remove rows", 240, 300},                       // RemoveRows
-    {":(", 460, 150},                                // Damaged
-    {"Confirmation", 450, 150},                      // UnsavedOpen
-    {"First start", 800, 300},                       // FirstStart
-    {"Open action failed", 460, 150},                // OpenFailed
-    {"Newer file version", 600, 200},                // NewerVersion
-    {"Multi-track streamed audio export", 600, 450}, // MultiTrackExport
-};
-
-constexpr const char* kAboutText =
-    "Quorvel, the FM synthesizer music composer\n"
-    "Copyright 2025-2026 the Quorvel developers\n"
-    "\n"
-    "Credits\n"
-    "Testing: the Quorvel testers\n"
-    "SFML: Laurent Gomila and the SFML contributors\n"
-    "PortAudio: Ross Bencina, Phil Burk and the PortAudio contributors\n"
-    "PortMidi: Roger B. Dannenberg and the PortMidi contributors\n"
-    "LAME: the LAME developers\n"
-    "libFLAC: Josh Coalson and the Xiph.Org Foundation\n"
-    "LZ4: Yann Collet\n"
-    "SimpleIni: Brodie Thiesfield\n"
-    "GTK: the GTK team\n"
-    "Roboto fonts: Christian Robertson\n"
-    "Material icons: Google";
-
-constexpr const char* kFirstStartText =
-    "Welcome to Quorvel !\n\nIt seems to be the first time you launch this program.\n\n\n"
-    "Click here to learn the basics :\n\n\nA demo song was just loaded so you can see how a song "
-    "is made and how\nsome Quorvel features are used.\nThere are other demos in the song "
-    "folder.\n\n\nHave fun !";
-
-} // namespace
-
-PopupLink popupLink(PopupKind kind, int button)
-{
-    if (kind == PopupKind::About && button == 1)
-        return PopupLink::Website;
-    if (kind == PopupKind::About && button == 2)
-        return PopupLink::CheckUpdates;
-    if (kind == PopupKind::FirstStart && button == 1)
-        return PopupLink::Tutorial;
-    if (kind == PopupKind::NewerVersion && button == 1)
-        return PopupLink::Download;
-    return PopupLink::None;
-}
-
-const char* Popup::kindTitle(PopupKind kind)
-{
-    return kind < PopupKind::Count ? kKinds[kindIndex(kind)].title : "";
-}
-
-sf::Vector2i Popup::kindSize(PopupKind kind)
-{
-    if (kind >= PopupKind::Count)
-        return {0, 0};
-    return {kKinds[kindIndex(kind)].width, kKinds[kindIndex(kind)].height};
-}
 
 Popup::Popup()
     : m_view(sf::FloatRect(0, 0, 1366, 768)), m_title("", uiResources().interfaceFont, kTextSize)
@@ -106,10 +18,8 @@ Popup::Popup()
 
 void Popup::setBuilder(PopupKind kind, Builder build, Builder afterRestore)
 {
-    if (kind >= PopupKind::Count)
-        return;
-    m_builders[kindIndex(kind)] = std::move(build);
-    m_afterRestore[kindIndex(kind)] = std::move(afterRestore);
+    m_builders[kind] = std::move(build);
+    m_afterRestore[kind] = std::move(afterRestore);
 }
 
 Button& Popup::addButton(int x, int y, const std::string& label)
@@ -147,79 +57,8 @@ void Popup::addPicture(const sf::IntRect& region, int x, int y)
     m_pictures.push_back({region, static_cast<float>(x), static_cast<float>(y), true});
 }
 
-void Popup::buildToolkitKind()
-{
-    const int w = m_width;
-    const int h = m_height;
-    using enum PopupKind;
-    switch (m_kind) {
-    case Saved:
-        addPicture(atlas::kCheckMark, 80, 34);
-        addText(110, 40, "Saved !");
-        // About 1.5 s (frameTime counts 15 ms units): long enough to be read; a click closes it
-        // sooner.
-        m_autoClose = 100;
-        break;
-    case About:
-        addPicture(atlas::kAboutPicture, 10, 10);
-        addText(286, 20, kAboutText);
-        addText(100, 276,
-                std::string("Version ") + kProgramVersion + " (" + kProgramReleaseDate + ")");
-        setDefaultButton(addButton(w - 50, h - 50, "OK"));
-        addButton(20, h - 50, "Go to the website");
-        addButton(180, h - 50, "Check for updates");
-        break;
-    case UnsavedQuit:
-        addText(10, 10, "You have unsaved changes");
-        addButton(w - 160, h - 50, "Quit without saving");
-        addButton(30, h - 50, "Cancel");
-        setDefaultButton(addButton(130, h - 50, "Save and quit"));
-        break;
-    case UnsavedNew:
-    case UnsavedOpen:
-        addText(10, 10, "You have unsaved changes");
-        addButton(w - 160, h - 50, "Discard changes");
-        addButton(30, h - 50, "Cancel");
-        setDefaultButton(addButton(130, h - 50, "Save"));
-        break;
-    case SaveFailed:
-    case Damaged:
-    case OpenFailed:
-        addText(10, 10,
-                m_kind == SaveFailed ? "Can't write data. Check if this file is writable."
-                : m_kind == Damaged
-                    ? "The file you opened seems corrupted.\n\nBe careful when editing, it may "
-                      "crash the program.\n\nUse a clean backup if you have one."
-                    : "Can't open file. Check if the file exists.");
-        // The reason of a failed save or open, when the caller knows it (an errno value, or
-        // kErrorNotRegularFile for a FIFO or a device).
-        if (m_kind != Damaged && m_argument != 0)
-            addText(10, 50, "(" + fileErrorText(m_argument) + ")");
-        // An error stays until it is acknowledged.
-        setDefaultButton(addButton(w - 50, h - 50, "OK"));
-        break;
-    case FirstStart:
-        addPicture(atlas::kAboutPicture, 10, 10);
-        addText(276, 20, kFirstStartText);
-        setDefaultButton(addButton(w - 80, h - 50, "Close"));
-        addButton(490, 101, "Online tutorial");
-        break;
-    case NewerVersion:
-        addText(20, 20,
-                "This file has been created with a newer version of Quorvel.\n\nPlease download "
-                "the latest version and try again.");
-        setDefaultButton(addButton(w - 50, h - 50, "OK"));
-        addButton(28, 150, "Go to the download page");
-        break;
-    default:
-        break;
-    }
-}
-
 void Popup::show(PopupKind kind, int argument)
 {
-    if (kind >= PopupKind::Count)
-        return;
     // A kind that another takes the place of (the search popup replaced by its count of
     // replaced cells) keeps its choices as if it had closed.
     if (m_open)
@@ -239,10 +78,11 @@ void Popup::show(PopupKind kind, int argument)
     m_texts.clear();
     m_pictures.clear();
 
-    const KindInfo& info = kKinds[kindIndex(kind)];
-    m_width = info.width;
-    m_height = info.height;
-    m_titleString = info.title;
+    const auto described = m_specs.find(kind);
+    m_spec = described != m_specs.end() ? described->second : PopupSpec{};
+    m_width = m_spec.width;
+    m_height = m_spec.height;
+    m_titleString = m_spec.title;
     const Theme& t = theme();
     const auto fw = static_cast<float>(m_width);
     const auto fh = static_cast<float>(m_height);
@@ -254,23 +94,22 @@ void Popup::show(PopupKind kind, int argument)
     m_titleBar.setSize({fw + 2, 32});
     m_titleBar.setPosition(-1, -32);
     m_titleBar.setFillColor(t[Colour::focusoutline]);
-    m_title.setString(info.title);
+    m_title.setString(m_titleString);
     m_title.setPosition(8, -24);
     // The title stands in the body's colour on the focus-coloured bar, the one pair both themes
     // choose to contrast: a body text colour hardly showed on it.
     m_title.setFillColor(t[Colour::background]);
 
-    if (m_builders[kindIndex(kind)])
-        m_builders[kindIndex(kind)](*this);
-    else
-        buildToolkitKind();
+    if (const auto built = m_builders.find(kind); built != m_builders.end() && built->second)
+        built->second(*this);
     recentre();
     m_shadow.setSize({fw, fh + 32});
     m_shadow.setPosition(10, -22);
     m_shadow.setFillColor(t[Colour::popupshadow]);
     restoreMemory();
-    if (m_afterRestore[kindIndex(kind)])
-        m_afterRestore[kindIndex(kind)](*this);
+    if (const auto after = m_afterRestore.find(kind);
+        after != m_afterRestore.end() && after->second)
+        after->second(*this);
     collectFocusStops();
 }
 
@@ -428,7 +267,7 @@ void Popup::resize(int w, int h)
 
 void Popup::saveMemory()
 {
-    Memory& m = m_memory[kindIndex(m_kind)];
+    Memory& m = m_memory[m_kind];
     m.saved = true;
     m.lists.clear();
     m.sliders.clear();
@@ -443,9 +282,10 @@ void Popup::saveMemory()
 
 void Popup::restoreMemory()
 {
-    const Memory& m = m_memory[kindIndex(m_kind)];
-    if (!m.saved)
+    const auto found = m_memory.find(m_kind);
+    if (found == m_memory.end() || !found->second.saved)
         return;
+    const Memory& m = found->second;
     for (std::size_t i = 0; i < m.lists.size() && i < m_lists.size(); ++i)
         if (m_lists[i].count() > 0)
             m_lists[i].select(m.lists[i], true);

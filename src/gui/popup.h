@@ -1,12 +1,12 @@
 // The one modal dialog object: shows one kind at a time, runs its widgets each frame,
 // reports button clicks and widget changes to the owner (who runs the kind's action), and
-// remembers each kind's list, slider and check-box values for its next showing.
+// remembers each kind's list, slider and check-box values for its next showing. It names no
+// kind: the owners describe theirs (describe) and build them (setBuilder).
 #pragma once
 
 #include "gui/button.h"
 #include "gui/check_box.h"
 #include "gui/list_box.h"
-#include "gui/popup_kind.h"
 #include "gui/slider.h"
 #include "gui/ui_input.h"
 
@@ -15,9 +15,10 @@
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Graphics/View.hpp>
 
-#include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,30 @@ namespace quorvel {
 
 class DrawBatch;
 
+// A popup kind: a value the program's list of popups names (editors/popup_kind.h).
+enum class PopupKind : uint8_t;
+
+// Which keys a popup lets through to the screen under it.
+enum class PopupKeys : uint8_t {
+    None,
+    Notes, // the note keys play, so what the popup changes can be heard
+};
+
+// What an owner tells of one of its kinds.
+struct PopupSpec {
+    const char* title = "";
+    int width = 250;
+    int height = 100;
+    PopupKeys passes = PopupKeys::None;
+    // A notice any key press takes away, the key going on to the screen under it.
+    bool closesOnKey = false;
+};
+
 // What happened in the popup this frame.
 struct PopupEvent {
     enum class Type { Button, CheckBox, List, Slider };
     Type type = Type::Button;
-    PopupKind kind = PopupKind::Saved;
+    PopupKind kind{};
     int index = 0;                // the widget's index in creation order within its type
     int showCount = 0;            // which showing it belongs to (see Popup::endAction)
     const void* widget = nullptr; // the button, box, list or slider it came from
@@ -56,8 +76,10 @@ class Popup {
 
     Popup();
 
-    // Builders for kinds the toolkit does not build itself. `afterRestore` runs after the kind's
-    // memory was restored (the post-build step).
+    // A kind's title, size and keys; a kind never described shows an empty title at 250 x 100.
+    void describe(PopupKind kind, const PopupSpec& spec) { m_specs[kind] = spec; }
+    // A kind's widgets. `afterRestore` runs after the kind's memory was restored (the post-build
+    // step).
     void setBuilder(PopupKind kind, Builder build, Builder afterRestore = {});
 
     // Replaces whatever is shown with the kind (the one replaced keeps its memory, as when it
@@ -86,6 +108,9 @@ class Popup {
     // An open notice that closes by itself ("Saved !"): it informs and takes no input, so the
     // keys and clicks of the next moments still reach the screen under it.
     bool isPassingNotice() const { return m_open && m_autoClose > 0; }
+    // The shown kind's keys: whether the note keys still play, whether a key closes it.
+    bool passesNoteKeys() const { return m_open && m_spec.passes == PopupKeys::Notes; }
+    bool closesOnKey() const { return m_open && m_spec.closesOnKey; }
     void setAutoClose(float frames) { m_autoClose = frames; }
     const sf::View& view() const { return m_view; }
     bool dragging() const { return m_dragging; }
@@ -125,10 +150,6 @@ class Popup {
     PopupPicture& picture(int i) { return m_pictures[static_cast<std::size_t>(i)]; }
     sf::FloatRect titleBar() const { return m_titleBar.getGlobalBounds(); }
 
-    // The title and size of a kind.
-    static const char* kindTitle(PopupKind kind);
-    static sf::Vector2i kindSize(PopupKind kind);
-
   private:
     struct Memory {
         bool saved = false;
@@ -145,7 +166,6 @@ class Popup {
         sf::IntRect box;
     };
 
-    void buildToolkitKind();
     void collectFocusStops();
     bool stopShown(const FocusStop& stop) const;
     int focusIndex(const UiInput& input) const;
@@ -158,7 +178,8 @@ class Popup {
     void restoreMemory();
 
     bool m_open = false;
-    PopupKind m_kind = PopupKind::Saved;
+    PopupKind m_kind{};
+    PopupSpec m_spec;
     int m_argument = 0;
     int m_width = 250;
     int m_height = 100;
@@ -186,9 +207,10 @@ class Popup {
     int m_firstFocus = -1;   // the stop focused when the popup opens
     int m_shownFocus = -1;   // the stop drawn with the focus outline
     bool m_keysWait = false; // the keys of the frame that showed the popup are not its own
-    std::array<Memory, kPopupKindCount> m_memory;
-    std::array<Builder, kPopupKindCount> m_builders;
-    std::array<Builder, kPopupKindCount> m_afterRestore;
+    std::map<PopupKind, PopupSpec> m_specs;
+    std::map<PopupKind, Memory> m_memory;
+    std::map<PopupKind, Builder> m_builders;
+    std::map<PopupKind, Builder> m_afterRestore;
 };
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 // one popup and its router, fed only key flags, the mouse kept away from every widget.
 #include "../editors/fake_shell.h"
 #include "export/export_fixture.h"
+#include "recording_command_host.h"
 
 #include "app/commands.h"
 #include "app/popup_router.h"
@@ -19,35 +20,6 @@ namespace quorvel {
 namespace {
 
 using test::nextFrame;
-
-// The commands' host: records the dialogs asked (each cancelled), the saves and the window's end.
-struct RecordingCommandHost final : CommandHost {
-    std::vector<FileDialogRequest> dialogs;
-    bool closed = false;
-    int newSongs = 0;
-
-    std::string runFileDialog(const FileDialogRequest& request) override
-    {
-        dialogs.push_back(request);
-        return {};
-    }
-    int loadSong(const std::string&) override { return -1; }
-    int importMidi(const std::string&) override { return -1; }
-    bool saveSong(const std::string&) override { return true; }
-    bool loadInstrument(int, const std::string&) override { return false; }
-    NewSongDefaults newSongDefaults() override { return {}; }
-    void showPopup(PopupKind) override {}
-    void setWindowText(const std::string&) override {}
-    void closeWindow() override { closed = true; }
-    void addRecentSong(const std::string&) override {}
-    void removeRecentSong(const std::string&) override {}
-    void songReplaced() override { ++newSongs; }
-    void setPlayIcon(bool) override {}
-    void applyMuteSolo() override {}
-    void goToPatternStart() override {}
-    void holdInput(int) override {}
-    void restartFrameClock() override {}
-};
 
 // One key of a row: the key, and Shift held with it.
 struct Key {
@@ -112,7 +84,7 @@ class PopupKeyboardTest : public test::ToolkitTest {
 
     test::FakeShell shell;
     std::unique_ptr<InstrumentEditor> instruments;
-    RecordingCommandHost commandHost;
+    test::RecordingCommandHost commandHost;
     std::unique_ptr<Commands> commands;
     std::vector<PopupLink> links;
     int removals = 0;
@@ -273,7 +245,7 @@ TEST_F(PopupKeyboardTest, EveryPopupIsCompletedFromTheKeyboardAlone)
 
     std::map<PopupKind, int> covered;
     for (const Row& row : table) {
-        SCOPED_TRACE(popup().kindTitle(row.kind));
+        SCOPED_TRACE(int(row.kind));
         patternCommands.clear();
         links.clear();
         commandHost.dialogs.clear();

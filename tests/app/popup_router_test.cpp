@@ -1,4 +1,5 @@
 #include "../gui/gui_test_support.h"
+#include "recording_command_host.h"
 
 #include "app/commands.h"
 #include "app/popup_router.h"
@@ -20,6 +21,7 @@ struct TwoButtonOwner final : PopupOwner {
 
     explicit TwoButtonOwner(PopupKind k) : kind(k) {}
     std::vector<PopupKind> ownedPopupKinds() const override { return {kind}; }
+    PopupSpec popupSpec(PopupKind) const override { return {"Two buttons", 300, 150}; }
     void buildPopup(Popup& popup, PopupKind) override
     {
         ++builds;
@@ -88,38 +90,19 @@ TEST_F(PopupRouterTest, ALaterOwnerTakesAKindOverAndUnownedKindsCloseOnAClick)
     EXPECT_TRUE(first.events.empty());
     EXPECT_EQ(second.events.size(), 1u);
 
-    popup.show(PopupKind::OpenFailed); // nobody registered it: its "OK" just closes
+    // Nobody registered it: its "OK" just closes.
+    popup.setBuilder(PopupKind::OpenFailed, [](Popup& p) { p.addButton(20, 20, "OK"); });
+    popup.show(PopupKind::OpenFailed);
     EXPECT_EQ(router.owner(PopupKind::OpenFailed), nullptr);
     clickButton(0);
     EXPECT_FALSE(popup.isOpen());
 }
 
-// The commands need an engine and a host for construction only; these tests never reach them.
-struct UnusedHost final : CommandHost {
-    std::string runFileDialog(const FileDialogRequest&) override { return {}; }
-    int loadSong(const std::string&) override { return kLoadUnreadable; }
-    int importMidi(const std::string&) override { return kLoadUnreadable; }
-    bool saveSong(const std::string&) override { return false; }
-    bool loadInstrument(int, const std::string&) override { return false; }
-    NewSongDefaults newSongDefaults() override { return {}; }
-    void showPopup(PopupKind) override {}
-    void setWindowText(const std::string&) override {}
-    void closeWindow() override {}
-    void addRecentSong(const std::string&) override {}
-    void removeRecentSong(const std::string&) override {}
-    void songReplaced() override {}
-    void setPlayIcon(bool) override {}
-    void applyMuteSolo() override {}
-    void goToPatternStart() override {}
-    void holdInput(int) override {}
-    void restartFrameClock() override {}
-};
-
 TEST_F(PopupRouterTest, ShellRemovesTheInstrumentOnYesAndKeepsLinkPopupsOpen)
 {
     const std::unique_ptr<FmEngine> engine = createEngine();
     ASSERT_TRUE(engine);
-    UnusedHost host;
+    test::RecordingCommandHost host;
     Commands commands(*engine, host);
     int removals = 0;
     std::vector<PopupLink> links;
@@ -138,7 +121,7 @@ TEST_F(PopupRouterTest, ShellRemovesTheInstrumentOnYesAndKeepsLinkPopupsOpen)
     EXPECT_EQ(removals, 1);
     EXPECT_FALSE(popup.isOpen());
 
-    popup.show(PopupKind::About); // laid out by the toolkit, answered by the shell
+    popup.show(PopupKind::About);
     ASSERT_EQ(popup.buttonCount(), 3);
     clickButton(2);
     EXPECT_EQ(links, std::vector<PopupLink>{PopupLink::CheckUpdates});

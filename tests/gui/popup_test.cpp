@@ -1,9 +1,6 @@
 #include "gui_test_support.h"
 
 #include "gui/popup.h"
-#include "platform/file_access.h"
-
-#include <cerrno>
 
 namespace quorvel {
 namespace {
@@ -11,8 +8,29 @@ namespace {
 using test::inputAt;
 using test::nextFrame;
 
+// Kinds of this test's own: the toolkit knows none of the program's.
+constexpr PopupKind kMessage{0};
+constexpr PopupKind kQuestion{1};
+constexpr PopupKind kForm{2};
+
 class PopupTest : public test::ToolkitTest {
   protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        popup.describe(kMessage, {"Open action failed", 460, 150});
+        popup.setBuilder(kMessage, [](Popup& p) {
+            p.addText(10, 10, "Can't open file.");
+            p.addButton(p.width() - 50, p.height() - 50, "OK");
+        });
+        popup.describe(kQuestion, {"Confirmation", 450, 150});
+        popup.setBuilder(kQuestion, [](Popup& p) {
+            p.addButton(p.width() - 160, p.height() - 50, "Quit without saving");
+            p.addButton(30, p.height() - 50, "Cancel");
+            p.addButton(130, p.height() - 50, "Save and quit");
+        });
+    }
+
     Popup popup;
     UiInput in = inputAt(0, 0);
 
@@ -42,127 +60,54 @@ class PopupTest : public test::ToolkitTest {
     }
 };
 
-TEST_F(PopupTest, MessageKindsTheirTitleSizeTextAndButton)
+TEST_F(PopupTest, TheKindsDescriptionSizesItAndAClickedButtonEndsTheAction)
 {
-    struct Case {
-        PopupKind kind;
-        const char* title;
-        int w, h;
-        const char* text;
-        float autoClose;
-    };
-    for (const Case& c : {Case{PopupKind::SaveFailed, "Save action failed", 460, 150,
-                               "Can't write data. Check if this file is writable.", -1},
-                          Case{PopupKind::OpenFailed, "Open action failed", 460, 150,
-                               "Can't open file. Check if the file exists.", -1},
-                          Case{PopupKind::Damaged, ":(", 460, 150,
-                               "The file you opened seems corrupted.\n\nBe careful when editing, "
-                               "it may crash the program.\n\n"
-                               "Use a clean backup if you have one.",
-                               -1}}) {
-        popup.show(c.kind);
-        EXPECT_TRUE(popup.isOpen());
-        EXPECT_EQ(popup.title(), c.title);
-        EXPECT_EQ(popup.width(), c.w);
-        EXPECT_EQ(popup.height(), c.h);
-        ASSERT_EQ(popup.textCount(), 1);
-        EXPECT_EQ(popup.text(0).getString().toAnsiString(), c.text);
-        EXPECT_EQ(popup.text(0).getPosition(), sf::Vector2f(10, 10));
-        ASSERT_EQ(popup.buttonCount(), 1);
-        EXPECT_EQ(popup.button(0).label().getString().toAnsiString(), "OK");
-        EXPECT_EQ(popup.button(0).x(), c.w - 50);
-        EXPECT_EQ(popup.button(0).y(), c.h - 50);
-        EXPECT_EQ(popup.button(0).padding(), 8);
-        EXPECT_EQ(popup.autoClose(), c.autoClose);
-    }
-    // A failed save names its reason under the message when the shell knows it.
-    popup.show(PopupKind::SaveFailed, ENOSPC);
-    ASSERT_EQ(popup.textCount(), 2);
-    EXPECT_EQ(popup.text(1).getString().toAnsiString(), "(No space left on device)");
-    popup.show(PopupKind::OpenFailed, kErrorNotRegularFile); // a FIFO in the recent songs
-    ASSERT_EQ(popup.textCount(), 2);
-    EXPECT_EQ(popup.text(1).getString().toAnsiString(), "(not a regular file)");
-    EXPECT_EQ(Popup::kindTitle(PopupKind::FirstStart), std::string("First start"));
-    EXPECT_EQ(Popup::kindSize(PopupKind::MultiTrackExport), sf::Vector2i(600, 450));
-}
-
-TEST_F(PopupTest, ButtonClickIsReportedAndEndActionCloses)
-{
-    popup.show(PopupKind::NewerVersion);
-    ASSERT_EQ(popup.buttonCount(), 2);
-    EXPECT_EQ(popup.button(1).label().getString().toAnsiString(), "Go to the download page");
-    const std::vector<PopupEvent> events = clickButton(1);
+    popup.show(kMessage);
+    EXPECT_EQ(popup.title(), "Open action failed");
+    EXPECT_EQ(popup.width(), 460);
+    EXPECT_EQ(popup.height(), 150);
+    ASSERT_EQ(popup.buttonCount(), 1);
+    EXPECT_EQ(popup.button(0).x(), 410) << "the builder reads the described size";
+    const std::vector<PopupEvent> events = clickButton(0);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, PopupEvent::Type::Button);
-    EXPECT_EQ(events[0].kind, PopupKind::NewerVersion);
-    EXPECT_EQ(events[0].index, 1);
-    EXPECT_EQ(popupLink(events[0].kind, events[0].index), PopupLink::Download);
+    EXPECT_EQ(events[0].kind, kMessage);
+    EXPECT_EQ(events[0].widget, &popup.button(0));
     EXPECT_TRUE(popup.isOpen()) << "the owner runs the action first";
     popup.endAction(in, events[0], true);
-    EXPECT_TRUE(popup.isOpen()) << "the link button keeps the popup open";
-    const PopupEvent ok = clickButton(0).at(0);
-    popup.endAction(in, ok);
+    EXPECT_TRUE(popup.isOpen()) << "an action may keep the popup open";
+    popup.endAction(in, events[0]);
     EXPECT_FALSE(popup.isOpen());
+
+    constexpr PopupKind undescribed{9};
+    popup.show(undescribed);
+    EXPECT_EQ(popup.width(), 250);
+    EXPECT_EQ(popup.title(), "");
 }
 
 TEST_F(PopupTest, AnActionThatShowsAnotherKindKeepsIt)
 {
-    popup.show(PopupKind::UnsavedQuit);
+    popup.show(kQuestion);
     ASSERT_EQ(popup.buttonCount(), 3);
-    EXPECT_EQ(popup.button(2).label().getString().toAnsiString(), "Save and quit");
     const PopupEvent save = clickButton(2).at(0);
-    popup.show(PopupKind::SaveFailed); // the save failed
+    popup.show(kMessage); // the save failed
     popup.endAction(in, save);
     EXPECT_TRUE(popup.isOpen());
-    EXPECT_EQ(popup.kind(), PopupKind::SaveFailed);
+    EXPECT_EQ(popup.kind(), kMessage);
 }
 
 TEST_F(PopupTest, PressOnlyOnOneButtonReleaseOnAnotherIsNoClick)
 {
-    popup.show(PopupKind::UnsavedNew);
+    popup.show(kQuestion);
     const sf::IntRect a = popup.button(0).box();
     const sf::IntRect b = popup.button(2).box();
     frameAt(a.left + 3, a.top + 3, true, false, true);
     EXPECT_TRUE(frameAt(b.left + 3, b.top + 3, false, true, false).empty());
 }
 
-// The saved notice closes by itself after about 1.5 s, or at a click; an error message waits
-// for its OK whatever time passes and wherever the user clicks.
-TEST_F(PopupTest, TheSavedNoticeClosesByItselfAndErrorsWaitForOK)
-{
-    popup.show(PopupKind::Saved);
-    EXPECT_TRUE(popup.isPassingNotice()) << "the screen keeps its input under the notice";
-    ASSERT_EQ(popup.pictures().size(), 1u);
-    EXPECT_EQ(popup.pictures()[0].region, atlas::kCheckMark);
-    in.frameTime = 1400.f / 15 / 2; // two frames of 0.7 s
-    frameAt(0, 0, false, false, false);
-    frameAt(0, 0, false, false, false);
-    EXPECT_TRUE(popup.isOpen()) << "still there after 1.4 s";
-    in.frameTime = 200.f / 15;
-    frameAt(0, 0, false, false, false);
-    EXPECT_FALSE(popup.isOpen()) << "gone after 1.6 s";
-
-    in.frameTime = 1;
-    popup.show(PopupKind::Saved);
-    frameAt(-300, -200, true, false, true);
-    EXPECT_FALSE(popup.isOpen()) << "a press anywhere closes the notice before its time";
-
-    for (PopupKind error : {PopupKind::SaveFailed, PopupKind::OpenFailed, PopupKind::Damaged}) {
-        popup.show(error);
-        EXPECT_FALSE(popup.isPassingNotice()) << int(error);
-        in.frameTime = 1000;
-        frameAt(-300, -200, true, false, true);
-        frameAt(0, 0, false, true, false);
-        EXPECT_TRUE(popup.isOpen()) << int(error);
-        in.frameTime = 1;
-        popup.endAction(in, clickButton(0).at(0));
-        EXPECT_FALSE(popup.isOpen()) << int(error);
-    }
-}
-
 TEST_F(PopupTest, DraggingTheTitleBarMovesTheBody)
 {
-    popup.show(PopupKind::OpenFailed);
+    popup.show(kMessage);
     const sf::Vector2i o = bodyOrigin();
     frameAt(100, -10, true, false, true); // in the title bar
     EXPECT_TRUE(popup.dragging());
@@ -185,7 +130,7 @@ TEST_F(PopupTest, DraggingTheTitleBarMovesTheBody)
 
 TEST_F(PopupTest, MemoryRestoresListsSlidersAndCheckBoxes)
 {
-    popup.setBuilder(PopupKind::Volume, [](Popup& p) {
+    popup.setBuilder(kForm, [](Popup& p) {
         p.addCheckBox(20, 20, "Set volume");
         p.addCheckBox(20, 80, "Scale volume");
         p.addSlider(160, 20, 0, 99, 99, 200, 0, "");
@@ -194,15 +139,15 @@ TEST_F(PopupTest, MemoryRestoresListsSlidersAndCheckBoxes)
         for (const char* s : {"a", "b", "c", "d"})
             l.addItem(s);
     });
-    popup.show(PopupKind::Volume);
+    popup.show(kForm);
     EXPECT_EQ(popup.slider(1).value(), 100) << "first show: initial values";
     popup.slider(1).setValue(150);
     popup.checkBox(1).checked = true;
     popup.list(0).select(2);
     popup.close(in);
-    popup.show(PopupKind::SaveFailed);
+    popup.show(kMessage);
     popup.close(in);
-    popup.show(PopupKind::Volume);
+    popup.show(kForm);
     EXPECT_EQ(popup.slider(0).value(), 99);
     EXPECT_EQ(popup.slider(1).value(), 150);
     EXPECT_FALSE(popup.checkBox(0).checked);
@@ -212,13 +157,13 @@ TEST_F(PopupTest, MemoryRestoresListsSlidersAndCheckBoxes)
 
 TEST_F(PopupTest, WidgetChangesAreReportedAndFocusDoesNotOutliveThePopup)
 {
-    popup.setBuilder(PopupKind::SetNote, [](Popup& p) {
+    popup.setBuilder(kForm, [](Popup& p) {
         p.addSlider(20, 20, 0, 128, 0, 200, 2, "");
         ListBox& l = p.addListBox(20, 60, 3, 100, 4, false);
         l.addItem("x");
         l.addItem("y");
     });
-    popup.show(PopupKind::SetNote);
+    popup.show(kForm);
     EXPECT_EQ(popup.slider(0).valueText().getString().toAnsiString(), "C 0");
     const std::vector<PopupEvent> moved = frameAt(30, 25, true, false, true);
     ASSERT_EQ(moved.size(), 1u);

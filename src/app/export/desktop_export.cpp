@@ -59,6 +59,9 @@ std::string withMidiExtension(const std::string& name)
 DesktopExport::DesktopExport(ExportHost& host, Popup& popup, UiInput& input)
     : m_host(host), m_popup(popup), m_input(input)
 {
+    for (const PopupKind kind : {PopupKind::AudioExport, PopupKind::MultiTrackExport,
+                                 PopupKind::Progress, PopupKind::MidiExport})
+        m_popup.describe(kind, popupSpec(kind));
     m_popup.setBuilder(
         PopupKind::AudioExport,
         [this](Popup& p) {
@@ -89,6 +92,22 @@ DesktopExport::DesktopExport(ExportHost& host, Popup& popup, UiInput& input)
 DesktopExport::~DesktopExport()
 {
     shutDown();
+}
+
+PopupSpec DesktopExport::popupSpec(PopupKind kind)
+{
+    switch (kind) {
+    case PopupKind::AudioExport:
+        return {"Streamed audio export", 620, 380};
+    case PopupKind::MultiTrackExport:
+        return {"Multi-track streamed audio export", 600, 450};
+    case PopupKind::Progress:
+        return {"Info", 500, 200};
+    case PopupKind::MidiExport:
+        return {"MIDI export", 850, 510};
+    default:
+        return {};
+    }
 }
 
 bool DesktopExport::ownsKind(PopupKind kind)

@@ -9,8 +9,8 @@
 #include "app/export/midi_export_popup.h"
 #include "app/export/multitrack_popup.h"
 #include "editors/instrument_numbers.h"
+#include "editors/popup_kind.h"
 #include "exchange/audio_export.h"
-#include "gui/popup_kind.h"
 
 #include <array>
 #include <cstdint>
@@ -60,6 +60,8 @@ class DesktopExport final : public InstrumentNumbersFollower {
 
     // Whether a popup kind is one of the export's.
     static bool ownsKind(PopupKind kind);
+    // The title and size of each of them.
+    static PopupSpec popupSpec(PopupKind kind);
 
     // An event of one of the export's kinds. Returns true when, after a button, the popup stays
     // open (a cancelled dialog, Add, Remove).

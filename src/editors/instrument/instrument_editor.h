@@ -12,13 +12,13 @@
 #include "editors/instrument/instrument_history.h"
 #include "editors/instrument/operator_panel.h"
 #include "editors/instrument_numbers.h"
+#include "editors/popup_kind.h"
 #include "editors/popup_owner.h"
 #include "editors/screen_base.h"
 #include "engine/instrument.h"
 #include "gui/button.h"
 #include "gui/context_menu.h"
 #include "gui/file_dialog_request.h"
-#include "gui/popup_kind.h"
 
 #include <array>
 #include <string>
@@ -119,6 +119,11 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
 
     // The temperament popup is this screen's: its twelve sliders edit the shown instrument.
     std::vector<PopupKind> ownedPopupKinds() const override { return {PopupKind::Temperament}; }
+    // The note keys still play under it, so the tuning can be heard as it changes.
+    PopupSpec popupSpec(PopupKind) const override
+    {
+        return {"Edit temperament", 320, 400, PopupKeys::Notes, false};
+    }
     void buildPopup(Popup& popup, PopupKind kind) override;
     void popupRestored(Popup& popup, PopupKind kind) override;
     bool popupEvent(Popup& popup, const PopupEvent& event) override;

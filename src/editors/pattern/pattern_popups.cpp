@@ -6,9 +6,37 @@ namespace quorvel {
 
 PatternPopups::PatternPopups(Popup& popup, Run run) : m_popup(popup), m_run(std::move(run))
 {
-    for (PopupKind kind : ownedPopupKinds())
+    for (PopupKind kind : ownedPopupKinds()) {
+        m_popup.describe(kind, popupSpec(kind));
         m_popup.setBuilder(
             kind, [this, kind](Popup&) { build(kind); }, [this](Popup&) { presetShown(); });
+    }
+}
+
+PopupSpec PatternPopups::popupSpec(PopupKind kind) const
+{
+    switch (kind) {
+    case PopupKind::ChangeInstrument:
+        return {"Change instrument", 300, 400};
+    case PopupKind::Volume:
+        return {"Volume", 500, 350};
+    case PopupKind::AddEffect:
+        return {"Add effect", 600, 450};
+    case PopupKind::SearchReplace:
+        return {"Search/Replace", 800, 530};
+    case PopupKind::ReplaceCount:
+        return {"Search/Replace", 300, 130};
+    case PopupKind::ChangeNote:
+        return {"Change note", 500, 250};
+    case PopupKind::SetNote:
+        return {"Set note", 300, 150};
+    case PopupKind::InsertRows:
+        return {"Insert rows", 240, 300};
+    case PopupKind::RemoveRows:
+        return {"Remove rows", 240, 300};
+    default:
+        return {};
+    }
 }
 
 std::vector<PopupKind> PatternPopups::ownedPopupKinds() const

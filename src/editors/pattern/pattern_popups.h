@@ -13,8 +13,8 @@
 #include "editors/pattern/popups/search_replace_popup.h"
 #include "editors/pattern/popups/set_note_popup.h"
 #include "editors/pattern/popups/volume_popup.h"
+#include "editors/popup_kind.h"
 #include "editors/popup_owner.h"
-#include "gui/popup_kind.h"
 
 #include <functional>
 #include <optional>
@@ -33,6 +33,7 @@ class PatternPopups final : public PopupOwner {
 
     // PopupOwner: the builders are the popup's own, set above.
     std::vector<PopupKind> ownedPopupKinds() const override;
+    PopupSpec popupSpec(PopupKind kind) const override;
     bool buildsPopup(PopupKind) const override { return false; }
     bool popupEvent(Popup& popup, const PopupEvent& event) override;
 

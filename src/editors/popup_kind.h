@@ -1,6 +1,9 @@
-// The popup's kinds. Each has its own title, size and layout; the popup keeps one memory of
-// widget values per kind, indexed by the kind's value.
+// Every popup of the program, named where the screens and the application's modules share them.
+// The toolkit's popup knows a kind only as a value; each kind's owner (editors/popup_owner.h)
+// describes it (title, size, keys) and builds it.
 #pragma once
+
+#include "gui/popup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +45,5 @@ constexpr std::size_t kindIndex(PopupKind kind)
 {
     return static_cast<std::size_t>(kind);
 }
-
-// The web page a toolkit kind's button opens (the shell turns it into an address).
-enum class PopupLink { None, Website, CheckUpdates, Tutorial, Download };
-PopupLink popupLink(PopupKind kind, int button);
 
 } // namespace quorvel
