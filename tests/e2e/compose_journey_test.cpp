@@ -10,6 +10,7 @@
 #include "files/instrument_file.h"
 #include "files/song_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -313,12 +314,17 @@ TEST_F(ComposeJourney, TypePlayUndoSaveAndReopen)
     for (int b = 0; b < 5; ++b) {
         SCOPED_TRACE("rows " + std::to_string(4 * b) + " to " + std::to_string(4 * b + 3));
         EXPECT_NEAR(at(4 * b, 1000, 16384, kBass), bass, bass / 2) << "the bass carries on";
+        // A note out of its stretch is 30 dB under what the stretch plays: the bass, or the
+        // stretch's own melody note (whose arpeggio and harmonics leak a little into the others'
+        // frequencies).
+        const double own = b > 0 ? at(4 * b, 1000, 16384, kMelody[size_t(b - 1)]) : 0.0;
         for (size_t k = 0; k < kMelody.size(); ++k) {
             const double level = at(4 * b, 1000, 16384, kMelody[k]);
             if (b == int(k) + 1)
                 EXPECT_GT(level, bass / 10) << "melody note " << kMelody[k] << " unheard";
             else
-                EXPECT_LT(level, bass / 1000) << "melody note " << kMelody[k] << " out of place";
+                EXPECT_LT(level, std::max(bass, own) / 1000)
+                    << "melody note " << kMelody[k] << " out of place";
         }
     }
     // Row 12's arpeggio: its note, 4 semitones up, 6 up, eight ticks (240 frames each) apiece.
