@@ -51,11 +51,16 @@ TEST_F(GmList, MapsEveryKeyTheImporterReadsToALoadableFile)
 TEST_F(GmList, TheDefaultInstrumentIsThePiano)
 {
     // A new song and the instrument editor start with "keyboards/piano"; the list falls back to it.
+    // General MIDI program 0 is the same piano, balanced for a full mix.
     EXPECT_EQ(entry("melodic", "default"), "keyboards/piano");
-    EXPECT_EQ(entry("melodic", "0"), "keyboards/piano");
+    EXPECT_EQ(entry("melodic", "0"), "keyboards/grand_piano");
     const std::optional<Instrument> piano = loadLibraryInstrument("keyboards/piano");
-    ASSERT_TRUE(piano.has_value());
+    const std::optional<Instrument> grand = loadLibraryInstrument("keyboards/grand_piano");
+    ASSERT_TRUE(piano.has_value() && grand.has_value());
     EXPECT_STREQ(piano->name, "Piano");
+    EXPECT_EQ(std::memcmp(piano->operators, grand->operators, sizeof piano->operators), 0)
+        << "the same sound";
+    EXPECT_GT(piano->volume, grand->volume) << "the start-up piano is played alone";
 }
 
 TEST_F(GmList, HasAtLeastSixtyFourDistinctMelodicSounds)

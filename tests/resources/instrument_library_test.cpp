@@ -11,6 +11,7 @@
 #include "patch_text.h"
 
 #include "engine/render.h"
+#include "engine/tables.h"
 #include "engine/voice.h"
 
 #include <gtest/gtest.h>
@@ -323,14 +324,22 @@ TEST(InstrumentLibrary, AHandfulOfPatchesSoundLikeTheirReference)
         bool envelope;
     };
     const Case cases[] = {
-        {"keyboards/piano", false, false},    {"chromatic/vibraphone", false, false},
-        {"organs/reed_organ", false, true},   {"basses/acoustic", false, false},
-        {"strings/violin", false, true},      {"ensemble/voice_oohs", false, true},
-        {"brass/french_horn", false, false},  {"brass/tuba", false, false},
-        {"reeds/oboe", false, false},         {"pipes/flute", false, true},
-        {"synthlead/sawtooth", false, false}, {"synthlead/chiff", false, true},
-        {"ethnic/kalimba", false, false},     {"ethnic/fiddle", false, true},
-        {"drums/kick", false, false},         {"drums/snare", true, false},
+        {"keyboards/grand_piano", false, false},
+        {"chromatic/vibraphone", false, false},
+        {"organs/reed_organ", false, true},
+        {"basses/acoustic", false, false},
+        {"strings/violin", false, true},
+        {"ensemble/voice_oohs", false, true},
+        {"brass/french_horn", false, false},
+        {"brass/tuba", false, false},
+        {"reeds/oboe", false, false},
+        {"pipes/flute", false, true},
+        {"synthlead/sawtooth", false, false},
+        {"synthlead/chiff", false, true},
+        {"ethnic/kalimba", false, false},
+        {"ethnic/fiddle", false, true},
+        {"drums/kick", false, false},
+        {"drums/snare", true, false},
     };
     for (const Case& c : cases) {
         const auto r = std::find_if(reference().begin(), reference().end(),
@@ -350,6 +359,31 @@ TEST(InstrumentLibrary, AHandfulOfPatchesSoundLikeTheirReference)
             EXPECT_NEAR(std::log2(m.releaseSeconds / r->releaseSeconds), 0, 1) << c.path;
         }
     }
+}
+
+// A new song starts with keyboards/piano at the default song volume (60), and the first note a user
+// types (note volume 70) is heard at a healthy level: about -20 dBFS at its peak, where the
+// library's balanced grand piano would be near -30, and as loud as the piano may be while an
+// eight-note chord at full note volume stays unclipped (EightNotesDoNotClip).
+TEST(InstrumentLibrary, ANewSongsFirstNoteIsHeard)
+{
+    std::unique_ptr<FmEngine> engine = createEngine();
+    ASSERT_TRUE(engine && setSampleRate(*engine, kRate) && setInstrumentCount(*engine, 1));
+    const std::optional<Instrument> piano = loadLibraryInstrument("keyboards/piano");
+    ASSERT_TRUE(piano.has_value());
+    engine->instruments[0] = *piano;
+    std::vector<float> out(size_t(frames(1.f)) * 2);
+    EngineLock guard(engine->lock);
+    engine->globalVolume = 60;
+    engine->masterGain = 2 * volumeCurve[60];
+    playNote(*engine, 0, 60, 0, 70);
+    render(*engine, out.data(), out.size());
+    float peak = 0;
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
+    const float peakDb = 20 * std::log10(peak / 32768);
+    EXPECT_GT(peakDb, -22) << "the first note is faint";
+    EXPECT_LT(peakDb, -16) << "the first note is loud beside the rest of the library";
 }
 
 TEST(InstrumentLibrary, KitPiecesTogetherDoNotClip)
