@@ -5,6 +5,7 @@
 //                                                       the render as 16-bit stereo at 48 kHz)
 #include "score_text.h"
 #include "song_builder.h"
+#include "sound_measures.h"
 
 #include "engine/render.h"
 #include "engine/sequencer.h"
@@ -38,6 +39,45 @@ void writeWave(const char* path, const std::vector<int16_t>& samples)
     std::fclose(f);
 }
 
+// The whole song rendered with only instrument `solo` heard (every one when -1).
+std::vector<float> renderWith(const char* path, int solo)
+{
+    std::vector<float> all;
+    std::unique_ptr<FmEngine> engine = createEngine();
+    if (!engine || !setSampleRate(*engine, 48000) || loadSong(*engine, path) != kLoadOk)
+        return all;
+    EngineLock guard(engine->lock);
+    for (int k = 0; k < int(engine->instrumentCount); ++k)
+        if (solo >= 0 && k != solo)
+            engine->instruments[size_t(k)].volume = 0;
+    startPlayback(*engine);
+    engine->loopLimit = 0;
+    std::vector<float> block(4800 * 2);
+    while (engine->playing.load() && all.size() < 48000u * 600 * 2) {
+        render(*engine, block.data(), block.size());
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    return all;
+}
+
+// Each instrument's loudness alone against the mix's, in LU (how far under the mix it sits), and
+// its peak.
+void printBalance(const char* path, float mixLufs)
+{
+    std::unique_ptr<FmEngine> engine = createEngine();
+    if (!engine || loadSong(*engine, path) != kLoadOk)
+        return;
+    for (int k = 0; k < int(engine->instrumentCount); ++k) {
+        const std::vector<float> alone = renderWith(path, k);
+        float peak = 0;
+        for (float v : alone)
+            peak = std::max(peak, std::fabs(v));
+        std::printf("  instrument %2d %-24.24s %6.1f LU, peak %6.0f\n", k,
+                    engine->instruments[size_t(k)].name, integratedLufs(alone, 32768) - mixLufs,
+                    peak);
+    }
+}
+
 int check(const char* path, const char* wave)
 {
     std::vector<int16_t> samples;
@@ -51,13 +91,14 @@ int check(const char* path, const char* wave)
     EngineLock guard(engine->lock);
     startPlayback(*engine);
     engine->loopLimit = 0;
-    std::vector<float> block(4800 * 2);
+    std::vector<float> block(4800 * 2), all;
     double sum = 0, patternSum = 0;
     float peak = 0, patternPeak = 0;
     long clipped = 0, frames = 0, patternFrames = 0;
     uint32_t current = 0;
     while (engine->playing.load() && frames < 48000L * 600) {
         render(*engine, block.data(), block.size());
+        all.insert(all.end(), block.begin(), block.end());
         for (float v : block) {
             if (wave)
                 samples.push_back(int16_t(std::clamp(v, -32768.f, 32767.f)));
@@ -79,9 +120,12 @@ int check(const char* path, const char* wave)
             patternFrames = 0;
         }
     }
-    std::printf("  rendered %.1f s, peak %.0f (%.1f dBFS), rms %.1f dBFS, %ld clipped samples\n",
+    std::printf("  rendered %.1f s, peak %.0f (%.1f dBFS), rms %.1f dBFS, %.1f LUFS, %ld clipped "
+                "samples\n",
                 frames / 48000.0, peak, 20 * std::log10(peak / 32768 + 1e-9),
-                10 * std::log10(sum / (frames * 2) + 1e-9) - 90.3, clipped);
+                10 * std::log10(sum / (frames * 2) + 1e-9) - 90.3, integratedLufs(all, 32768),
+                clipped);
+    printBalance(path, integratedLufs(all, 32768));
     if (wave)
         writeWave(wave, samples);
     return clipped ? 1 : 0;

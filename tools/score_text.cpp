@@ -188,9 +188,18 @@ class Parser {
         if (kind == "instrument") {
             if (!number(index, 0, 254, n))
                 return false;
-            if (size_t(n) >= m_score.instruments.size())
+            if (size_t(n) >= m_score.instruments.size()) {
                 m_score.instruments.resize(size_t(n) + 1);
-            m_score.instruments[size_t(n)] = value;
+                m_score.instrumentVolumes.resize(size_t(n) + 1, -1);
+            }
+            std::istringstream in(value);
+            std::string path, word, volume;
+            in >> path >> word >> volume;
+            int v = -1;
+            if (!word.empty() && (word != "volume" || !number(volume, 0, 99, v)))
+                return false;
+            m_score.instruments[size_t(n)] = path;
+            m_score.instrumentVolumes[size_t(n)] = v;
             return true;
         }
         if (kind == "channel") {

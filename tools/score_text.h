@@ -5,7 +5,8 @@
 // line or after a space starts a comment.
 // Song settings: title, author, comments, tempo, rowsperbeat, globalvolume, transpose, reverb
 // (room reverberation 0..1.59), room (room size 0..1.59), order (the parts in playing order,
-// each becoming one pattern). "instrument N = path" loads library instrument <path> into slot N;
+// each becoming one pattern). "instrument N = path" loads library instrument <path> into slot N,
+// "instrument N = path volume V" with its instrument volume set to V (0..99) for this song's mix;
 // "channel N = pan P volume V reverb R" gives a channel's initial settings.
 // Inside a part: "rows = N" (1..256), then channel lines "C iN: events" (channel 0..23, the
 // instrument its notes carry) whose events fill exactly N rows:
@@ -42,6 +43,7 @@ struct Score {
     int tempo = 120, rowsPerBeat = 4, globalVolume = 60, transpose = 0;
     float reverb = 0.875f, room = 0.55f;
     std::vector<std::string> instruments; // library paths by slot
+    std::vector<int> instrumentVolumes;   // by slot: the volume to give it, -1 the library's
     ScoreChannel channels[kChannelCount];
     std::vector<ScorePart> parts;
     std::vector<std::string> order;

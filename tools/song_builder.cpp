@@ -62,6 +62,8 @@ bool buildSong(FmEngine& engine, const Score& score, const std::string& instrume
             error = "Can't load instrument " + std::to_string(k) + " (" + path + ")";
             return false;
         }
+        if (k < score.instrumentVolumes.size() && score.instrumentVolumes[k] >= 0)
+            engine.instruments[k].volume = uint8_t(score.instrumentVolumes[k]);
     }
 
     if (!setPatternCount(engine, uint32_t(score.order.size()))) {

@@ -265,6 +265,57 @@ bool startsWithClick(const SoundMeasures& m)
     return !m.silent && (m.earlyPeakRatio > 1 || m.halfPeakSeconds < 0.0005f);
 }
 
+float integratedLufs(const std::vector<float>& interleaved, float fullScale)
+{
+    // The two K-weighting stages at 48 kHz: a high shelf of +4 dB above about 1.5 kHz (the head's
+    // effect) and a high-pass at about 38 Hz.
+    struct Biquad {
+        double b0, b1, b2, a1, a2;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double run(double x)
+        {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    const Biquad shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
+                       0.73248077421585};
+    const Biquad highPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+    Biquad stages[2][2] = {{shelf, highPass}, {shelf, highPass}};
+    const size_t frames = interleaved.size() / 2, step = 4800, block = 4 * step;
+    std::vector<double> power(frames / step + 1, 0.0); // weighted square sums per 100 ms
+    for (size_t f = 0; f < frames; ++f)
+        for (int c = 0; c < 2; ++c) {
+            const double y = stages[c][1].run(
+                stages[c][0].run(interleaved[2 * f + size_t(c)] / double(fullScale)));
+            power[f / step] += y * y;
+        }
+    std::vector<double> blocks;
+    for (size_t start = 0; (start + 4) * step <= frames; ++start)
+        blocks.push_back((power[start] + power[start + 1] + power[start + 2] + power[start + 3]) /
+                         double(block));
+    const auto lufs = [](double meanSquare) { return -0.691 + 10 * std::log10(meanSquare); };
+    const auto gatedMean = [&](double threshold) {
+        double sum = 0;
+        int count = 0;
+        for (double z : blocks)
+            if (z > 0 && lufs(z) > threshold) {
+                sum += z;
+                ++count;
+            }
+        return count ? sum / count : 0.0;
+    };
+    const double ungated = gatedMean(-70);
+    if (ungated <= 0)
+        return -120.f;
+    const double gated = gatedMean(lufs(ungated) - 10);
+    return gated > 0 ? float(lufs(gated)) : -120.f;
+}
+
 bool readWaveMono(const std::string& path, Sound& sound)
 {
     std::ifstream in(path, std::ios::binary);

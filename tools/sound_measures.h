@@ -48,6 +48,11 @@ EnvelopeClass envelopeClassOfLetter(char letter);
 // half its peak within half a millisecond, both a sign of a carrier starting at full level.
 bool startsWithClick(const SoundMeasures& m);
 
+// Integrated loudness of a stereo rendering at 48 kHz (interleaved, full scale = `fullScale`), in
+// LUFS: K-weighted, 400 ms blocks every 100 ms, gated at -70 LUFS and 10 LU under the ungated
+// mean, as broadcast loudness meters measure a programme.
+float integratedLufs(const std::vector<float>& interleaved, float fullScale);
+
 // Reads a 16-bit, 24-bit, 32-bit or float WAVE file into a mono sound; false when it can't.
 bool readWaveMono(const std::string& path, Sound& sound);
 

@@ -1,9 +1,11 @@
 // The demo songs: each committed file is what its score makes, loads, lasts as long as a demo
 // should, shows the program's means (many channels, instruments and effects) and plays clean:
-// no clipping and no silent stretch, checked by rendering it whole with the engine.
+// no clipping, no silent stretch and a loudness near -16 LUFS, checked by rendering it whole with
+// the engine.
 #include "library_files.h"
 #include "score_text.h"
 #include "song_builder.h"
+#include "sound_measures.h"
 
 #include "engine/render.h"
 #include "engine/sequencer.h"
@@ -109,8 +111,10 @@ TEST_P(DemoSong, PlaysCleanFromStartToEnd)
     long patternFrames = 0, frames = 0;
     uint32_t pattern = 0;
     std::vector<double> patternRms;
+    std::vector<float> all;
     while (engine->playing.load() && frames < 48000L * 200) {
         render(*engine, block.data(), block.size());
+        all.insert(all.end(), block.begin(), block.end());
         for (float v : block) {
             peak = std::max(peak, std::fabs(v));
             patternEnergy += double(v) * v;
@@ -128,6 +132,10 @@ TEST_P(DemoSong, PlaysCleanFromStartToEnd)
     EXPECT_FALSE(engine->playing.load()) << "the song did not come to its end";
     EXPECT_LT(peak, 32767.f) << "clipping";
     EXPECT_GT(peak, 32768 * 0.25f) << "a demo should not be timid: peak below -12 dBFS";
+    // About as loud as music is published at (-16 LUFS), and no quieter than 2 LU under it.
+    const float lufs = tools::integratedLufs(all, 32768);
+    EXPECT_GT(lufs, -18) << "the song is quiet";
+    EXPECT_LT(lufs, -14) << "the song is loud";
     for (size_t k = 0; k < patternRms.size(); ++k)
         EXPECT_GT(patternRms[k], -40) << "pattern " << k << " is nearly silent";
 }
