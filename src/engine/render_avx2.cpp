@@ -28,7 +28,8 @@
 // feed-forward channels on fixed lanes, and no row start or tick with an effect between them, run
 // their block updates first (up to eight, each keeping its ramps, silent lanes and pan gains) and
 // are then synthesised together: the groups load and store once, and each operator runs through
-// every frame of the span. Any other block goes block by block.
+// every frame of the span. One to three feed-forward channels make spans too, each operator a
+// gather per block with the blocks' gathers overlapping. Any other block goes block by block.
 //
 // Only this file is compiled for AVX2 (through target attributes, so no AVX2 code leaks into
 // inline functions shared with the rest of the program); render picks it only when the CPU has it.
@@ -54,6 +55,9 @@ constexpr int kLanes = 8;
 // Blocks with at most this many channels to synthesise run them one by one, a block's frames in
 // the lanes (synthesizeFramesInLanes): mostly idle channel lanes cost more.
 constexpr int kFewChannels = 3;
+// A span is at most this many blocks (see renderSpansAvx2).
+constexpr int kSpanBlocks = 8;
+constexpr int kSpanFrames = kSpanBlocks * kBlockFrames;
 
 // One group's state in lane order. Lanes that are not synthesised run along silent, reading only
 // the zero slot; their results are never written back or mixed.
@@ -801,126 +805,195 @@ QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames],
     _mm256_storeu_ps(sums[3], wetRight);
 }
 
-// N feed-forward channels' eight frames, the frames in the lanes: an operator's frames of a block
-// depend only on earlier operators' frames, so each operator is one table gather for the block,
-// and the channels take turns operator by operator so that one's gather overlaps another's.
-// Operator 1 runs frame by frame when it feeds back on itself. The arithmetic of every frame is
-// the frame loop's, in the same order: the phases of frame f are the start plus f steps (integer
-// adds wrap, so a product gives the same bits), and the amplitudes are added one frame after
-// another, all six operators at once. Writes each channel's eight samples before pan (row c for
-// channel c) and leaves its state as the frame loop would; the block's ramps are already there.
-template <int N>
-QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
-                                          float (*samples)[kBlockFrames]) noexcept
+// One block of at most kFewChannels feed-forward channels with their frames in the lanes, as the
+// block update left it: per channel, every operator's phase and step, and the amplitudes and their
+// steps with operator k in lane k.
+struct alignas(32) FewBlock {
+    float amplitude[kFewChannels][kLanes];
+    float amplitudeStep[kFewChannels][kLanes];
+    uint32_t phase[kFewChannels][kOperatorCount];
+    uint32_t step[kFewChannels][kOperatorCount];
+};
+
+// Takes the block's ramps of the channels (worked out already) into `block`, and advances their
+// phases over the block in the lanes, and with `advance` their amplitudes too, as the synthesis
+// advances them: eight adds of the step each, in order. (A lone block leaves the amplitudes to the
+// synthesis, which works out the same sums anyway.)
+QUORVEL_AVX2 void takeFewBlock(FmEngine& engine, const int* channel, int count, FewBlock& block,
+                               bool advance) noexcept
 {
     OperatorLanes& rows = engine.lanes;
-    alignas(32) float history[N][kSignalCount][kBlockFrames]; // channel, slot, frame
-    alignas(32) float start[N][kLanes] = {}, slope[N][kLanes] = {};
-    __m256 ramp[N][kLanes]; // transposed: ramp[i][k] is operator k's amplitude in every frame
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < count; ++i) {
         const int c = channel[i];
         for (int k = 0; k < kOperatorCount; ++k) {
-            start[i][k] = rows.amplitude[k][c];
-            slope[i][k] = rows.amplitudeStep[k][c];
+            const uint32_t phase = rows.phase[k][c];
+            const uint32_t step = static_cast<uint32_t>(rows.step[k][c]);
+            block.phase[i][k] = phase;
+            block.step[i][k] = step;
+            rows.phase[k][c] = phase + step * kBlockFrames;
         }
-        __m256 amplitude = _mm256_load_ps(start[i]);
-        const __m256 step = _mm256_load_ps(slope[i]);
-        for (int f = 0; f < kBlockFrames; ++f) {
+        __m256 amplitude =
+            _mm256_setr_ps(rows.amplitude[0][c], rows.amplitude[1][c], rows.amplitude[2][c],
+                           rows.amplitude[3][c], rows.amplitude[4][c], rows.amplitude[5][c], 0, 0);
+        const __m256 step = _mm256_setr_ps(
+            rows.amplitudeStep[0][c], rows.amplitudeStep[1][c], rows.amplitudeStep[2][c],
+            rows.amplitudeStep[3][c], rows.amplitudeStep[4][c], rows.amplitudeStep[5][c], 0, 0);
+        _mm256_store_ps(block.amplitude[i], amplitude);
+        _mm256_store_ps(block.amplitudeStep[i], step);
+        if (!advance)
+            continue;
+        for (int f = 0; f < kBlockFrames; ++f)
             amplitude = _mm256_add_ps(amplitude, step);
-            ramp[i][f] = amplitude;
-        }
         alignas(32) float end[kLanes];
         _mm256_store_ps(end, amplitude);
         for (int k = 0; k < kOperatorCount; ++k)
             rows.amplitude[k][c] = end[k];
-        transpose8(ramp[i]);
-        _mm256_store_ps(history[i][kSignalZero], _mm256_setzero_ps());
+    }
+}
+
+// N feed-forward channels' frames over `blocks` blocks, the frames in the lanes: an operator's
+// frames depend only on earlier operators' frames, so each operator is one table gather per block,
+// and the channels and blocks take turns operator by operator so that the gathers overlap.
+// Operator 1 runs frame by frame when it feeds back on itself. The arithmetic of every frame is the
+// frame loop's, in the same order: the phases of frame f are the block's start plus f steps
+// (integer adds wrap, so a product gives the same bits), and the amplitudes are added one frame
+// after another, all six operators at once. Writes channel[i]'s samples before pan to row i and
+// leaves its slots, outputs and crossfade as the frame loop would. The phases are advanced already
+// (takeFewBlock), and so are the amplitudes of a span; a lone block (Span false) advances its
+// amplitudes here, and is a case of its own so that its loops have fixed lengths.
+template <int N, bool Span>
+QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
+                                          const FewBlock* block, int blockCount,
+                                          float (*samples)[kSpanFrames]) noexcept
+{
+    OperatorLanes& rows = engine.lanes;
+    const int blocks = Span ? blockCount : 1;
+    const int frames = blocks * kBlockFrames;
+    constexpr int kFrames = Span ? kSpanFrames : kBlockFrames; // room for the frames
+    // channel, slot, frame; and ramp[b][i][k], operator k's amplitude in every frame of block b.
+    alignas(32) float history[N][kSignalCount][kFrames];
+    __m256 ramp[Span ? kSpanBlocks : 1][N][kLanes];
+    // Bit k: operator k has no amplitude and no ramp in the block, and gives +0 without reading
+    // its table, as in the frame loop.
+    int silent[Span ? kSpanBlocks : 1][N];
+    for (int i = 0; i < N; ++i) {
+        for (int b = 0; b < blocks; ++b) {
+            __m256 amplitude = _mm256_load_ps(block[b].amplitude[i]);
+            const __m256 step = _mm256_load_ps(block[b].amplitudeStep[i]);
+            const __m256 zero = _mm256_setzero_ps();
+            silent[b][i] = _mm256_movemask_ps(_mm256_and_ps(
+                _mm256_cmp_ps(amplitude, zero, _CMP_EQ_OQ), _mm256_cmp_ps(step, zero, _CMP_EQ_OQ)));
+            for (int f = 0; f < kBlockFrames; ++f) {
+                amplitude = _mm256_add_ps(amplitude, step);
+                ramp[b][i][f] = amplitude;
+            }
+            if constexpr (!Span) {
+                // A lone block: the block update left the amplitudes to advance here.
+                alignas(32) float end[kLanes];
+                _mm256_store_ps(end, amplitude);
+                for (int k = 0; k < kOperatorCount; ++k)
+                    rows.amplitude[k][channel[i]] = end[k];
+            }
+            transpose8(ramp[b][i]);
+        }
+        for (int f = 0; f < frames; f += kLanes)
+            _mm256_store_ps(history[i][kSignalZero] + f, _mm256_setzero_ps());
     }
     const __m256i frameNumber = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
     const __m256i mask = _mm256_set1_epi32(0x7FF);
+    const auto phasesOf = [&](const FewBlock& at, int i, int k) QUORVEL_AVX2 {
+        return _mm256_add_epi32(
+            _mm256_set1_epi32(static_cast<int>(at.phase[i][k])),
+            _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(at.step[i][k])), frameNumber));
+    };
 
     // Operator 1: its modulators are the zero slot.
     {
-        alignas(32) uint32_t index[N][kBlockFrames];
-        float previous[N], feedback[N];
-        const float* wave[N];
+        float feedback[N];
         bool feedsBack = false;
         for (int i = 0; i < N; ++i) {
-            const int c = channel[i];
-            const Channel& ch = engine.channels[c];
-            const uint32_t phase = rows.phase[0][c];
-            const uint32_t step = static_cast<uint32_t>(rows.step[0][c]);
-            rows.phase[0][c] = phase + step * kBlockFrames;
-            const __m256i phases = _mm256_add_epi32(
-                _mm256_set1_epi32(static_cast<int>(phase)),
-                _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)), frameNumber));
-            wave[i] = gWaveTables + rows.waveBase[0][c];
-            const bool silent = start[i][0] == 0 && slope[i][0] == 0;
-            // A channel without feedback on itself adds 0 (every signal is finite): one gather.
-            // A silent operator gives +0 without reading its table, as in the frame loop.
-            feedback[i] = ch.feedbackSource == 0 && !silent ? ch.feedback : 0;
-            previous[i] = rows.signals[0][c];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(index[i]), _mm256_srli_epi32(phases, 10));
-            if (silent)
-                _mm256_store_ps(history[i][0], _mm256_setzero_ps());
-            else if (feedback[i] == 0)
-                _mm256_store_ps(
-                    history[i][0],
-                    _mm256_mul_ps(
-                        _mm256_i32gather_ps(
-                            wave[i],
-                            _mm256_and_si256(
-                                _mm256_load_si256(reinterpret_cast<__m256i*>(index[i])), mask),
-                            4),
-                        ramp[i][0]));
+            const Channel& ch = engine.channels[channel[i]];
+            // A channel without feedback on itself adds 0 (every signal is finite).
+            feedback[i] = ch.feedbackSource == 0 ? ch.feedback : 0;
             feedsBack = feedsBack || feedback[i] != 0;
+            const float* wave = gWaveTables + rows.waveBase[0][channel[i]];
+            for (int b = 0; b < blocks && feedback[i] == 0; ++b) {
+                float* out = history[i][0] + b * kBlockFrames;
+                if (silent[b][i] & 1) {
+                    _mm256_store_ps(out, _mm256_setzero_ps());
+                    continue;
+                }
+                const __m256i index =
+                    _mm256_and_si256(_mm256_srli_epi32(phasesOf(block[b], i, 0), 10), mask);
+                _mm256_store_ps(out,
+                                _mm256_mul_ps(_mm256_i32gather_ps(wave, index, 4), ramp[b][i][0]));
+            }
         }
         if (feedsBack) {
-            // Each frame adds the feedback of the one before (the block's first, of the last
-            // frame of the block before); the channels' chains interleave.
-            alignas(32) float amplitude[N][kBlockFrames];
-            for (int i = 0; i < N; ++i)
-                _mm256_store_ps(amplitude[i], ramp[i][0]);
-            for (int f = 0; f < kBlockFrames; ++f) {
+            // Each frame adds the feedback of the one before (the first, of the last frame of the
+            // block before); the channels' chains interleave. A silent block gives +0.
+            alignas(32) uint32_t index[N][kFrames];
+            alignas(32) float amplitude[N][kFrames];
+            float previous[N];
+            const float* wave[N];
+            for (int i = 0; i < N; ++i) {
+                previous[i] = rows.signals[0][channel[i]];
+                wave[i] = gWaveTables + rows.waveBase[0][channel[i]];
+                for (int b = 0; b < blocks && feedback[i] != 0; ++b) {
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(index[i] + b * kBlockFrames),
+                                       _mm256_srli_epi32(phasesOf(block[b], i, 0), 10));
+                    _mm256_store_ps(amplitude[i] + b * kBlockFrames, ramp[b][i][0]);
+                }
+            }
+            for (int b = 0; b < blocks; ++b) {
+                bool runs[N];
                 for (int i = 0; i < N; ++i) {
-                    if (feedback[i] == 0)
-                        continue;
-                    const uint32_t at = index[i][f] + static_cast<uint32_t>(_mm_cvtss_si32(
-                                                          _mm_set_ss(previous[i] * feedback[i])));
-                    previous[i] = wave[i][at & 0x7FF] * amplitude[i][f];
-                    history[i][0][f] = previous[i];
+                    runs[i] = feedback[i] != 0 && !(silent[b][i] & 1);
+                    if (feedback[i] != 0 && !runs[i]) {
+                        _mm256_store_ps(history[i][0] + b * kBlockFrames, _mm256_setzero_ps());
+                        previous[i] = 0;
+                    }
+                }
+                for (int f = b * kBlockFrames; f < (b + 1) * kBlockFrames; ++f) {
+                    for (int i = 0; i < N; ++i) {
+                        if (!runs[i])
+                            continue;
+                        const uint32_t at =
+                            index[i][f] + static_cast<uint32_t>(_mm_cvtss_si32(
+                                              _mm_set_ss(previous[i] * feedback[i])));
+                        previous[i] = wave[i][at & 0x7FF] * amplitude[i][f];
+                        history[i][0][f] = previous[i];
+                    }
                 }
             }
         }
     }
 
     for (int k = 1; k < kOperatorCount; ++k) {
-        for (int i = 0; i < N; ++i) {
-            const int c = channel[i];
-            const ChannelOperator& op = engine.channels[c].operators[k];
-            const uint32_t phase = rows.phase[k][c];
-            const uint32_t step = static_cast<uint32_t>(rows.step[k][c]);
-            rows.phase[k][c] = phase + step * kBlockFrames;
-            if (start[i][k] == 0 && slope[i][k] == 0) {
-                _mm256_store_ps(history[i][k], _mm256_setzero_ps());
-                continue;
+        for (int b = 0; b < blocks; ++b) {
+            for (int i = 0; i < N; ++i) {
+                const int c = channel[i];
+                const ChannelOperator& op = engine.channels[c].operators[k];
+                float* out = history[i][k] + b * kBlockFrames;
+                if (silent[b][i] >> k & 1) {
+                    _mm256_store_ps(out, _mm256_setzero_ps());
+                    continue;
+                }
+                // Integer adds wrap; inputs from the zero slot add 0 and are left out.
+                __m256i index = _mm256_srli_epi32(phasesOf(block[b], i, k), 10);
+                if (op.modulatorB != kSignalZero)
+                    index =
+                        _mm256_add_epi32(index, _mm256_cvtps_epi32(_mm256_load_ps(
+                                                    history[i][op.modulatorB] + b * kBlockFrames)));
+                if (op.modulatorA != kSignalZero)
+                    index =
+                        _mm256_add_epi32(index, _mm256_cvtps_epi32(_mm256_load_ps(
+                                                    history[i][op.modulatorA] + b * kBlockFrames)));
+                const float* wave = gWaveTables + rows.waveBase[k][c];
+                _mm256_store_ps(
+                    out, _mm256_mul_ps(_mm256_i32gather_ps(wave, _mm256_and_si256(index, mask), 4),
+                                       ramp[b][i][k]));
             }
-            const __m256i phases = _mm256_add_epi32(
-                _mm256_set1_epi32(static_cast<int>(phase)),
-                _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)), frameNumber));
-            // Integer adds wrap; inputs from the zero slot add 0 and are left out.
-            __m256i index = _mm256_srli_epi32(phases, 10);
-            if (op.modulatorB != kSignalZero)
-                index = _mm256_add_epi32(
-                    index, _mm256_cvtps_epi32(_mm256_load_ps(history[i][op.modulatorB])));
-            if (op.modulatorA != kSignalZero)
-                index = _mm256_add_epi32(
-                    index, _mm256_cvtps_epi32(_mm256_load_ps(history[i][op.modulatorA])));
-            const float* wave = gWaveTables + rows.waveBase[k][c];
-            _mm256_store_ps(
-                history[i][k],
-                _mm256_mul_ps(_mm256_i32gather_ps(wave, _mm256_and_si256(index, mask), 4),
-                              ramp[i][k]));
         }
     }
 
@@ -928,31 +1001,60 @@ QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
         const int c = channel[i];
         Channel& ch = engine.channels[c];
         const ChannelOperator* ops = ch.operators;
-        const auto slot = [&](uint8_t s) QUORVEL_AVX2 { return _mm256_load_ps(history[i][s]); };
-        __m256 sum = _mm256_add_ps(slot(ops[0].mixSource), slot(ops[1].mixSource));
-        for (int k = 2; k < kOperatorCount; ++k)
-            sum = _mm256_add_ps(sum, slot(ops[k].mixSource));
-        const __m256 mix = _mm256_mul_ps(_mm256_mul_ps(sum, _mm256_set1_ps(ch.volume)),
-                                         _mm256_set1_ps(ch.instrumentVolume));
-        alignas(32) float mixed[kBlockFrames];
-        _mm256_store_ps(mixed, mix);
-        _mm256_store_ps(samples[c], mix);
-        ch.previousOutput = mixed[kBlockFrames - 2];
-        ch.output = mixed[kBlockFrames - 1];
+        const __m256 volume = _mm256_set1_ps(ch.volume);
+        const __m256 instrumentVolume = _mm256_set1_ps(ch.instrumentVolume);
+        for (int f = 0; f < frames; f += kLanes) {
+            const auto slot = [&](uint8_t s)
+                                  QUORVEL_AVX2 { return _mm256_load_ps(history[i][s] + f); };
+            __m256 sum = _mm256_add_ps(slot(ops[0].mixSource), slot(ops[1].mixSource));
+            for (int k = 2; k < kOperatorCount; ++k)
+                sum = _mm256_add_ps(sum, slot(ops[k].mixSource));
+            _mm256_store_ps(samples[i] + f,
+                            _mm256_mul_ps(_mm256_mul_ps(sum, volume), instrumentVolume));
+        }
+        ch.previousOutput = samples[i][frames - 2];
+        ch.output = samples[i][frames - 1];
         // The crossfade of a smooth transition, frame by frame while its weight is above the end.
-        for (int f = 0; f < kBlockFrames && ch.fadeWeight > kFadeEnd; ++f) {
+        for (int f = 0; f < frames && ch.fadeWeight > kFadeEnd; ++f) {
             const float w = ch.fadeWeight;
-            samples[c][f] = (1 - w) * mixed[f] + w * ch.fadeHeld;
+            samples[i][f] = (1 - w) * samples[i][f] + w * ch.fadeHeld;
             ch.fadeHeld += ch.fadeSlope * w;
             ch.fadeWeight = ch.fadeDecay * w;
         }
         // The slots as the frame loop leaves them: the last frame's outputs and its bus.
-        const int last = kBlockFrames - 1;
+        const int last = frames - 1;
         for (int k = 0; k < kOperatorCount; ++k)
             rows.signals[k][c] = history[i][k][last];
         rows.signals[kSignalBus][c] =
             history[i][ops[0].busSource][last] + history[i][ops[1].busSource][last] +
             history[i][ops[2].busSource][last] + history[i][ops[3].busSource][last];
+    }
+}
+
+QUORVEL_AVX2 void synthesizeFew(FmEngine& engine, const int* channel, int count,
+                                const FewBlock* block, int blocks,
+                                float (*samples)[kSpanFrames]) noexcept
+{
+    const bool span = blocks > 1;
+    switch (count * 2 + span) {
+    case 2:
+        synthesizeFramesInLanes<1, false>(engine, channel, block, blocks, samples);
+        break;
+    case 3:
+        synthesizeFramesInLanes<1, true>(engine, channel, block, blocks, samples);
+        break;
+    case 4:
+        synthesizeFramesInLanes<2, false>(engine, channel, block, blocks, samples);
+        break;
+    case 5:
+        synthesizeFramesInLanes<2, true>(engine, channel, block, blocks, samples);
+        break;
+    case 7:
+        synthesizeFramesInLanes<3, true>(engine, channel, block, blocks, samples);
+        break;
+    default: // three channels, one block
+        synthesizeFramesInLanes<3, false>(engine, channel, block, blocks, samples);
+        break;
     }
 }
 
@@ -983,18 +1085,13 @@ QUORVEL_AVX2 void renderFewChannels(FmEngine& engine, const int* order, int coun
             synthesizeChannelScalar(engine, c, samples[c], frames);
         }
     }
-    switch (inLanes) {
-    case 1:
-        synthesizeFramesInLanes<1>(engine, lanesOf, samples);
-        break;
-    case 2:
-        synthesizeFramesInLanes<2>(engine, lanesOf, samples);
-        break;
-    case 3:
-        synthesizeFramesInLanes<3>(engine, lanesOf, samples);
-        break;
-    default:
-        break;
+    if (inLanes) {
+        FewBlock block;
+        takeFewBlock(engine, lanesOf, inLanes, block, false);
+        alignas(32) float laneSamples[kFewChannels][kSpanFrames];
+        synthesizeFew(engine, lanesOf, inLanes, &block, 1, laneSamples);
+        for (int i = 0; i < inLanes; ++i)
+            _mm256_store_ps(samples[lanesOf[i]], _mm256_load_ps(laneSamples[i]));
     }
     float sums[4][kBlockFrames];
     mixBlock(samples, gains, order, count, sums);
@@ -1151,9 +1248,6 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
 
 namespace {
 
-// A span is at most this many blocks.
-constexpr int kSpanBlocks = 8;
-constexpr int kSpanFrames = kSpanBlocks * kBlockFrames;
 constexpr int kSpanGroups = kChannelCount / kLanes;
 
 // What one block of a span synthesises with, per group in lane order, as the block update left it:
@@ -1177,6 +1271,9 @@ struct alignas(32) SpanBlock {
 // span's frames.
 struct Span {
     SpanBlock blocks[kSpanBlocks];
+    // At most kFewChannels channels: each with its frames in the lanes instead of the groups.
+    bool few = false;
+    FewBlock fewBlocks[kSpanBlocks];
     int count = 0;
     uint32_t synthesised = 0;
     int order[kChannelCount];
@@ -1388,13 +1485,21 @@ QUORVEL_AVX2 void synthesizeSpan(LaneGroup* groups, const Span& span,
 bool startSpan(Span& span, const FmEngine& engine, uint32_t synthesised, const int* order,
                int count) noexcept
 {
-    if (count <= kFewChannels)
+    if (count == 0)
         return false;
     span.count = 0;
     span.synthesised = synthesised;
     span.channelCount = count;
     for (int i = 0; i < count; ++i)
         span.order[i] = order[i];
+    span.few = count <= kFewChannels;
+    if (span.few) {
+        for (int i = 0; i < count; ++i) {
+            if (!engine.channels[order[i]].feedForward)
+                return false;
+        }
+        return true;
+    }
     span.groupCount = 0;
     span.shared = true;
     span.feedback = false;
@@ -1427,8 +1532,22 @@ bool startSpan(Span& span, const FmEngine& engine, uint32_t synthesised, const i
 QUORVEL_AVX2 void addSpanBlock(Span& span, FmEngine& engine, float* out) noexcept
 {
     OperatorLanes& rows = engine.lanes;
-    SpanBlock& block = span.blocks[span.count++];
+    SpanBlock& block = span.blocks[span.count];
     block.out = out;
+    if (span.few) {
+        for (int i = 0; i < span.channelCount; ++i) {
+            const int c = span.order[i];
+            const PanGains g = panGains(engine.channels[c]);
+            block.gains[0][c] = g.left;
+            block.gains[1][c] = g.right;
+            block.gains[2][c] = g.sendLeft;
+            block.gains[3][c] = g.sendRight;
+            updateRamps(engine, c);
+        }
+        takeFewBlock(engine, span.order, span.channelCount, span.fewBlocks[span.count++], true);
+        return;
+    }
+    ++span.count;
     panGainsAll(engine, block.gains);
     const __m256 zero = _mm256_setzero_ps();
     for (int i = 0; i < span.groupCount; ++i) {
@@ -1493,6 +1612,22 @@ QUORVEL_AVX2 void finishSpan(Span& span, FmEngine& engine) noexcept
 {
     if (span.count == 0)
         return;
+    if (span.few) {
+        alignas(32) float laneSamples[kFewChannels][kSpanFrames];
+        synthesizeFew(engine, span.order, span.channelCount, span.fewBlocks, span.count,
+                      laneSamples);
+        for (int b = 0; b < span.count; ++b) {
+            alignas(32) float channelSamples[kChannelCount][kBlockFrames];
+            for (int i = 0; i < span.channelCount; ++i)
+                _mm256_store_ps(channelSamples[span.order[i]],
+                                _mm256_load_ps(laneSamples[i] + b * kBlockFrames));
+            float sums[4][kBlockFrames];
+            mixBlock(channelSamples, span.blocks[b].gains, span.order, span.channelCount, sums);
+            reverbBlock(engine, sums, span.blocks[b].out, kBlockFrames);
+        }
+        span.count = 0;
+        return;
+    }
     LaneGroup groups[kSpanGroups];
     for (int i = 0; i < span.groupCount; ++i)
         loadGroup(groups[i], engine, span.sources[i], span.shared);
