@@ -207,7 +207,11 @@ TEST_F(DesktopExport, TwoTracksAnAbortedExportAndTheMidiFile)
                           run->pixelY((run->logicalH - kProgressH) / 2.0 - 4)) ==
                themeColour("focusoutline");
     };
-    ASSERT_TRUE(progressShown()) << "no progress popup";
+    // The popup opens on the frame after the dialog closes, which a loaded machine draws late.
+    bool shown = false;
+    for (const auto deadline = Clock::now() + 10s; !shown && Clock::now() < deadline;)
+        shown = progressShown();
+    ASSERT_TRUE(shown) << "no progress popup";
     for (int attempt = 0; attempt < 3 && progressShown(); ++attempt)
         ASSERT_TRUE(clickPopup(kProgressW, kProgressH, 62, 158)); // Abort
     const std::string aborted = waitForFile(abortedPath);
