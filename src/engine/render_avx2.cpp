@@ -755,27 +755,31 @@ QUORVEL_AVX2 void synthesizeAllFeedForward(LaneGroup* groups, int count, int fra
     }
 }
 
-// Pan gains of every channel for the block, as panGains computes them, eight channels at a time:
-// rows left, right, send left, send right.
+// Pan gains of the groups with a synthesised channel (bit c) for the block, as panGains computes
+// them, eight channels at a time: rows left, right, send left, send right.
 static_assert(kChannelCount % kLanes == 0);
-QUORVEL_AVX2 void panGainsAll(const FmEngine& engine, float (*gains)[kChannelCount]) noexcept
+QUORVEL_AVX2 void panGainsAll(const FmEngine& engine, uint32_t synthesised,
+                              float (*gains)[kChannelCount]) noexcept
 {
-    alignas(32) float pan[kChannelCount], send[kChannelCount];
-    for (int c = 0; c < kChannelCount; ++c) {
-        pan[c] = engine.channels[c].pan;
-        send[c] = engine.channels[c].reverbSend;
-    }
     const float* sine = waveTable(0);
     for (int c = 0; c < kChannelCount; c += kLanes) {
+        // Only the groups that are mixed: the others' gains are not read.
+        if (!(synthesised >> c & 0xFFu))
+            continue;
+        alignas(32) float pan[kLanes], send[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            pan[l] = engine.channels[c + l].pan;
+            send[l] = engine.channels[c + l].reverbSend;
+        }
         // Out of range and NaN convert to INT32_MIN, which the clamp takes to 0 as the scalar one.
         const __m256i p = _mm256_min_epi32(
-            _mm256_max_epi32(_mm256_cvtps_epi32(_mm256_load_ps(pan + c)), _mm256_setzero_si256()),
+            _mm256_max_epi32(_mm256_cvtps_epi32(_mm256_load_ps(pan)), _mm256_setzero_si256()),
             _mm256_set1_epi32(255));
         const __m256i index = _mm256_add_epi32(p, p);
         const __m256i quarter = _mm256_add_epi32(index, _mm256_set1_epi32(512));
         const __m256 left = _mm256_i32gather_ps(sine, quarter, 4);
         const __m256 right = _mm256_i32gather_ps(sine, index, 4);
-        const __m256 s = _mm256_load_ps(send + c);
+        const __m256 s = _mm256_load_ps(send);
         _mm256_store_ps(gains[0] + c, left);
         _mm256_store_ps(gains[1] + c, right);
         _mm256_store_ps(gains[2] + c, _mm256_mul_ps(s, left));
@@ -1169,7 +1173,7 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
         return;
     }
     alignas(32) float gains[4][kChannelCount];
-    panGainsAll(engine, gains);
+    panGainsAll(engine, synthesised, gains);
 
     // Channel c is lane c % 8 of group c / 8; a group without a synthesised channel is skipped.
     // When some fixed group mixes routings, the lanes are dealt by routing instead, so that groups
@@ -1548,7 +1552,7 @@ QUORVEL_AVX2 void addSpanBlock(Span& span, FmEngine& engine, float* out) noexcep
         return;
     }
     ++span.count;
-    panGainsAll(engine, block.gains);
+    panGainsAll(engine, span.synthesised, block.gains);
     const __m256 zero = _mm256_setzero_ps();
     for (int i = 0; i < span.groupCount; ++i) {
         const LaneSource& from = span.sources[i];
