@@ -121,8 +121,7 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
     // Channel by channel, each one's ramps and frames in a row while its state is at hand; every
     // frame's sums still take the channels in order.
     MixSums frameSums[kBlockFrames];
-    for (uint32_t rest = engine.activeChannels; rest; rest &= rest - 1) {
-        const int c = __builtin_ctz(rest);
+    for (int c = 0; c < kChannelCount; ++c) {
         Channel& channel = engine.channels[c];
         if (!channel.active || channel.muted)
             continue;
