@@ -107,6 +107,7 @@ class Application final : public CommandHost,
 
     // InstrumentEditorHost
     std::string defaultLibraryInstrument() override;
+    std::string libraryInstrumentFolder() override;
     std::string lastInstrumentFolder() override;
     void setLastInstrumentFolder(const std::string& folder) override;
 

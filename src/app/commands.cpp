@@ -31,6 +31,14 @@ std::string directoryOf(const std::string& path)
 
 Commands::Commands(FmEngine& engine, CommandHost& host) : m_engine(engine), m_host(host) {}
 
+std::string Commands::songDialogFolder() const
+{
+    // The song's own file: the one it was opened from or saved to, else its save path (a song
+    // reopened at start has only that).
+    const std::string& song = m_currentSongPath.empty() ? m_savePath : m_currentSongPath;
+    return dialogStartFolder(m_lastFolder, song, userHomeFolder());
+}
+
 void Commands::showPopup(PopupKind kind)
 {
     ++m_shownPopups;
@@ -73,7 +81,7 @@ void Commands::openRequest()
     request.title = "Open a file";
     request.patterns = {"*.qrvs", "*.mid", "*.rmi", "*.smf"};
     request.description = "Quorvel or MIDI files";
-    request.startFolder = m_lastFolder;
+    request.startFolder = songDialogFolder();
     const std::string path = m_host.runFileDialog(request);
     m_host.restartFrameClock();
     if (path.empty())
@@ -210,6 +218,7 @@ bool Commands::saveAsCommand()
     request.title = "Save song";
     request.patterns = {"*.qrvs"};
     request.description = "Quorvel song";
+    request.startFolder = songDialogFolder();
     std::string path = m_host.runFileDialog(request);
     m_host.restartFrameClock();
     if (path.empty())

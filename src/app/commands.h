@@ -125,6 +125,9 @@ class Commands {
     const std::string& pendingOpenPath() const { return m_pendingOpenPath; }
 
   private:
+    // Where the song dialogs start: the folder of the last song opened or saved through one, else
+    // the song's folder, else the user's home.
+    std::string songDialogFolder() const;
     int openNow(const std::string& path, bool startUp);
     bool unsavedChangesStep(PopupKind kind, int button);
     void showPopup(PopupKind kind);

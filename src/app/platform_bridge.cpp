@@ -87,6 +87,7 @@ std::string PlatformBridge::fileDialog(const FileDialogRequest& request)
     options.patterns = request.patterns;
     options.description = request.description;
     options.startFolder = request.startFolder;
+    options.fileName = request.fileName;
     return runFileDialog(options).value_or(std::string());
 }
 

@@ -37,8 +37,8 @@ constexpr const char* kFirstStartText =
 std::vector<PopupKind> ShellPopups::ownedPopupKinds() const
 {
     using enum PopupKind;
-    return {Saved,      About,   UnsavedQuit, UnsavedNew,   UnsavedOpen,     SaveFailed,
-            OpenFailed, Damaged, FirstStart,  NewerVersion, RemoveInstrument};
+    return {Saved,      About,   UnsavedQuit, UnsavedNew,   UnsavedOpen,      SaveFailed,
+            OpenFailed, Damaged, FirstStart,  NewerVersion, RemoveInstrument, Exported};
 }
 
 PopupSpec ShellPopups::popupSpec(PopupKind kind) const
@@ -48,6 +48,9 @@ PopupSpec ShellPopups::popupSpec(PopupKind kind) const
         // Only confirms: the next key goes on to the screen (Ctrl+S and at once Ctrl+Z must
         // undo) and takes the notice away.
         return {"Info", 250, 100, PopupKeys::None, true};
+    case PopupKind::Exported:
+        // Confirms like "Saved !": a key goes on to the screen and takes it away.
+        return {"Info", 600, 110, PopupKeys::None, true};
     case PopupKind::About:
         return {"About", 740, 400};
     case PopupKind::UnsavedQuit:
@@ -84,6 +87,25 @@ void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
         // sooner.
         popup.setAutoClose(100);
         break;
+    case Exported: {
+        // Where the file went; a path too long for the notice gives up the start of its folder
+        // first, one character at a time (a UTF-8 sequence goes whole).
+        popup.addPicture(atlas::kCheckMark, 20, 24);
+        popup.addText(50, 16, "Exported !");
+        sf::Text& where = popup.addText(50, 50, popup.detail());
+        for (std::string shown = popup.detail();
+             where.getLocalBounds().width > float(w - 60) && shown.size() > 1;) {
+            size_t cut = 1;
+            while (cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+                ++cut;
+            shown.erase(0, cut);
+            const std::string text = "..." + shown;
+            where.setString(sf::String::fromUtf8(text.begin(), text.end()));
+        }
+        // Longer than "Saved !": there is a path to read. A click or a key closes it sooner.
+        popup.setAutoClose(200);
+        break;
+    }
     case About:
         popup.addPicture(atlas::kAboutPicture, 10, 10);
         popup.addText(286, 20, kAboutText);
@@ -115,7 +137,11 @@ void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
                           ? "The file you opened seems corrupted.\n\nBe careful when editing, "
                             "it may crash the program.\n\nUse a clean backup if you have one."
                           : "Can't open file. Check if the file exists.");
-        if (kind != Damaged && popup.argument() != 0) {
+        // The reason in words when the caller has them (an export's), else from the error
+        // number.
+        if (kind != Damaged && !popup.detail().empty()) {
+            popup.addText(10, 50, "(" + popup.detail() + ")");
+        } else if (kind != Damaged && popup.argument() != 0) {
             std::string reason = fileErrorText(popup.argument());
             reason.insert(reason.begin(), '(');
             reason.push_back(')');

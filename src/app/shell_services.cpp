@@ -322,7 +322,9 @@ std::string Application::saveDialog(const FileDialogRequest& request)
 
 std::string Application::songFilePath()
 {
-    return m_app->commands->currentSongPath();
+    // A song reopened at start has its save path only.
+    const Commands& commands = *m_app->commands;
+    return commands.currentSongPath().empty() ? commands.savePath() : commands.currentSongPath();
 }
 
 void Application::stopPlayback()
@@ -399,6 +401,11 @@ std::string Application::defaultLibraryInstrument()
     const AppContext& app = *m_app;
     return app.exeDir + "instruments/" + app.files.gmListIni.value("melodic", "default", "0") +
            ".qrvi";
+}
+
+std::string Application::libraryInstrumentFolder()
+{
+    return m_app->exeDir + "instruments/";
 }
 
 std::string Application::lastInstrumentFolder()

@@ -36,6 +36,7 @@ enum class PopupKind : uint8_t {
     OpenFailed,   // the file could not be opened
     NewerVersion, // the file was written by a newer version
     MultiTrackExport,
+    Exported, // the notice after an export: where its file went
     Count
 };
 

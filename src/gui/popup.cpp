@@ -57,7 +57,7 @@ void Popup::addPicture(const sf::IntRect& region, int x, int y)
     m_pictures.push_back({region, static_cast<float>(x), static_cast<float>(y), true});
 }
 
-void Popup::show(PopupKind kind, int argument)
+void Popup::show(PopupKind kind, int argument, const std::string& detail)
 {
     // A kind that another takes the place of (the search popup replaced by its count of
     // replaced cells) keeps its choices as if it had closed.
@@ -66,6 +66,7 @@ void Popup::show(PopupKind kind, int argument)
     m_open = true;
     m_kind = kind;
     m_argument = argument;
+    m_detail = detail;
     m_autoClose = -1;
     m_dragging = false;
     m_defaultButton = nullptr;

@@ -85,7 +85,9 @@ class Popup {
     // Replaces whatever is shown with the kind (the one replaced keeps its memory, as when it
     // closes); `argument` is the kind's parameter (a count, an initial value...), readable by the
     // builder.
-    void show(PopupKind kind, int argument = 0);
+    // `detail` is a text some kinds show: the path of "Exported !", the reason of a failure (in
+    // place of the argument's error number).
+    void show(PopupKind kind, int argument = 0, const std::string& detail = {});
     // Closes without an action: empties typedText and saves the kind's memory.
     void close(UiInput& input);
     // After the owner ran the action of a button event: closes unless the action keeps the popup
@@ -101,6 +103,7 @@ class Popup {
     bool isOpen() const { return m_open; }
     PopupKind kind() const { return m_kind; }
     int argument() const { return m_argument; }
+    const std::string& detail() const { return m_detail; }
     int width() const { return m_width; }
     int height() const { return m_height; }
     const std::string& title() const { return m_titleString; }
@@ -181,6 +184,7 @@ class Popup {
     PopupKind m_kind{};
     PopupSpec m_spec;
     int m_argument = 0;
+    std::string m_detail;
     int m_width = 250;
     int m_height = 100;
     int m_logicalW = 1366;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -409,23 +411,80 @@ TEST_F(CommandsTest, SpaceAndEnterInATextFieldAreTypedNotPlayed)
     }
 }
 
-TEST_F(CommandsTest, OpenDialogStartsInTheLastFolder)
+// Folders of a user's disk for the dialogs: a home, a folder of songs, one of other files.
+struct DialogFolders {
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("quorvel_dialogs_" + std::to_string(::getpid()));
+    std::string home = (root / "home").string() + "/";
+    std::string songs = (root / "songs").string() + "/";
+    std::string other = (root / "other").string() + "/";
+    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    DialogFolders()
+    {
+        for (const std::string& f : {home, songs, other})
+            std::filesystem::create_directories(f);
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~DialogFolders()
+    {
+        setenv("HOME", savedHome.c_str(), 1);
+        std::filesystem::remove_all(root);
+    }
+};
+
+TEST(DialogStartFolder, LastUsedThenTheSongsFolderThenTheFallback)
 {
-    host.files = {{"/music/x/a.qrvs", 0}};
-    host.dialogAnswer = "/music/x/a.qrvs";
+    DialogFolders f;
+    const std::string gone = (f.root / "gone").string() + "/";
+    struct Case {
+        std::string last, song, otherwise, start;
+    } cases[] = {
+        {f.other, f.songs + "a.qrvs", f.home, f.other},
+        {"", f.songs + "a.qrvs", f.home, f.songs},
+        {gone, f.songs + "a.qrvs", f.home, f.songs}, // a folder removed since is passed over
+        {"", "", f.home, f.home},
+        {"", gone + "a.qrvs", f.home.substr(0, f.home.size() - 1), f.home}, // ends with "/"
+        {"", "", gone, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dialogStartFolder(c.last, c.song, c.otherwise), c.start)
+            << c.last << " | " << c.song << " | " << c.otherwise;
+    EXPECT_EQ(fileNameOf(" Lead/Pad 2 "), "Lead_Pad 2");
+    EXPECT_EQ(fileNameOf("   "), "");
+}
+
+TEST_F(CommandsTest, SongDialogsStartInTheLastFolderElseTheSongsElseHome)
+{
+    DialogFolders f;
+    // A new song, no folder used yet: the home folder, not the program's.
     commands.openRequest();
     ASSERT_EQ(host.dialogs.size(), 1u);
     EXPECT_EQ(host.dialogs[0].title, "Open a file");
     EXPECT_EQ(host.dialogs[0].patterns,
               (std::vector<std::string>{"*.qrvs", "*.mid", "*.rmi", "*.smf"}));
     EXPECT_EQ(host.dialogs[0].description, "Quorvel or MIDI files");
-    EXPECT_EQ(host.dialogs[0].startFolder, "");
-    EXPECT_EQ(commands.lastFolder(), "/music/x/");
+    EXPECT_EQ(host.dialogs[0].startFolder, f.home);
+
+    // A song opened from its folder: the next open and the save start there.
+    host.files = {{f.songs + "a.qrvs", 0}};
+    host.dialogAnswer = f.songs + "a.qrvs";
     commands.openRequest();
-    EXPECT_EQ(host.dialogs[1].startFolder, "/music/x/");
+    EXPECT_EQ(commands.lastFolder(), f.songs);
     host.dialogAnswer = "";
     commands.openRequest(); // cancelled: nothing changes
-    EXPECT_EQ(host.title, "Quorvel - /music/x/a.qrvs");
+    EXPECT_EQ(host.dialogs.back().startFolder, f.songs);
+    EXPECT_EQ(host.title, "Quorvel - " + f.songs + "a.qrvs");
+    commands.saveAsCommand();
+    EXPECT_TRUE(host.dialogs.back().save);
+    EXPECT_EQ(host.dialogs.back().startFolder, f.songs);
+
+    // A song opened without the dialog (a drop, the recent menu): its own folder when the last
+    // one used is gone.
+    host.files[f.other + "b.qrvs"] = 0;
+    commands.setLastFolder((f.root / "gone").string() + "/");
+    ASSERT_EQ(commands.openFile(f.other + "b.qrvs", false), kOpened);
+    commands.openRequest();
+    EXPECT_EQ(host.dialogs.back().startFolder, f.other);
 }
 
 TEST(FilePaths, ExtensionAndDirectory)

@@ -50,6 +50,29 @@ class ShellPopupsTest : public test::ToolkitTest {
     UiInput in = inputAt(0, 0);
 };
 
+// The exported notice names the file; a path too long for it keeps its end (the file's name),
+// and a failure's reason in words stands where its error number would.
+TEST_F(ShellPopupsTest, TheExportedNoticeNamesTheFileAndAFailureItsReason)
+{
+    popup.show(PopupKind::Exported, 0, "/home/me/tune.wav");
+    EXPECT_TRUE(popup.isPassingNotice());
+    EXPECT_TRUE(popup.closesOnKey());
+    ASSERT_EQ(popup.textCount(), 2);
+    EXPECT_EQ(text(0), "Exported !");
+    EXPECT_EQ(text(1), "/home/me/tune.wav");
+
+    const std::string deep = "/home/me/" + std::string(300, 'x') + "/tune.wav";
+    popup.show(PopupKind::Exported, 0, deep);
+    const std::string shown = text(1);
+    EXPECT_EQ(shown.substr(0, 3), "...");
+    EXPECT_TRUE(shown.ends_with("x/tune.wav")) << shown;
+    EXPECT_LE(popup.text(1).getLocalBounds().width, float(popup.width() - 60));
+
+    popup.show(PopupKind::SaveFailed, ENOSPC, "Can't write data (No space left on device)");
+    ASSERT_EQ(popup.textCount(), 2);
+    EXPECT_EQ(text(1), "(Can't write data (No space left on device))");
+}
+
 TEST_F(ShellPopupsTest, MessageKindsTheirTitleSizeTextAndButton)
 {
     struct Case {

@@ -44,6 +44,30 @@ bool writesOverSong(const ExportSettings& settings, const std::string& chosenNam
     return false;
 }
 
+// The name a save dialog proposes for an export: the song file's name with the format's extension
+// (`pattern` is the dialog's "*.wav"), nothing for a song without a file.
+std::string proposedName(const std::string& songPath, const char* pattern)
+{
+    const std::string file = songPath.substr(songPath.find_last_of('/') + 1);
+    const size_t dot = file.find_last_of('.');
+    const std::string stem = file.substr(0, dot == 0 ? file.size() : dot);
+    return stem.empty() ? std::string() : stem + (pattern + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The notice's line for what an export wrote: the file, or for several the first and their count.
+std::string writtenText(const std::vector<ExportedFile>& files, const std::string& chosen)
+{
+    if (files.size() > 1)
+        return files.front().path + " and " + std::to_string(files.size() - 1) + " more";
+    return files.empty() ? chosen : files.front().path;
+}
+
 } // namespace
 
 std::string withMidiExtension(const std::string& name)
@@ -198,12 +222,15 @@ bool DesktopExport::beginAudioExport(const ExportSettings& settings,
     request.title = dialog.title;
     request.patterns = {dialog.pattern};
     request.description = dialog.description;
+    request.startFolder = exportDialogFolder();
+    request.fileName = proposedName(m_host.songFilePath(), dialog.pattern);
     const std::string name = m_host.saveDialog(request);
     if (name.empty())
         return false;
+    m_lastFolder = folderOf(name);
     if (writesOverSong(settings, name, tracks.size(), m_host.songFilePath())) {
         m_lastOutcome = ExportOutcome::Failed;
-        replacePopup(PopupKind::SaveFailed);
+        replacePopup(PopupKind::SaveFailed, 0, "That is the song's own file");
         return true;
     }
 
@@ -217,18 +244,23 @@ bool DesktopExport::beginAudioExport(const ExportSettings& settings,
     };
     if (!startExport(m_host.engine(), m_job, name, m_host.exportAudio(), rule)) {
         m_lastOutcome = ExportOutcome::Failed;
-        replacePopup(PopupKind::SaveFailed);
+        replacePopup(PopupKind::SaveFailed, 0, m_job.failure);
         return true;
     }
     replacePopup(PopupKind::Progress);
     return true;
 }
 
-void DesktopExport::replacePopup(PopupKind kind)
+void DesktopExport::replacePopup(PopupKind kind, int argument, const std::string& detail)
 {
     if (m_popup.isOpen())
         m_popup.close(m_input);
-    m_popup.show(kind);
+    m_popup.show(kind, argument, detail);
+}
+
+std::string DesktopExport::exportDialogFolder() const
+{
+    return dialogStartFolder(m_lastFolder, m_host.songFilePath(), userHomeFolder());
 }
 
 void DesktopExport::poll()
@@ -242,8 +274,11 @@ void DesktopExport::poll()
             m_popup.close(m_input);
         if (!m_host.windowFocused())
             m_host.beep();
+        // Each export ends with a word on where its file went, or why it did not.
         if (m_lastOutcome == ExportOutcome::Failed)
-            replacePopup(PopupKind::SaveFailed);
+            replacePopup(PopupKind::SaveFailed, 0, m_job.failure);
+        else if (m_lastOutcome == ExportOutcome::Written)
+            replacePopup(PopupKind::Exported, 0, writtenText(m_job.files, m_job.chosenPath));
         return;
     }
     if (progressShown)
@@ -272,11 +307,18 @@ bool DesktopExport::midiExportButton(int button)
     request.title = "Export as MIDI";
     request.patterns = {"*.mid"};
     request.description = "MIDI file";
+    request.startFolder = exportDialogFolder();
+    request.fileName = proposedName(m_host.songFilePath(), "*.mid");
     const std::string name = m_host.saveDialog(request);
     if (name.empty())
         return true; // the popup stays, with its choices
-    if (!exportMidiFile(m_host.engine(), withMidiExtension(name), m_midi.tables()))
-        replacePopup(PopupKind::SaveFailed);
+    m_lastFolder = folderOf(name);
+    const std::string path = withMidiExtension(name);
+    int error = 0;
+    if (!exportMidiFile(m_host.engine(), path, m_midi.tables(), &error))
+        replacePopup(PopupKind::SaveFailed, error);
+    else
+        replacePopup(PopupKind::Exported, 0, path);
     return false;
 }
 

@@ -99,7 +99,10 @@ class DesktopExport final : public InstrumentNumbersFollower {
     // The save dialog and the start; false when the dialog was cancelled.
     bool beginAudioExport(const ExportSettings& settings, std::vector<std::vector<int>> tracks);
     // Closes the kind shown (its widgets give up the keyboard focus) and shows another.
-    void replacePopup(PopupKind kind);
+    void replacePopup(PopupKind kind, int argument = 0, const std::string& detail = {});
+    // Where the export dialogs start: the folder of the last export, else the song's folder,
+    // else the user's home.
+    std::string exportDialogFolder() const;
 
     ExportHost& m_host;
     Popup& m_popup;
@@ -111,6 +114,7 @@ class DesktopExport final : public InstrumentNumbersFollower {
     bool m_aborted = false;
     ExportOutcome m_lastOutcome = ExportOutcome::None;
     std::optional<std::vector<LibraryDrum>> m_libraryDrums; // read on the first MIDI export
+    std::string m_lastFolder; // of the last export's file, for the next export's dialog
 };
 
 // The name with ".mid" appended unless it already ends so (any case).

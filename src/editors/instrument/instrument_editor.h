@@ -33,9 +33,14 @@ class InstrumentEditorHost {
     // The library file "Add" loads: the program's own instruments folder and the General MIDI
     // table's default melodic instrument, wherever the program was started from.
     virtual std::string defaultLibraryInstrument() = 0;
-    // The folder the instrument dialogs start in, and its update after a choice.
+    // The library's instruments folder, where Load starts before any instrument folder was used.
+    virtual std::string libraryInstrumentFolder() = 0;
+    // The last folder an instrument dialog chose (empty before any), and its update.
     virtual std::string lastInstrumentFolder() = 0;
     virtual void setLastInstrumentFolder(const std::string& folder) = 0;
+    // The song's file (empty for a song without one): Save starts in its folder before any
+    // instrument folder was used.
+    virtual std::string songFilePath() = 0;
 
   protected:
     ~InstrumentEditorHost() = default;

@@ -7,10 +7,12 @@
 #include "engine/voice.h"
 #include "files/file_io.h"
 #include "files/instrument_file.h"
+#include "gui/file_dialog_request.h"
 #include "gui/list_box.h"
 #include "gui/popup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace quorvel {
@@ -171,7 +173,21 @@ FileDialogRequest InstrumentEditor::instrumentDialog(bool save) const
     request.title = save ? "Save an instrument" : "Load an instrument";
     request.patterns = {"*.qrvi"};
     request.description = "Quorvel instrument";
-    request.startFolder = m_host ? m_host->lastInstrumentFolder() : std::string();
+    if (!m_host)
+        return request;
+    // Load looks in the library until the user has chosen a folder of their own; Save keeps
+    // beside the song, else in the home folder, and proposes the instrument's name.
+    request.startFolder = save ? dialogStartFolder(m_host->lastInstrumentFolder(),
+                                                   m_host->songFilePath(), userHomeFolder())
+                               : dialogStartFolder(m_host->lastInstrumentFolder(), "",
+                                                   m_host->libraryInstrumentFolder());
+    const FmEngine& engine = m_shell.engine();
+    if (save && m_shown >= 0 && m_shown < engine.instrumentCount) {
+        const Instrument& record = engine.instruments[size_t(m_shown)];
+        const std::string name = fileNameOf(std::string(record.name, strnlen(record.name, 24)));
+        if (!name.empty())
+            request.fileName = name + ".qrvi";
+    }
     return request;
 }
 

@@ -3,6 +3,7 @@
 #include "app/export/desktop_export.h"
 #include "engine/sequencer.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -61,13 +62,19 @@ TEST_F(DesktopExportTest, EachFormatsDialogAndTheExtensionAppended)
         EXPECT_EQ(request.title, c.title);
         EXPECT_EQ(request.patterns, std::vector<std::string>{c.pattern});
         EXPECT_EQ(request.description, c.description);
-        EXPECT_TRUE(request.startFolder.empty());
+        // The first export starts in the home folder (the song has no file), the next ones
+        // where the last one went.
+        EXPECT_EQ(request.startFolder,
+                  c.box == kWave ? dialogStartFolder("", "", userHomeFolder()) : dir.path() + "/");
         EXPECT_EQ(popup->kind(), PopupKind::Progress) << c.title;
         // The box clicked had the keyboard; it is gone now, and Space must reach playback again.
         EXPECT_EQ(driver->in.keyboardFocus, nullptr);
         EXPECT_TRUE(exports->busy());
         pollUntilDone();
         EXPECT_EQ(exports->lastOutcome(), ExportOutcome::Written) << exports->job().failure;
+        // The notice says where the file went.
+        EXPECT_EQ(popup->kind(), PopupKind::Exported) << c.title;
+        EXPECT_EQ(popup->detail(), dir.file(c.written));
         const std::vector<uint8_t> file = readBytes(dir.file(c.written));
         ASSERT_GT(file.size(), 1000u) << c.written;
         EXPECT_EQ(std::string(file.begin(), file.begin() + 4).substr(0, strlen(c.magic)), c.magic);
@@ -93,7 +100,8 @@ TEST_F(DesktopExportTest, ARunStopsSuspendsShowsProgressAndRestoresEverythingAft
     exports->poll();
     EXPECT_TRUE(!exports->busy() || popup->kind() == PopupKind::Progress);
     pollUntilDone();
-    EXPECT_FALSE(popup->isOpen());
+    EXPECT_EQ(popup->kind(), PopupKind::Exported);
+    EXPECT_GT(popup->autoClose(), 0) << "a notice that goes by itself";
     EXPECT_EQ(host->audio.reopened, 1);
     EXPECT_EQ(host->beeps, 1); // the window had no focus
     EXPECT_EQ(engine.loopLimit, -1);
@@ -118,6 +126,9 @@ TEST_F(DesktopExportTest, AFileThatCannotBeWrittenSaysSoAndStillRestores)
     EXPECT_EQ(exports->lastOutcome(), ExportOutcome::Failed);
     EXPECT_TRUE(popup->isOpen());
     EXPECT_EQ(popup->kind(), PopupKind::SaveFailed);
+    EXPECT_EQ(popup->detail(), exports->job().failure) << "the reason is named";
+    EXPECT_NE(popup->detail().find("No such file or directory"), std::string::npos)
+        << popup->detail();
     EXPECT_EQ(host->audio.reopened, 1);
     EXPECT_EQ(engine.loopLimit, -1);
     for (int c = 0; c < kChannelCount; ++c)
@@ -151,12 +162,19 @@ TEST_F(DesktopExportTest, AnExportOverTheOpenSongIsRefusedBeforeAnythingIsWritte
         EXPECT_FALSE(exports->busy()) << c.name;
         EXPECT_EQ(exports->lastOutcome(), ExportOutcome::Failed) << c.name;
         EXPECT_EQ(popup->kind(), PopupKind::SaveFailed) << c.name;
+        EXPECT_EQ(popup->detail(), "That is the song's own file") << c.name;
         EXPECT_EQ(host->audio.suspended, 0) << c.name;
         EXPECT_EQ(readBytes(dir.file(c.songFile)), song) << c.name;
     }
-    // Another name next to the song is written as usual.
+    // Another name next to the song is written as usual; the dialog starts beside the song and
+    // proposes its name.
+    makeModule();
+    host->songFile = dir.file("song.qrvs");
     host->answers = {dir.file("other.wav")};
     clickExport();
+    ASSERT_EQ(host->dialogs.size(), 1u);
+    EXPECT_EQ(host->dialogs[0].startFolder, dir.path() + "/");
+    EXPECT_EQ(host->dialogs[0].fileName, "song.wav");
     pollUntilDone();
     EXPECT_EQ(exports->lastOutcome(), ExportOutcome::Written) << exports->job().failure;
 }
@@ -223,15 +241,19 @@ TEST_F(DesktopExportTest, MidiExportWritesTheFileWithItsExtension)
     EXPECT_TRUE(popup->isOpen());
 
     route(driver->clickButton(midi_export_popup::kExportButton));
-    EXPECT_FALSE(popup->isOpen());
+    EXPECT_EQ(popup->kind(), PopupKind::Exported);
+    EXPECT_EQ(popup->detail(), dir.file("song.mid"));
+    EXPECT_EQ(host->dialogs.back().startFolder, dialogStartFolder("", "", userHomeFolder()));
     const std::vector<uint8_t> file = readBytes(dir.file("song.mid"));
     ASSERT_GT(file.size(), 22u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "MThd");
 
     popup->show(PopupKind::MidiExport);
     route(driver->clickButton(midi_export_popup::kExportButton));
+    EXPECT_EQ(host->dialogs.back().startFolder, dir.path() + "/") << "where the last one went";
     EXPECT_TRUE(popup->isOpen());
     EXPECT_EQ(popup->kind(), PopupKind::SaveFailed);
+    EXPECT_EQ(popup->argument(), ENOENT) << "the reason is named";
 }
 
 TEST(MidiExtension, AppendedUnlessPresentInAnyCase)

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,10 +39,14 @@ struct EditorShell : test::FakeShell {
 
 struct FakeHost : InstrumentEditorHost {
     std::string library;
+    std::string libraryFolder;
     std::string folder;
+    std::string song;
     std::string defaultLibraryInstrument() override { return library; }
+    std::string libraryInstrumentFolder() override { return libraryFolder; }
     std::string lastInstrumentFolder() override { return folder; }
     void setLastInstrumentFolder(const std::string& f) override { folder = f; }
+    std::string songFilePath() override { return song; }
 };
 
 bool sameBytes(const Instrument& a, const Instrument& b)
@@ -476,13 +481,17 @@ TEST_F(InstrumentEditorTest, AddLoadsFromTheLibraryNotTheWorkingFolder)
 TEST_F(InstrumentEditorTest, SaveAndLoadGiveTheSameBytesInAnotherSlot)
 {
     shell.dialogAnswer = tempPath("saved_bell"); // the extension is added
-    host.folder = "/start/here/";
+    const std::string start = tempPath("start_here/");
+    std::filesystem::create_directories(start);
+    host.folder = start;
     selectInstrument(1);
     editor.saveCommand();
     ASSERT_EQ(shell.dialogs.size(), 1u);
     EXPECT_TRUE(shell.dialogs[0].save);
     EXPECT_EQ(shell.dialogs[0].title, "Save an instrument");
-    EXPECT_EQ(shell.dialogs[0].startFolder, "/start/here/");
+    EXPECT_EQ(shell.dialogs[0].startFolder, start);
+    EXPECT_EQ(shell.dialogs[0].fileName, "Bell.qrvi") << "the instrument's name is proposed";
+    std::filesystem::remove(start);
     EXPECT_FALSE(shell.popupRecord.isOpen());
     EXPECT_EQ(host.folder, std::string(::testing::TempDir()));
     shell.dialogAnswer += ".qrvi";
@@ -494,6 +503,43 @@ TEST_F(InstrumentEditorTest, SaveAndLoadGiveTheSameBytesInAnotherSlot)
     EXPECT_STREQ(record(2).name, "Bell");
     EXPECT_EQ(editor.panel(2).slider(kControlVolume).value(), 42);
     std::remove(shell.dialogAnswer.c_str());
+}
+
+// Before any instrument folder was chosen, Load starts in the library and Save beside the song,
+// else in the home folder; never on the dialog's own empty "Recent" page.
+TEST_F(InstrumentEditorTest, DialogsStartInTheLibraryOrBesideTheSongBeforeAFolderWasUsed)
+{
+    const std::string root = tempPath("instrument_dialogs/");
+    const std::string library = root + "instruments/";
+    const std::string songs = root + "songs/";
+    const std::string home = root + "home/";
+    for (const std::string& f : {library, songs, home})
+        std::filesystem::create_directories(f);
+    const char* savedHome = std::getenv("HOME");
+    const std::string homeBefore = savedHome ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    host.libraryFolder = library;
+    struct Case {
+        std::string song;
+        bool save;
+        std::string start;
+    } cases[] = {
+        {"", false, library},
+        {songs + "tune.qrvs", false, library},
+        {songs + "tune.qrvs", true, songs},
+        {"", true, home},
+    };
+    for (const Case& c : cases) {
+        host.song = c.song;
+        const FileDialogRequest request = editor.instrumentDialog(c.save);
+        EXPECT_EQ(request.startFolder, c.start) << c.song << (c.save ? " save" : " load");
+    }
+    // A library instrument's name with a slash still makes one file name.
+    std::strcpy(record(0).name, "Lead/Pad");
+    selectInstrument(0);
+    EXPECT_EQ(editor.instrumentDialog(true).fileName, "Lead_Pad.qrvi");
+    setenv("HOME", homeBefore.c_str(), 1);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(InstrumentEditorTest, FailedLoadsLeaveTheInstrumentAndSayWhy)
