@@ -80,6 +80,24 @@ void chooseSettingsBackend()
     unsetenv("GSETTINGS_BACKEND");
 }
 
+// A dialog the toolkit maps takes the keyboard itself. A window manager would hand it over; without
+// one (a bare X session, a kiosk, a test display) the keyboard stays with the window that had it,
+// the program's own, which the dialog blocks: typed keys would go nowhere and the dialog would
+// wait for ever for an answer typed into it. The toolkit's own request at show time comes before
+// the window is mapped and is refused, so the request is made again once it is. The overwrite
+// question of a save dialog is a dialog too.
+gboolean focusMappedDialog(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (count > 0) {
+        GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+        if (object && GTK_IS_DIALOG(object)) {
+            if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(object)))
+                gdk_window_focus(window, GDK_CURRENT_TIME);
+        }
+    }
+    return TRUE; // stays for the next dialog
+}
+
 // Lets GTK finish what the dialog left behind (unmapping, portal replies) before the program's
 // own window takes the input again.
 void drainGtk()
@@ -95,7 +113,11 @@ std::optional<std::string> runGtkDialog(const FileDialogOptions& o)
     static const bool ready = [] {
         gtk_disable_setlocale();
         chooseSettingsBackend();
-        return gtk_init_check(nullptr, nullptr) != FALSE;
+        if (gtk_init_check(nullptr, nullptr) == FALSE)
+            return false;
+        g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0,
+                                   focusMappedDialog, nullptr, nullptr);
+        return true;
     }();
     if (!ready)
         return std::nullopt;

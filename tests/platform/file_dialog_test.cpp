@@ -16,6 +16,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+// Last: Xlib defines None and Bool as macros.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -225,6 +227,60 @@ TEST_F(GtkDialogTest, OpenReturnsTheTypedPathAndCancelGivesNothing)
     EXPECT_EQ(err.text(), "") << "the toolkit's warnings belong to no message of the program";
     EXPECT_EQ(std::getenv("GSETTINGS_BACKEND"), nullptr)
         << "programs started later choose their own";
+}
+
+// The program's window has the keyboard when a dialog opens (the main window, where Ctrl+O was
+// pressed). Without a window manager nothing hands it over: the dialog takes it itself, so that
+// what the user types at once reaches the dialog instead of the window it blocks.
+TEST_F(GtkDialogTest, TheDialogTakesTheKeyboardFromTheWindowThatHadIt)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window main =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0, 0);
+    XMapWindow(display, main);
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 200 && attributes.map_state != IsViewable; ++i) {
+        XSync(display, False);
+        XGetWindowAttributes(display, main, &attributes);
+        ::usleep(10000);
+    }
+    XSetInputFocus(display, main, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    const std::string title = "Keyboard test " + std::to_string(::getpid());
+    const std::string lock = "/tmp/quorvel-input" + std::string(std::getenv("DISPLAY")) + ".lock";
+    const std::string rescued = (dir / "rescued").string();
+    // Escape typed once, without giving the dialog the focus first; when it did not arrive, the
+    // helper says so and closes the dialog with the focus given, so the test ends either way.
+    const std::string script =
+        "exec 2>/dev/null; find() { xdotool search --onlyvisible --name '^" + title +
+        "$' | head -n1; }; end=$(($(date +%s) + 30)); w=; "
+        "while [ -z \"$w\" ] && [ $(date +%s) -lt $end ]; do sleep 0.2; w=$(find); done; "
+        "[ -n \"$w\" ] || exit 1; sleep 1; timeout 10 flock '" +
+        lock +
+        "' xdotool key Escape; for i in $(seq 25); do [ -z \"$(find)\" ] && exit 0; sleep 0.2; "
+        "done; touch '" +
+        rescued +
+        "'; while [ -n \"$(find)\" ] && [ $(date +%s) -lt $end ]; do "
+        "timeout 10 flock '" +
+        lock +
+        "' xdotool windowfocus --sync \"$w\" key Escape; sleep 1; "
+        "done";
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    pid_t helper = 0;
+    ASSERT_EQ(posix_spawn(&helper, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+              0);
+    FileDialogOptions save;
+    save.save = true;
+    save.title = title;
+    const std::optional<std::string> answer = runFileDialog(save);
+    reap(helper);
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_FALSE(fs::exists(rescued))
+        << "the key typed at once went to the window the dialog blocks";
+    XDestroyWindow(display, main);
+    XCloseDisplay(display);
 }
 
 } // namespace
