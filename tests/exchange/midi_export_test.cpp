@@ -64,13 +64,16 @@ using Bytes = std::vector<uint8_t>;
 TEST(MidiExport, EmptySongIsTheFiftyByteFile)
 {
     auto engine = emptySong(2, 16);
-    const Bytes expected = {
-        'M', 'T',  'h',  'd', 0,    0,    0,    6,   0,    0,    0,    1,    0,
-        32,  'M',  'T',  'r', 'k',  0,    0,    0,   28,   0,    0xFF, 0x58, 4,
-        4,   2,    0x19, 8,   0,    0xFF, 0x51, 3,   0x07, 0xA1, 0x20, // 120 BPM: 500000 us per
-                                                                       // quarter note
-        0,   0xFF, 0x7F, 5,   0x7D, 'Q',  'R',  'V', 4,                // 4 rows per quarter note
-        0,   0xFF, 0x2F, 0};
+    // The header, the time signature, 120 BPM (500000 us per quarter note), 4 rows per quarter
+    // note and the end of the track.
+    const Bytes header = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 32};
+    const Bytes track = {'M', 'T', 'r', 'k', 0, 0, 0, 28};
+    const Bytes events = {0,    0xFF, 0x58, 4,    4,    2,    0x19, 8,    0, 0xFF,
+                          0x51, 3,    0x07, 0xA1, 0x20, 0,    0xFF, 0x7F, 5, 0x7D,
+                          'Q',  'R',  'V',  4,    0,    0xFF, 0x2F, 0};
+    Bytes expected = header;
+    expected.insert(expected.end(), track.begin(), track.end());
+    expected.insert(expected.end(), events.begin(), events.end());
     EXPECT_EQ(buildMidiFile(*engine, {}), expected);
 }
 
