@@ -194,14 +194,19 @@ class DesktopRun {
 
     ~DesktopRun()
     {
+        // Standard error holds the program's own messages only: none of the toolkit's warnings
+        // and criticals (GLib writes them as "(quorvel:pid): Domain-LEVEL **: ...").
+        const std::string text = err();
+        if (const size_t at = text.find("(quorvel:"); at != std::string::npos)
+            ADD_FAILURE() << "the toolkit wrote to standard error:\n" << text.substr(at, 2000);
         if (m_pid > 0 && !m_exited) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }
     }
 
-    // The program's window with a title starting with `prefix`, once it is shown.
-    std::string waitForWindow(const std::string& name, std::chrono::milliseconds timeout = 20s)
+    // The program's window whose title matches `name`, once it is shown.
+    std::string findWindow(const std::string& name, std::chrono::milliseconds timeout = 20s)
     {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline && running()) {
@@ -209,14 +214,31 @@ class DesktopRun {
             // of an earlier run still closing, with the same title, would be taken for ours.
             const auto found = runTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
                                         std::to_string(m_pid), "--name", name});
-            if (found && !found->empty()) {
-                std::this_thread::sleep_for(700ms); // mapped; let it settle before input
+            if (found && !found->empty())
                 return found->substr(0, found->find('\n'));
-            }
             std::this_thread::sleep_for(100ms);
         }
         return {};
     }
+
+    // A dialog of the program, once it is shown and has taken the keyboard (the program gives it
+    // the focus as soon as it is mapped): keys sent from then on reach it.
+    std::string waitForWindow(const std::string& name, std::chrono::milliseconds timeout = 20s)
+    {
+        const std::string id = findWindow(name, timeout);
+        const auto deadline = Clock::now() + 10s;
+        while (!id.empty() && Clock::now() < deadline && running()) {
+            const std::string focus = runTool({"xdotool", "getwindowfocus"}).value_or("");
+            if (focus.substr(0, focus.find('\n')) == id)
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        return id;
+    }
+
+    // Whether the window shows a drawn frame: a window not drawn yet is one flat colour, every
+    // screen of the program has many.
+    bool drawn();
 
     // Whether the program still shows window `id` titled `name` (a closed dialog is unmapped or
     // gone).
@@ -230,7 +252,7 @@ class DesktopRun {
 
     bool start()
     {
-        window = waitForWindow("^Quorvel - ");
+        window = findWindow("^Quorvel - ");
         // Without a window manager nothing maximises or places the window: put it where the
         // whole of it is on the screen, so screenshots see all of it.
         if (!window.empty())
@@ -253,7 +275,15 @@ class DesktopRun {
         }
         logicalW = std::max(int(std::lround(1366 * 96.0 / dpi)), 1300);
         logicalH = std::max(int(std::lround(768 * 96.0 / dpi)), 700);
-        std::this_thread::sleep_for(500ms); // the first frames
+        // Input is taken once the first frames are on the screen.
+        const auto drawnBy = Clock::now() + 10s;
+        while (!drawn()) {
+            if (Clock::now() > drawnBy || !running()) {
+                ADD_FAILURE() << "the window shows no frame";
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
         return true;
     }
 
@@ -311,9 +341,8 @@ class DesktopRun {
     {
         if (!runTool({"xdotool", "windowfocus", "--sync", id}))
             return false;
-        const bool ok = runTool({"xdotool", "type", "--delay", "20", text}).has_value();
-        std::this_thread::sleep_for(500ms);
-        return ok;
+        // The keys are queued in order: whatever is sent next reaches the dialog after them.
+        return runTool({"xdotool", "type", "--delay", "20", text}).has_value();
     }
 
     // Mouse positions in the main view's logical units, or in the right view's (the side panel).
@@ -448,6 +477,20 @@ struct Shot {
         return n;
     }
 };
+
+inline bool DesktopRun::drawn()
+{
+    const Shot shot(*this);
+    std::vector<int> colours;
+    for (int y = 0; y < shot.h; y += 16)
+        for (int x = 0; x < shot.w; x += 16) {
+            const Rgb p = shot.at(x, y);
+            const int key = (p.r << 16) | (p.g << 8) | p.b;
+            if (std::find(colours.begin(), colours.end(), key) == colours.end())
+                colours.push_back(key);
+        }
+    return colours.size() >= 8;
+}
 
 // 16-bit samples of the device file from a byte on (rounded down to a whole frame).
 inline std::vector<int16_t> samplesOf(const std::string& path, size_t fromByte, size_t count)
