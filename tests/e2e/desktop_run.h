@@ -341,8 +341,29 @@ class DesktopRun {
     {
         if (!runTool({"xdotool", "windowfocus", "--sync", id}))
             return false;
-        // The keys are queued in order: whatever is sent next reaches the dialog after them.
-        return runTool({"xdotool", "type", "--delay", "20", text}).has_value();
+        const std::string before = windowImage(id);
+        if (!runTool({"xdotool", "type", "--delay", "20", text}))
+            return false;
+        // Typed once the window shows the text and has stopped changing: a file dialog also
+        // looks the typed folder up and completes the name, and takes Return only after that.
+        const auto deadline = Clock::now() + 5s;
+        std::string last = before;
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            const std::string now = windowImage(id);
+            if (!now.empty() && now != before && now == last)
+                break;
+            last = now;
+        }
+        return true;
+    }
+
+    // A screenshot of window `id` as PPM bytes, empty when none could be taken.
+    std::string windowImage(const std::string& id)
+    {
+        const std::string shot = dir.file("typed.ppm");
+        return runTool({"import", "-window", id, "-depth", "8", "ppm:" + shot}) ? readText(shot)
+                                                                                : std::string();
     }
 
     // Mouse positions in the main view's logical units, or in the right view's (the side panel).
