@@ -241,6 +241,7 @@ TEST_F(PopupKeyboardTest, EveryPopupIsCompletedFromTheKeyboardAlone)
          show(PopupKind::MultiTrackExport),
          {kEnter},
          dialog("Export as WAVE")},
+        {PopupKind::Exported, show(PopupKind::Exported), {kEscape}, closed},
     };
 
     std::map<PopupKind, int> covered;

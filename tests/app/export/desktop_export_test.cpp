@@ -101,7 +101,6 @@ TEST_F(DesktopExportTest, ARunStopsSuspendsShowsProgressAndRestoresEverythingAft
     EXPECT_TRUE(!exports->busy() || popup->kind() == PopupKind::Progress);
     pollUntilDone();
     EXPECT_EQ(popup->kind(), PopupKind::Exported);
-    EXPECT_GT(popup->autoClose(), 0) << "a notice that goes by itself";
     EXPECT_EQ(host->audio.reopened, 1);
     EXPECT_EQ(host->beeps, 1); // the window had no focus
     EXPECT_EQ(engine.loopLimit, -1);
