@@ -27,7 +27,7 @@ EffectSurroundings effectSurroundings(const FmEngine& engine, uint32_t pattern, 
 // Everything the popup shows for an effect letter and slider 1's value.
 struct EffectPopupText {
     std::string description;
-    std::string scale; // words under the scale's ends (and middle), apart at tabs
+    std::string scale;       // words under the scale's ends (and middle), apart at tabs
     std::string label;       // slider 1
     bool twoSliders = false; // a two-value effect: speed and depth, 0..15 each
     int maximum = 255;       // slider 1's range is 0..maximum
