@@ -313,6 +313,44 @@ TEST(InstrumentLibrary, EachFamilyKeepsTheBrightnessAndEnvelopeOfItsReference)
     }
 }
 
+// Across the keyboard (notes 36, 48, 60 and 72) each family follows the reference's brightness:
+// the modulation index grows toward the low notes as the reference's spectrum does, so no family
+// turns muffled in the bass or shrill in the treble. The median ratio of each family to the
+// reference's figure at that note lies within a factor of 1.5, and at least half of its programs
+// keep the reference's envelope class there. The sound effects, unrelated recordings, are left out.
+TEST(InstrumentLibrary, EachFamilyFollowsTheReferenceAcrossTheKeyboard)
+{
+    struct Family {
+        std::vector<float> brightness[kKeyboardNoteCount];
+        int programs = 0, envelope[kKeyboardNoteCount] = {};
+    };
+    std::map<std::string, Family> families;
+    for (const ReferenceFigures& r : reference()) {
+        if (r.percussion || !r.hasNotes || r.path.rfind("sfx/", 0) == 0)
+            continue;
+        const Patch* p = patchAt(r.path);
+        ASSERT_NE(p, nullptr) << r.path;
+        Family& f = families[r.path.substr(0, r.path.find('/'))];
+        ++f.programs;
+        for (int n = 0; n < kKeyboardNoteCount; ++n) {
+            const SoundMeasures m = measureSound(renderAtVelocity(*p, kKeyboardNotes[n], 127));
+            f.brightness[n].push_back(m.centroidHz / r.notes[n].centroidHz);
+            f.envelope[n] += fitsEnvelopeClass(m, r.notes[n].envelope);
+        }
+    }
+    ASSERT_GE(families.size(), 15u);
+    for (const auto& [name, f] : families)
+        for (int n = 0; n < kKeyboardNoteCount; ++n) {
+            const float brightness = median(f.brightness[n]);
+            EXPECT_GT(brightness, 1 / kBrightnessFactor)
+                << name << " at note " << kKeyboardNotes[n] << ": the family is too dark";
+            EXPECT_LT(brightness, kBrightnessFactor)
+                << name << " at note " << kKeyboardNotes[n] << ": the family is too bright";
+            EXPECT_GE(2 * f.envelope[n], f.programs)
+                << name << " at note " << kKeyboardNotes[n] << ": envelopes unlike the reference's";
+        }
+}
+
 // One patch or more of each family against its reference: brightness within a factor of 1.5, no
 // DC above 1 % of the level, no more than 1 % of the energy above 16 kHz unless the sound is
 // noise, and where a row says so, attack and release within a factor of 2.
