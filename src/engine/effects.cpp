@@ -351,10 +351,11 @@ void applyTickEffect(FmEngine& engine, int c) noexcept
         break;
     }
     case 'D': {
-        // Eighths of the row elapsed; the delayed cell is read now, so an edit made meanwhile
-        // plays.
+        // Eighths of the row elapsed, counted from where the row should have started (its first
+        // block may have begun up to a block late, as the sequencer counts it too); the delayed
+        // cell is read now, so an edit made meanwhile plays.
         const double eighth = rowLengthSamples(engine) * 0.125;
-        if (roundToInt64(engine.samplesInRow / eighth) >= v) {
+        if (roundToInt64((engine.samplesInRow + engine.rowOverrun) / eighth) >= v) {
             const uint32_t pattern = engine.pattern.load(std::memory_order_relaxed);
             const uint32_t row = engine.row.load(std::memory_order_relaxed);
             const PatternCell cell =

@@ -117,6 +117,26 @@ TEST(Effects, DelayPlaysHalfWayAndAboveEightNever)
     EXPECT_EQ(engine->channels[1].note, 255) << "a delay of 9 eighths never fires";
 }
 
+// A row that began late (its first block ran on from the row before) has that much more of it
+// elapsed: at 2624 samples in plus a carry of 4 the row is 3.504 eighths through, so D4 plays.
+TEST(Effects, DelayCountsTheRowFromWhereItShouldHaveStarted)
+{
+    auto engine = songEngine();
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(writeCell(*engine, 0, 0, 0, effect('D', 4, 60)));
+    startRow(*engine);
+    ASSERT_EQ(engine->channels[0].effect, 'D');
+    ASSERT_EQ(rowLengthSamples(*engine), 6000.0);
+    engine->samplesInRow = 2624;
+    engine->rowOverrun = 0;
+    applyTickEffect(*engine, 0);
+    EXPECT_EQ(engine->channels[0].note, 255) << "3.499 eighths: not yet";
+    engine->rowOverrun = 4;
+    applyTickEffect(*engine, 0);
+    EXPECT_EQ(engine->channels[0].note, 60);
+    EXPECT_EQ(engine->channels[0].effect, 0);
+}
+
 TEST(Effects, RetriggerOnTicksOneAndTwelve)
 {
     auto engine = songEngine();
