@@ -69,6 +69,10 @@ struct AppContext {
 
     UiInput input;
     DrawBatch batch;
+    // Records each frame's batches and draws only what changed, where the window's back buffer
+    // can be shown in parts (`partialShow`); else every frame is drawn whole and swapped.
+    RetainedFrame retained;
+    bool partialShow = false;
     FrameClock clock;
     FramePacer pacer;
     // Events a resting wait took from the window, handled at the start of the next frame.

@@ -55,6 +55,8 @@ void Application::frame()
     // A minimised or covered window is not drawn, nor a resting one that nothing changed.
     const bool changed = app.windowVisible && frameChanged();
     const bool exposed = app.platform.takeExposed();
+    if (exposed)
+        app.retained.invalidate();
     // A focused text field's caret is drawn each time it shows or hides, and the loop comes back
     // for the next time: the caret blinks on a resting loop without waking it to full rate.
     const bool caretBlinked = app.windowVisible && in.caretBlinked;
@@ -245,7 +247,10 @@ void Application::draw()
     sf::RenderWindow& window = *app.window;
     DrawBatch& batch = app.batch;
     window.setView(app.mainView);
-    window.clear(theme()[Colour::background]);
+    if (app.partialShow)
+        app.retained.begin(window.getSize(), theme()[Colour::background]);
+    else
+        window.clear(theme()[Colour::background]);
     app.screens.current->draw();
 
     // Top bar: the atlas quads, then the underline of the current tab above them.
@@ -298,7 +303,19 @@ void Application::draw()
         app.popup->draw(window, batch);
     if (app.input.openMenu)
         app.input.openMenu->draw(window, batch);
-    window.display();
+    if (!app.partialShow) {
+        window.display();
+        return;
+    }
+    const std::vector<sf::IntRect>& areas = app.retained.finish(window);
+    if (app.retained.resized()) {
+        window.display();
+        return;
+    }
+    const int height = int(window.getSize().y);
+    for (const sf::IntRect& area : areas)
+        app.platform.showArea(area.left, area.top, area.width, area.height, height);
+    app.platform.flushShown();
 }
 
 // --- Frame pacing ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "config/key_map.h"
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
+#include "platform/gl_present.h"
 #include "platform/web_open.h"
 #include "platform/window_state.h"
 #include "platform/x11_display.h"
@@ -13,6 +14,7 @@ struct PlatformBridge::State {
     NativeWindow window = 0;
     FileDropTarget drops;
     WindowState windowState;
+    SubBufferPresenter presenter;
 };
 
 PlatformBridge::PlatformBridge() : m_state(std::make_unique<State>()) {}
@@ -52,6 +54,21 @@ bool PlatformBridge::takeExposed()
 int PlatformBridge::refreshRate()
 {
     return m_state->windowState.refreshRate();
+}
+
+bool PlatformBridge::attachPartialShow()
+{
+    return m_state->presenter.attachToCurrentContext();
+}
+
+void PlatformBridge::showArea(int x, int y, int width, int height, int windowHeight)
+{
+    m_state->presenter.show(x, y, width, height, windowHeight);
+}
+
+void PlatformBridge::flushShown()
+{
+    m_state->presenter.flush();
 }
 
 int PlatformBridge::screenDpi()

@@ -29,6 +29,12 @@ class PlatformBridge {
     bool takeExposed();
     // The refresh rate of the display showing the window; 0 when unknown.
     int refreshRate();
+    // Whether the window's OpenGL context (current when called) can show parts of its back
+    // buffer; the frame loop then keeps the back buffer and shows only the areas it drew.
+    bool attachPartialShow();
+    // Shows a window area (pixels, top-down) of the back buffer; `flushShown` sends the areas.
+    void showArea(int x, int y, int width, int height, int windowHeight);
+    void flushShown();
     // The pointer in window pixels and whether the left button, Shift and Ctrl are held, read
     // in one request; false when the display cannot say.
     bool pointer(int& x, int& y, bool& leftHeld, bool& shiftHeld, bool& ctrlHeld);

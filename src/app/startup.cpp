@@ -95,6 +95,12 @@ bool Application::openWindow()
     std::printf("dpi %d\n", app.dpi);
     std::fflush(stdout);
     app.window->setVerticalSyncEnabled(true);
+    // Drawing only what changed needs the back buffer kept between frames, which showing it in
+    // parts does; QUORVEL_FULL_FRAMES=1 draws every frame whole as on drivers without it.
+    const char* fullFrames = std::getenv("QUORVEL_FULL_FRAMES");
+    app.partialShow = !(fullFrames && *fullFrames && *fullFrames != '0') &&
+                      app.window->setActive(true) && app.platform.attachPartialShow();
+    app.batch.setRecorder(app.partialShow ? &app.retained : nullptr);
     app.pacer.setRefreshRate(app.platform.refreshRate());
     loadResources(app.exeDir + "themes/", theme().iconset, app.window.get());
     return true;

@@ -183,6 +183,11 @@ void DrawBatch::addTextInput(const TextInput& field)
 void DrawBatch::flush(sf::RenderTarget& target)
 {
     auto* window = dynamic_cast<sf::RenderWindow*>(&target);
+    if (window && m_recorder && m_recorder->recording()) {
+        m_recorder->beginBatch(target);
+        draw(*m_recorder, target.getView());
+        return;
+    }
     sf::IntRect area;
     if (!window || !ownArea(target, area)) {
         draw(target);
@@ -330,21 +335,23 @@ void DrawBatch::describe(const sf::RenderTarget& target, std::vector<char>& out)
 
 void DrawBatch::draw(sf::RenderTarget& target)
 {
+    TargetSink sink(target);
+    draw(sink, target.getView());
+}
+
+void DrawBatch::draw(VertexSink& sink, const sf::View& view)
+{
     if (m_quadsUsed)
-        target.draw(m_quads.data(), m_quadsUsed, sf::Quads);
-    if (m_picturesUsed) {
-        const sf::Texture* atlasTexture = m_atlas ? m_atlas : &uiResources().atlas;
-        sf::RenderStates states;
-        states.texture = atlasTexture;
-        target.draw(m_pictures.data(), m_picturesUsed, sf::Quads, states);
-    }
+        sink.vertices(m_quads.data(), m_quadsUsed, sf::Quads, nullptr);
+    if (m_picturesUsed)
+        sink.vertices(m_pictures.data(), m_picturesUsed, sf::Quads,
+                      m_atlas ? m_atlas : &uiResources().atlas);
     if (m_linesUsed)
-        target.draw(m_lines.data(), m_linesUsed, sf::Lines);
+        sink.vertices(m_lines.data(), m_linesUsed, sf::Lines, nullptr);
     if (m_textsUsed == 0)
         return;
     // Glyphs outside the view are left out of the batch (an unrotated view shows exactly the
     // rectangle of its centre and size).
-    const sf::View& view = target.getView();
     sf::FloatRect visible;
     const bool cull = view.getRotation() == 0;
     if (cull) {
@@ -353,11 +360,11 @@ void DrawBatch::draw(sf::RenderTarget& target)
     }
     for (std::size_t i = 0; i < m_textsUsed; ++i) {
         if (!m_textBatch.add(*m_texts[i], cull ? &visible : nullptr)) {
-            m_textBatch.draw(target);
-            target.draw(*m_texts[i]);
+            m_textBatch.draw(sink);
+            sink.text(*m_texts[i]);
         }
     }
-    m_textBatch.draw(target);
+    m_textBatch.draw(sink);
 }
 
 } // namespace quorvel

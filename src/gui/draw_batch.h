@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/layer_cache.h"
+#include "gui/retained_frame.h"
 #include "gui/text_batch.h"
 
 #include <SFML/Graphics/Color.hpp>
@@ -63,6 +64,9 @@ class DrawBatch {
     // when it holds what it held then.
     void flush(sf::RenderTarget& target);
     const LayerCache& layers() const { return m_layers; }
+    // While the recorder records a frame, a flush into a window records the batch there instead
+    // of drawing it (null: every flush draws).
+    void setRecorder(RetainedFrame* recorder) { m_recorder = recorder; }
     void setAtlas(const sf::Texture* atlas) { m_atlas = atlas; }
 
     // Counts of this frame's entries (each quad is 4 vertices, each line 2).
@@ -76,6 +80,7 @@ class DrawBatch {
 
   private:
     void draw(sf::RenderTarget& target);
+    void draw(VertexSink& sink, const sf::View& view);
     // The window pixels the batch alone decides: those of its first quad when that is an opaque
     // rectangle holding everything else it draws.
     bool ownArea(const sf::RenderTarget& target, sf::IntRect& area);
@@ -96,6 +101,7 @@ class DrawBatch {
     const sf::Texture* m_atlas = nullptr;
     TextBatch m_textBatch;
     LayerCache m_layers;
+    RetainedFrame* m_recorder = nullptr;
     std::vector<char> m_content;
 };
 

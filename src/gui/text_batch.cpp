@@ -1,5 +1,7 @@
 #include "gui/text_batch.h"
 
+#include "gui/retained_frame.h"
+
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
@@ -205,13 +207,16 @@ bool TextBatch::add(const sf::Text& text, const sf::FloatRect* visible)
 
 void TextBatch::draw(sf::RenderTarget& target)
 {
+    TargetSink sink(target);
+    draw(sink);
+}
+
+void TextBatch::draw(VertexSink& sink)
+{
     for (std::size_t r = 0; r < m_runCount; ++r) {
         const Run& run = m_runs[r];
-        if (run.vertices.empty())
-            continue;
-        sf::RenderStates states;
-        states.texture = run.texture;
-        target.draw(run.vertices.data(), run.vertices.size(), sf::Triangles, states);
+        if (!run.vertices.empty())
+            sink.vertices(run.vertices.data(), run.vertices.size(), sf::Triangles, run.texture);
     }
     m_runCount = 0;
     ++m_draws;

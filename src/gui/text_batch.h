@@ -21,6 +21,8 @@ class Texture;
 
 namespace quorvel {
 
+class VertexSink;
+
 class TextBatch {
   public:
     // Appends the glyphs of `text` that reach into `visible` (the target's view, in the same
@@ -34,6 +36,7 @@ class TextBatch {
     // Draws the texts added since the last draw, then empties the batch. Where two texts
     // overlap, the one added later is drawn above.
     void draw(sf::RenderTarget& target);
+    void draw(VertexSink& sink);
 
     std::size_t vertexCount() const;
     std::size_t runCount() const { return m_runCount; }
