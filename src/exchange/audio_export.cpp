@@ -246,7 +246,8 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
     if (!file.open(path))
         return failExport(job, path,
                           std::string("Can't write data. Check if this file is writable. (") +
-                              std::strerror(file.error()) + ")");
+                              fileErrorText(file.error()) + ")");
+    writer->setStreamed(file.isStream());
     if (!writer->begin(file.stream(), engine.sampleRate))
         return failExport(job, path, writer->failure());
 
@@ -305,7 +306,7 @@ bool writeExportFile(FmEngine& engine, ExportJob& job, const std::string& path)
     // A failed flush or rename removes the partial file; a previous file at the path stays.
     if (!file.commit())
         return failExport(job, path,
-                          std::string("Can't write data (") + std::strerror(file.error()) + ")");
+                          std::string("Can't write data (") + fileErrorText(file.error()) + ")");
     job.files.push_back({path, frames});
     // Progress counts started patterns, so the last one shows less than 100 until its file is
     // complete.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +25,10 @@ class AudioFileWriter {
     virtual bool end() = 0;
     // Why the last call failed, for the export's message.
     const std::string& failure() const { return m_failure; }
+    // The file is a pipe or a device that cannot seek (set before begin): what a writer would go
+    // back to fill in once the length is known is written so that it stays valid unfilled.
+    void setStreamed(bool streamed) { m_streamed = streamed; }
+    bool streamed() const { return m_streamed; }
 
   protected:
     bool fail(std::string why)
@@ -31,9 +36,16 @@ class AudioFileWriter {
         m_failure = std::move(why);
         return false;
     }
+    // A write into the file failed with `error` (errno, 0 when unknown): the system's reason, such
+    // as "No space left on device".
+    bool failWrite(int error)
+    {
+        return fail(error ? std::string(std::strerror(error)) : std::string("Can't write data"));
+    }
 
   private:
     std::string m_failure;
+    bool m_streamed = false;
 };
 
 // bitDepthIndex 0..4: 8, 16, 24, 32-bit integer, 32-bit float.

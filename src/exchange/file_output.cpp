@@ -21,7 +21,8 @@ bool StagedFile::open(const std::string& path)
         return false;
     // The stream gets a descriptor of its own, so closing it leaves the one commit() syncs.
     const int streamFd = ::dup(m_temporary.fd);
-    m_file = streamFd >= 0 ? ::fdopen(streamFd, "w+b") : nullptr;
+    // A FIFO or device is open for writing only.
+    m_file = streamFd >= 0 ? ::fdopen(streamFd, m_temporary.stream ? "wb" : "w+b") : nullptr;
     if (!m_file) {
         m_error = errno;
         if (streamFd >= 0)

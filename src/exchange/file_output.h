@@ -14,6 +14,8 @@ namespace quorvel {
 
 // A file being written. open() creates a hidden temporary file beside `path`; commit() flushes it
 // to the disk and renames it over `path`; discard() (or the destructor, before commit) removes it.
+// A FIFO or character device at `path` is written directly instead (isStream()): the writer must
+// then never seek, and a failure leaves in it what was written.
 class StagedFile {
   public:
     StagedFile() = default;
@@ -24,6 +26,7 @@ class StagedFile {
     // False (errno in error()) when the temporary file cannot be created.
     bool open(const std::string& path);
     std::FILE* stream() const { return m_file; }
+    bool isStream() const { return m_temporary.stream; }
     // Flush, fsync, close, rename. False when any step fails; the temporary file is then removed
     // and the previous file at the path is untouched.
     bool commit();

@@ -1,11 +1,14 @@
 // MP3 writer: LAME with a constant bitrate or VBR quality. LAME leaves its first frame as a
 // placeholder; once the stream has ended the LAME/Xing information frame (frame count, seek table)
-// is written over it, so players see the true length of a VBR file.
+// is written over it, so players see the true length of a VBR file. A pipe or a device cannot be
+// gone back into: there the stream has no information frame (it plays all the same; a player
+// estimates a VBR file's length).
 #include "engine/render.h"
 #include "exchange/audio_writers.h"
 
 #include <lame/lame.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace quorvel {
@@ -41,14 +44,16 @@ class Mp3Writer final : public AudioFileWriter {
             lame_set_VBR(m_lame, vbr_rh);
             lame_set_VBR_q(m_lame, m_setting);
         }
-        lame_set_bWriteVbrTag(m_lame, 1);
+        lame_set_bWriteVbrTag(m_lame, streamed() ? 0 : 1);
         if (lame_init_params(m_lame) < 0)
             return fail("The MP3 encoder refused its settings (sample rate " +
                         std::to_string(sampleRate) + " Hz)");
         const size_t tag = lame_get_id3v2_tag(m_lame, m_output.data(), m_output.size());
-        if (tag > m_output.size() || !put(tag))
-            return fail("Can't write data (disk full?)");
-        m_audioStart = ftello(file);
+        if (tag > m_output.size())
+            return fail("The MP3 tag does not fit its buffer");
+        if (!put(tag))
+            return failWrite(errno);
+        m_audioStart = streamed() ? 0 : ftello(file);
         if (m_audioStart < 0)
             return fail("Can't find the position of the MP3 frames");
         m_ready = true;
@@ -65,7 +70,7 @@ class Mp3Writer final : public AudioFileWriter {
                                                      static_cast<int>(m_output.size()));
         if (n < 0)
             return fail("MP3 encoding failed (LAME error " + std::to_string(n) + ")");
-        return put(static_cast<size_t>(n)) || fail("Can't write data (disk full?)");
+        return put(static_cast<size_t>(n)) || failWrite(errno);
     }
 
     bool end() override
@@ -77,10 +82,14 @@ class Mp3Writer final : public AudioFileWriter {
         if (n < 0)
             return fail("MP3 encoding failed (LAME error " + std::to_string(n) + ")");
         if (!put(static_cast<size_t>(n)))
-            return fail("Can't write data (disk full?)");
+            return failWrite(errno);
         const size_t id3v1 = lame_get_id3v1_tag(m_lame, m_output.data(), m_output.size());
-        if (id3v1 > m_output.size() || !put(id3v1))
-            return fail("Can't write data (disk full?)");
+        if (id3v1 > m_output.size())
+            return fail("The MP3 tag does not fit its buffer");
+        if (!put(id3v1))
+            return failWrite(errno);
+        if (streamed())
+            return true;
         const size_t info = lame_get_lametag_frame(m_lame, m_output.data(), m_output.size());
         if (info > m_output.size())
             return fail("The MP3 information frame does not fit its buffer");
@@ -90,8 +99,10 @@ class Mp3Writer final : public AudioFileWriter {
     }
 
   private:
+    // errno holds the reason when it fails.
     bool put(size_t bytes)
     {
+        errno = 0;
         return bytes == 0 || std::fwrite(m_output.data(), 1, bytes, m_file) == bytes;
     }
 

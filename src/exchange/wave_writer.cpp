@@ -1,8 +1,11 @@
 // WAVE writer: a 44-byte RIFF header whose two size fields are filled in once rendering has ended,
-// then the raw little-endian samples.
+// then the raw little-endian samples. Into a pipe or a device the sizes cannot be filled in: they
+// are written as 0xFFFFFFFF from the start, which readers of streamed WAVE take for "up to the
+// end of the stream".
 #include "engine/render.h"
 #include "exchange/audio_writers.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace quorvel {
@@ -39,8 +42,13 @@ class WaveWriter final : public AudioFileWriter {
         putLe(header + 32, bytes * 2, 2);
         putLe(header + 34, bytes * 8, 2);
         std::memcpy(header + 36, "data    ", 8);
+        if (streamed()) {
+            putLe(header + 4, 0xFFFFFFFFu, 4);
+            putLe(header + 40, 0xFFFFFFFFu, 4);
+        }
+        errno = 0;
         if (std::fwrite(header, 1, sizeof header, file) != sizeof header)
-            return fail("Can't write the WAVE header");
+            return failWrite(errno);
         return true;
     }
 
@@ -50,14 +58,17 @@ class WaveWriter final : public AudioFileWriter {
         // The RIFF size field holds 36 + N in 32 bits.
         if (m_dataBytes + bytes > 0xFFFFFFFFull - 36)
             return fail("The WAVE file would exceed 4 GB");
+        errno = 0;
         if (std::fwrite(samples, 1, bytes, m_file) != bytes)
-            return fail("Can't write data (disk full?)");
+            return failWrite(errno);
         m_dataBytes += bytes;
         return true;
     }
 
     bool end() override
     {
+        if (streamed())
+            return true;
         uint8_t size[4];
         putLe(size, static_cast<uint32_t>(m_dataBytes), 4);
         bool ok = std::fseek(m_file, 40, SEEK_SET) == 0 && std::fwrite(size, 1, 4, m_file) == 4;

@@ -114,6 +114,10 @@ std::string fileErrorText(int error)
 {
     if (error == kErrorNotRegularFile)
         return "not a regular file";
+    if (error == kErrorNoFifoReader)
+        return "no program reads from the FIFO";
+    if (error == kErrorBlockDevice)
+        return "a block device, which is never written directly";
     return std::strerror(error);
 }
 
@@ -230,10 +234,74 @@ void removeStaleTemporaryFiles(const std::string& folder)
     ::closedir(dir);
 }
 
+namespace {
+
+// Opens an existing FIFO or character device for writing. A FIFO opened without O_NONBLOCK would
+// wait for a reader for ever (and hold the window with it), so the open is retried until one
+// comes or the wait is over; the descriptor then blocks as a pipe normally does.
+int openStream(const std::string& target, const struct stat& st, int* error)
+{
+    if (S_ISBLK(st.st_mode)) {
+        setError(error, kErrorBlockDevice);
+        return -1;
+    }
+    if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+        setError(error, kErrorNotRegularFile);
+        return -1;
+    }
+    constexpr int kStepMs = 10;
+    int fd = -1;
+    for (int waited = 0;; waited += kStepMs) {
+        fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0 || errno != ENXIO || !S_ISFIFO(st.st_mode))
+            break;
+        if (waited >= kFifoReaderWaitMs) {
+            setError(error, kErrorNoFifoReader);
+            return -1;
+        }
+        ::usleep(kStepMs * 1000);
+    }
+    if (fd < 0) {
+        setError(error, errno);
+        return -1;
+    }
+    struct stat opened {};
+    int code = 0;
+    // The node may have been swapped between the look and the open.
+    if (::fstat(fd, &opened) != 0)
+        code = errno;
+    else if (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode) || S_ISBLK(opened.st_mode))
+        code = kErrorNotRegularFile;
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        code = errno;
+    if (code != 0) {
+        ::close(fd);
+        setError(error, code);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 bool createTemporaryFile(const std::string& path, TemporaryFile& file, int* error)
 {
     discardTemporaryFile(file);
     const std::string target = replacedPath(path);
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode)) {
+        const int fd = openStream(target, existing, error);
+        if (fd < 0)
+            return false;
+        file.fd = fd;
+        file.path.clear();
+        file.target = target;
+        file.stream = true;
+        return true;
+    }
+    file.stream = false;
     const auto [folder, name] = splitPath(target);
     if (name.empty()) {
         setError(error, EISDIR);
@@ -275,6 +343,14 @@ bool commitTemporaryFile(TemporaryFile& file, int* error)
         return false;
     }
     int code = 0;
+    if (file.stream) {
+        // A pipe or device has nothing to sync and nothing to rename.
+        if (::close(std::exchange(file.fd, -1)) != 0) {
+            setError(error, errno);
+            return false;
+        }
+        return true;
+    }
     if (::fsync(file.fd) != 0)
         code = errno;
     // close() reports write errors that an NFS client defers to it.

@@ -1,11 +1,15 @@
 #include "exchange_fixtures.h"
+#include "flac_decode.h"
 
 #include "engine/sequencer.h"
 #include "exchange/audio_export.h"
 
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace quorvel {
 namespace {
@@ -342,6 +346,71 @@ TEST(AudioExport, WriteErrorsFailTheExportAndKeepThePreviousFile)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
             << "no partial file left";
         EXPECT_EQ(run.audio.reopened, 1);
+    }
+}
+
+// A render into a FIFO (how a render is piped into a player or an encoder) streams every format:
+// the FIFO stays a FIFO and nothing else is left in its folder. WAVE gives its sizes as "to the end
+// of the stream", FLAC leaves its length unknown, MP3 has no information frame to go back to.
+TEST(AudioExport, AFifoOutputTakesAStreamInEveryFormat)
+{
+    for (int format : {kExportWave, kExportFlac, kExportMp3}) {
+        TempDir dir;
+        const std::string fifo = dir.file(std::string("pipe.") + exportExtension(format));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        auto received = std::async(std::launch::async, [&] { return readBytes(fifo); });
+        auto engine = makeSong(2, 16, {0, 1});
+        ExportSettings s = wave(1, 0, 1);
+        s.format = format;
+        s.encoderSetting = format == kExportMp3 ? 2 : 5;
+        ExportRun run = runExport(*engine, s, fifo);
+        ASSERT_EQ(run.outcome, ExportOutcome::Written) << format << ": " << run.job->failure;
+        ASSERT_EQ(received.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        const std::vector<uint8_t> bytes = received.get();
+        EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        ASSERT_GT(bytes.size(), 1000u) << format;
+        if (format == kExportWave) {
+            EXPECT_EQ(le32(bytes, 4), 0xFFFFFFFFu);
+            EXPECT_EQ(le32(bytes, 40), 0xFFFFFFFFu);
+            EXPECT_EQ((bytes.size() - 44) / 4, run.job->files[0].frames);
+        } else if (format == kExportFlac) {
+            const std::string copy = dir.file("copy.flac");
+            std::ofstream(copy, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            const test::Decoded decoded = test::decodeFlac(copy);
+            EXPECT_TRUE(decoded.ok);
+            EXPECT_EQ(decoded.totalSamples, 0u) << "length unknown in a stream";
+            EXPECT_EQ(decoded.samples.size() / 2, run.job->files[0].frames);
+        } else {
+            const std::string text(bytes.begin(), bytes.begin() + 2000);
+            EXPECT_EQ(text.find("Xing"), std::string::npos);
+            EXPECT_EQ(text.find("Info"), std::string::npos);
+            EXPECT_EQ(bytes[0], 0xFF) << "the stream starts with a frame";
+        }
+    }
+}
+
+// A full device made in the test's folder (only root may): every format fails with the system's
+// reason, and the node stays the device it was.
+TEST(AudioExport, AFullDeviceFailsWithTheSystemsReasonAndStaysADevice)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making device nodes needs root";
+    for (int format : {kExportWave, kExportFlac, kExportMp3}) {
+        TempDir dir;
+        ASSERT_EQ(mknod(dir.file("devfull").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+        const std::string link = dir.file(std::string("full.") + exportExtension(format));
+        std::filesystem::create_symlink("devfull", link);
+        auto engine = makeSong(4, 16, {0, 1, 2});
+        ExportSettings s = wave(1, 0, 3);
+        s.format = format;
+        ExportRun run = runExport(*engine, s, link);
+        EXPECT_EQ(run.outcome, ExportOutcome::Failed) << format;
+        EXPECT_NE(run.job->failure.find("No space left on device"), std::string::npos)
+            << format << ": " << run.job->failure;
+        EXPECT_TRUE(std::filesystem::is_character_file(dir.file("devfull")));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <future>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +207,81 @@ TEST_F(FileAccess, ASignalHandlerCanRemoveTheTemporaryBeingWritten)
     ASSERT_TRUE(commitTemporaryFile(temporary, nullptr));
     removeTemporaryFilesNow();
     EXPECT_EQ(entries(), std::vector<std::string>{"kept.wav"});
+}
+
+// Reads a FIFO to its end on a thread of its own, as a program at the other end of a pipe does.
+struct FifoReader {
+    explicit FifoReader(const std::string& path)
+        : bytes(std::async(std::launch::async, [path] { return contents(path); }))
+    {
+    }
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::future<std::string> bytes;
+};
+
+// An output that is a FIFO (or a link to one) is written into, not replaced by a regular file:
+// every whole-file writer streams its bytes to the reader and leaves nothing beside.
+TEST_F(FileAccess, AFifoOutputTakesTheBytesAndStaysAFifo)
+{
+    const std::string fifo = file("pipe.qrvs");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("pipe.qrvs", file("link.qrvs"));
+    for (const std::string& target : {fifo, file("link.qrvs")}) {
+        FifoReader reader(fifo);
+        int error = 0;
+        EXPECT_TRUE(replace(target, "song bytes", &error)) << fileErrorText(error);
+        ASSERT_EQ(reader.bytes.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(reader.bytes.get(), "song bytes");
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    }
+    EXPECT_TRUE(fs::is_symlink(file("link.qrvs")));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link.qrvs", "pipe.qrvs"}));
+}
+
+// Without a reader the writer gives up after its wait with its own reason, and does not hang.
+TEST_F(FileAccess, AFifoNobodyReadsIsRefusedAfterTheWait)
+{
+    const std::string fifo = file("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    int error = 0;
+    EXPECT_FALSE(replace(fifo, "x", &error));
+    EXPECT_EQ(error, kErrorNoFifoReader);
+    EXPECT_EQ(fileErrorText(error), "no program reads from the FIFO");
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(kFifoReaderWaitMs));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_EQ(entries(), std::vector<std::string>{"pipe.wav"});
+}
+
+// Device nodes made in the test's folder (only root may make them): the null device takes the
+// write, the full device fails it with the system's reason, a block device is refused; each node
+// stays what it was.
+TEST_F(FileAccess, DeviceOutputsAreWrittenDirectlyOrRefusedAndNeverReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making device nodes needs root";
+    ASSERT_EQ(mknod(file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod(file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    ASSERT_EQ(mknod(file("disk").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+    fs::create_symlink("null", file("null.qrvs"));
+    fs::create_symlink("full", file("full.qrvs"));
+    fs::create_symlink("disk", file("disk.qrvs"));
+
+    int error = 0;
+    EXPECT_TRUE(replace(file("null.qrvs"), "gone", &error)) << fileErrorText(error);
+    EXPECT_FALSE(replace(file("full.qrvs"), "lost", &error));
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_FALSE(replace(file("disk.qrvs"), "lost", &error));
+    EXPECT_EQ(error, kErrorBlockDevice);
+    for (const char* node : {"null", "full"})
+        EXPECT_TRUE(fs::is_character_file(fs::symlink_status(file(node)))) << node;
+    EXPECT_TRUE(fs::is_block_file(fs::symlink_status(file("disk"))));
+    EXPECT_EQ(entries().size(), 6u) << "no temporary left";
 }
 
 } // namespace
