@@ -7,6 +7,9 @@
 #include "platform/web_open.h"
 #include "platform/window_state.h"
 #include "platform/x11_display.h"
+#include "platform/x11_errors.h"
+
+#include <iostream>
 
 namespace quorvel {
 
@@ -17,12 +20,21 @@ struct PlatformBridge::State {
     SubBufferPresenter presenter;
 };
 
-PlatformBridge::PlatformBridge() : m_state(std::make_unique<State>()) {}
+// Before the window library opens its connection: an X error while it creates or places the
+// window (a dead window manager's check window, a window manager quitting meanwhile) is recorded
+// and the program goes on, instead of Xlib's default handler ending it.
+PlatformBridge::PlatformBridge() : m_state(std::make_unique<State>())
+{
+    x11::recordErrorsEverywhere();
+}
 PlatformBridge::~PlatformBridge() = default;
 
 void PlatformBridge::attach(unsigned long nativeWindow)
 {
     m_state->window = nativeWindow;
+    if (x11::recordedErrorCount() > 0)
+        std::cerr << "An X error while the window was created was ignored ("
+                  << x11::lastRecordedError() << ")" << std::endl;
     markWindowOwner(nativeWindow);
     m_state->drops.attach(nativeWindow);
     m_state->windowState.attach(nativeWindow);

@@ -1,4 +1,5 @@
 #include "platform/x11_display.h"
+#include "platform/x11_errors.h"
 
 // clang-format off
 #include <gtest/gtest.h>
@@ -186,6 +187,39 @@ TEST_F(DisplayFixture, BeepRingsTheBell)
         return ev.type == event &&
                reinterpret_cast<const XkbAnyEvent&>(ev).xkb_type == XkbBellNotify;
     }));
+}
+
+// What the window library meets after a window manager was killed: the root window still names
+// the manager's check window, and asking that window for its name fails with BadWindow. Once
+// errors are recorded everywhere, the failure is remembered and the connection goes on (Xlib's
+// default handler would have ended this test's process).
+TEST_F(DisplayFixture, AnErrorOnAnyConnectionIsRecordedAndTheProgramGoesOn)
+{
+    x11::recordErrorsEverywhere();
+    const unsigned long before = x11::recordedErrorCount();
+    const Window root = DefaultRootWindow(display);
+    // A window that existed and is gone: its id is no one's any more.
+    const Window gone = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XSync(display, False);
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, gone, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, AnyPropertyType, &type, &format, &count, &after, &data);
+    EXPECT_NE(status, Success);
+    if (data)
+        XFree(data);
+    XSync(display, False);
+    EXPECT_EQ(x11::recordedErrorCount(), before + 1);
+    EXPECT_EQ(x11::lastRecordedError().rfind("BadWindow, request ", 0), 0u)
+        << x11::lastRecordedError();
+    // The connection still answers.
+    XWindowAttributes attributes{};
+    EXPECT_NE(XGetWindowAttributes(display, root, &attributes), 0);
 }
 
 } // namespace
