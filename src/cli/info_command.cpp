@@ -53,7 +53,7 @@ void addInfoCommand(CLI::App& app, CliContext& context)
         errno = 0;
         context.out.flush();
         if (!context.out) {
-            const int error = errno;
+            const int error = outputErrno(context);
             printError(context, "can't write the summary to standard output" +
                                     (error ? ": " + fileErrorText(error) : std::string()));
             context.exitCode = kExitFailure;

@@ -9,7 +9,12 @@
 
 int main(int argc, char** argv)
 {
-    quorvel::CliContext context{std::cout, std::cerr};
+    // The commands' output keeps the reason of a failed write; the desktop program's own lines
+    // (its dots per inch) still go through stdio.
+    quorvel::OutputFileBuffer outputBuffer(1);
+    std::ostream output(&outputBuffer);
+    quorvel::CliContext context{output, std::cerr};
+    context.outputError = outputBuffer.error();
     const int code = quorvel::runCli(argc, argv, context);
     if (!context.desktopRequested)
         return code;

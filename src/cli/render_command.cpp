@@ -300,7 +300,7 @@ void runRender(const RenderOptions& o, CLI::App& command, CliContext& context)
         std::string line = outcome == ExportOutcome::Aborted ? "interrupted; wrote " : "wrote ";
         for (size_t i = 0; i < job->files.size(); ++i) {
             const ExportedFile& f = job->files[i];
-            line += (i ? ", " : "") + f.path + " (" +
+            line += (i ? ", " : "") + terminalText(f.path) + " (" +
                     duration(static_cast<double>(f.frames) / engine.sampleRate) + ")";
         }
         char speed[64];

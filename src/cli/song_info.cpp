@@ -1,5 +1,6 @@
 #include "cli/song_info.h"
 
+#include "cli/cli_context.h"
 #include "engine/conversions.h"
 #include "engine/song.h"
 
@@ -72,14 +73,16 @@ Json effectJson(uint8_t effect)
 
 std::string formatSongInfoText(FmEngine& engine)
 {
+    // The names are the file's bytes: shown escaped, they cannot clear the screen, set the
+    // terminal's title or forge lines.
     std::ostringstream text;
     // Labels in a column of 24 characters, values after them.
     auto line = [&](const std::string& label, const auto& value) {
         text << label << std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') << value
              << '\n';
     };
-    line("Title:", field(engine.title, sizeof engine.title));
-    line("Author:", field(engine.author, sizeof engine.author));
+    line("Title:", terminalText(field(engine.title, sizeof engine.title)));
+    line("Author:", terminalText(field(engine.author, sizeof engine.author)));
     line("Tempo:", std::to_string(engine.songTempo) + " BPM");
     line("Rows per quarter note:", int(engine.rowsPerBeat));
     line("Global volume:", int(engine.globalVolume));
@@ -91,7 +94,7 @@ std::string formatSongInfoText(FmEngine& engine)
         const Instrument& instrument = engine.instruments[size_t(i)];
         char number[8];
         std::snprintf(number, sizeof number, "%5d  ", i);
-        std::string name = field(instrument.name, sizeof instrument.name);
+        std::string name = terminalText(field(instrument.name, sizeof instrument.name));
         name.resize(std::max<size_t>(name.size(), 24), ' ');
         text << number << name << "  volume " << int(instrument.volume) << '\n';
     }

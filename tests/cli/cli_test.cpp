@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -233,6 +235,48 @@ TEST_F(Cli, WriteFailuresSayWhy)
         // The last line: a MIDI input without a library says so first.
         ASSERT_GE(r.err.size(), c.err.size());
         EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err);
+    }
+}
+
+// An error message names what the user gave it, escaped: a file name with a newline stays on the
+// error's one line.
+TEST_F(Cli, AnErrorAboutANameWithANewlineStaysOneLine)
+{
+    const CliRun r = run({"info", dir.file("two\nlines\x1b[2J.qrvs")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("two\\nlines\\x1B[2J.qrvs"), std::string::npos) << r.err;
+}
+
+// A stream whose every flush fails, as standard output on a full disk; like the program's own
+// output buffer it keeps the reason.
+struct FullBuffer : std::streambuf {
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    int sync() override
+    {
+        error = ENOSPC;
+        return -1;
+    }
+    int error = 0;
+};
+
+// Help, the version and a command that succeeded but whose text never arrived all fail.
+TEST_F(Cli, OutputThatCannotBeWrittenFailsTheRun)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"info", good}}) {
+        FullBuffer full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        CliContext context(out, err);
+        context.outputError = &full.error;
+        std::vector<const char*> argv{"quorvel"};
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        EXPECT_EQ(runCli(int(argv.size()), argv.data(), context), 1) << args[0];
+        const std::string message = err.str();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
     }
 }
 

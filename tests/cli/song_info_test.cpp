@@ -1,3 +1,4 @@
+#include "cli/cli_context.h"
 #include "cli/song_info.h"
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -113,6 +114,48 @@ TEST(SongInfoText, ListsTheSummaryWithLengthAndPatternRuns)
 
     ASSERT_TRUE(resizePattern(*song, 2, 32, false));
     EXPECT_NE(formatSongInfoText(*song).find("(64 rows, 2 x 32 rows)"), std::string::npos);
+}
+
+// A song's names are the file's bytes: in the text summary they cannot clear the screen, set the
+// terminal's title, forge a line or pass invalid UTF-8 to the terminal.
+TEST(SongInfoText, NamesAreShownWithControlsAndInvalidBytesEscaped)
+{
+    auto song = ninetySixSeconds();
+    std::strcpy(song->title, "\x1b[2J\x1b]0;owned\x07"
+                             "Fake\r\nTitle:  x");
+    std::strcpy(song->author, "Z\xFF\xC3\xA9\xE2\x82");
+    std::strcpy(song->instruments[1].name, "Bass\tline\\");
+    const std::string text = formatSongInfoText(*song);
+    EXPECT_NE(text.find("Title:                  \\x1B[2J\\x1B]0;owned\\x07Fake\\r\\nTitle:  x\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Author:                 Z\\xFF\xC3\xA9\\xE2\\x82\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    1  Bass\\tline\\\\"), std::string::npos) << text;
+    for (char c : text)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+TEST(TerminalText, EscapesWhatATerminalWouldActOnAndKeepsText)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[31m\x7f", "\\x1B[31m\\x7F"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"back\\slash", "back\\\\slash"},
+        {"\xC2\x9B"
+         "2J \xC2\x85",
+         "\\u009B2J \\u0085"}, // C1 CSI and NEL
+        {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80",
+         "\\xC0\\xAF \\xED\\xA0\\x80 \\xF4\\x90\\x80\\x80"},
+        {"cut \xE2\x82", "cut \\xE2\\x82"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terminalText(c.in), c.out) << c.in;
 }
 
 } // namespace

@@ -115,6 +115,15 @@ TEST_F(QuorvelProgram, InfoIntoAFullDiskFailsInsteadOfEndingTruncated)
         EXPECT_EQ(r.err, "quorvel: can't write the summary to standard output: No space left on "
                          "device\n");
     }
+    // Help, the version and the summary line of a render are lost there too, and say so.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"--version"},
+                                                 {"render", song, "-o", dir.file("out.wav")}}) {
+        const Result r = runQuorvel(dir, args, full);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err, "quorvel: can't write to standard output: No space left on device\n")
+            << args[0];
+    }
 }
 
 // A named pipe with no writer used to hang `info` forever; it is refused at once.
