@@ -110,6 +110,20 @@ int colourIndex(std::string_view key);
 // low 8 bits; text without any number is opaque black. Never fails.
 sf::Color parseColour(std::string_view text);
 
+// Whether a colour text is one: at least one digit, and nothing but digits and the separators
+// (spaces, tabs, commas, dots, hyphens). A missing key (the empty text) and words are not.
+bool colourReadable(std::string_view text);
+
+// The built-in dark theme's colour, which stands in for one a theme file lacks.
+sf::Color builtInColour(Colour colour);
+
+// What loading a theme found wrong: how many of the 79 colours were missing or unreadable and took
+// the built-in dark theme's values, and the first of their keys.
+struct ThemeReport {
+    int replaced = 0;
+    std::string firstKey;
+};
+
 // Looks up (section, key, default) in the theme document; the shell passes the ini reader.
 using ThemeLookup = std::function<std::string(std::string_view section, std::string_view key,
                                               std::string_view fallback)>;
@@ -124,11 +138,13 @@ struct Theme {
     // By key; unknown keys give opaque black.
     sf::Color colour(std::string_view key) const;
 
-    // Fills everything from the theme document: the 79 colours (default "0,0,0"), iconset
-    // (default "ui.png") and colorCount piano-roll colours (default 13 of "127,127,127").
-    void load(const ThemeLookup& lookup);
-    // The state of a missing theme file: all colours opaque black, the default atlas name, 13
-    // greys.
+    // Fills everything from the theme document: the 79 colours, iconset (default "ui.png") and
+    // colorCount piano-roll colours (default 13 of "127,127,127"). A colour that is missing or
+    // unreadable (colourReadable) takes the built-in dark theme's value, an unreadable piano-roll
+    // colour the grey; the report counts the interface colours replaced.
+    ThemeReport load(const ThemeLookup& lookup);
+    // The built-in dark theme: its 79 colours, the default atlas name and its 13 piano-roll
+    // colours.
     void setDefaults();
 };
 

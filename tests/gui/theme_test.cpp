@@ -78,7 +78,8 @@ TEST(ThemeLoad, FillsColoursAtlasNameAndPianoRollColours)
     t.load(lookupIn(doc));
     EXPECT_EQ(t[Colour::background], sf::Color(12, 34, 56));
     EXPECT_EQ(t.colour("LISTOUTLINE"), sf::Color(1, 2, 3, 4));
-    EXPECT_EQ(t[Colour::focusoutline], sf::Color(0, 0, 0, 255)) << "a missing key reads 0,0,0";
+    EXPECT_EQ(t[Colour::focusoutline], builtInColour(Colour::focusoutline))
+        << "a missing key takes the built-in dark theme's colour";
     EXPECT_EQ(t.iconset, "other.png");
     ASSERT_EQ(t.pianoRollColours.size(), 2u);
     EXPECT_EQ(t.pianoRollColours[0], sf::Color(255, 0, 0));
@@ -107,16 +108,54 @@ TEST(ThemeLoad, DamagedColourCountStaysBounded)
     }
 }
 
-TEST(ThemeLoad, DefaultsOfAMissingFileAreOpaqueBlack)
+// A missing theme file gives the built-in dark theme, never a black window.
+TEST(ThemeLoad, DefaultsOfAMissingFileAreTheBuiltInDarkTheme)
 {
     Theme t;
     t.colours.fill(sf::Color::Red);
     t.iconset = "x.png";
     t.setDefaults();
-    for (const sf::Color& c : t.colours)
-        EXPECT_EQ(c, sf::Color(0, 0, 0, 255));
+    for (int i = 0; i < kColourCount; ++i)
+        EXPECT_EQ(t.colours[size_t(i)], builtInColour(Colour(i))) << colourKey(Colour(i));
+    EXPECT_NE(t[Colour::background], t[Colour::blocktext]);
     EXPECT_EQ(t.iconset, "ui.png");
     EXPECT_EQ(t.pianoRollColours.size(), 13u);
+
+    // An empty document (the file could not be read) says that every colour was replaced.
+    Theme empty;
+    const ThemeReport report = empty.load(lookupIn({}));
+    EXPECT_EQ(report.replaced, kColourCount);
+    EXPECT_EQ(report.firstKey, "background");
+    EXPECT_EQ(empty.colours, t.colours);
+}
+
+// Each colour that is missing or garbage falls back on its own; readable ones, however odd their
+// form, keep what the theme says.
+TEST(ThemeLoad, MissingOrGarbageColoursFallBackOneByOne)
+{
+    const Doc doc = {{"theme/background", "10 20 30"},  // red alone, as the form reads it
+                     {"theme/blocktext", "white"},      // words
+                     {"theme/title", "#ff8000"},        // another program's form
+                     {"theme/subtitle", "12,x,3"},      // a letter in the numbers
+                     {"theme/listbg", ",9"},            // red's digits missing: still a colour
+                     {"theme/focusoutline", " , - . "}, // separators only
+                     {"pianoRollColors/colorCount", "2"},
+                     {"pianoRollColors/0", "blue"}};
+    Theme t;
+    const ThemeReport report = t.load(lookupIn(doc));
+    EXPECT_EQ(t[Colour::background], sf::Color(10, 0, 0));
+    EXPECT_EQ(t[Colour::listbg], sf::Color(0, 9, 0));
+    for (Colour c : {Colour::blocktext, Colour::title, Colour::subtitle, Colour::focusoutline,
+                     Colour::sidebarbg})
+        EXPECT_EQ(t[c], builtInColour(c)) << colourKey(c);
+    // 79 keys less the two readable ones.
+    EXPECT_EQ(report.replaced, kColourCount - 2);
+    EXPECT_EQ(report.firstKey, "sidebarbg");
+    EXPECT_EQ(t.pianoRollColours[0], sf::Color(127, 127, 127));
+    for (const char* text : {"", "abc", "1,2,3;", "255\n"})
+        EXPECT_FALSE(colourReadable(text)) << text;
+    for (const char* text : {"0", "1,2,3,4", "1 - 2 . 3", "\t7,7,7"})
+        EXPECT_TRUE(colourReadable(text)) << text;
 }
 
 // The shipped themes and this table must name the same keys: a key spelled differently on one
@@ -138,6 +177,14 @@ TEST(ThemeLoad, ShippedThemesDefineEveryKey)
         EXPECT_TRUE(missing.empty()) << name << " lacks " << *missing.begin();
         EXPECT_EQ(t.pianoRollColours.size(), 13u) << name;
         EXPECT_NE(t[Colour::background], t[Colour::blocktext]) << name;
+        // The built-in colours are the shipped dark theme's.
+        if (std::string(name) == "dark.ini") {
+            Theme builtIn;
+            builtIn.setDefaults();
+            for (int i = 0; i < kColourCount; ++i)
+                EXPECT_EQ(t.colours[size_t(i)], builtIn.colours[size_t(i)]) << colourKey(Colour(i));
+            EXPECT_EQ(t.pianoRollColours, builtIn.pianoRollColours);
+        }
     }
 }
 
