@@ -226,6 +226,16 @@ OpenedSong openMidiForCommand(CliContext& context, const std::string& path,
         return result;
     }
     result.exitCode = kExitOk;
+    // Damage before the first event (no ticks per quarter note, a cut header) leaves no song at
+    // all: one line says so, instead of a note that what was read is used and a second line
+    // that there is nothing.
+    if (report.damaged && input->engine->patternCount == 0) {
+        printError(context, quotedPath(path) + ": the file seems damaged (" + report.problem +
+                                "); nothing could be read");
+        result.loadCode = kLoadDamaged;
+        result.exitCode = kExitFailure;
+        return result;
+    }
     if (report.damaged) {
         printError(context, quotedPath(path) + ": the file seems damaged (" + report.problem +
                                 "); " + damagedNote);

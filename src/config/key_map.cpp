@@ -139,9 +139,12 @@ void refreshKeyMapDisplay(NoteKeyMap& map)
 
 void readKeyMap(NoteKeyMap& map, const IniDocument& settingsIni)
 {
-    for (int i = 0; i < kKeyCodeCount; ++i)
-        map.entries[static_cast<size_t>(i)] =
-            settingsIni.integer("keyboardMappings", std::to_string(i), "-1");
+    // The stored offset is checked here, before anything adds the octave to it: a value near
+    // INT_MAX in a hand-edited file would overflow that sum.
+    for (int i = 0; i < kKeyCodeCount; ++i) {
+        const int offset = settingsIni.integer("keyboardMappings", std::to_string(i), "-1");
+        map.entries[static_cast<size_t>(i)] = offset >= 0 && offset <= kMaxKeyOffset ? offset : -1;
+    }
     refreshKeyMapDisplay(map);
 }
 

@@ -14,6 +14,9 @@ class IniDocument;
 
 inline constexpr int kKeyCodeCount = 110; // codes -1 .. 108
 inline constexpr int kNoteSlotCount = 36; // offsets shown on the settings screen
+// The largest offset a stored map may give a key: no note lies above MIDI note 127. Larger stored
+// values (and negative ones) read as unmapped.
+inline constexpr int kMaxKeyOffset = 127;
 inline constexpr int kKeyUp = 73;
 inline constexpr int kKeyDown = 74;
 

@@ -280,6 +280,32 @@ TEST_F(Cli, OutputThatCannotBeWrittenFailsTheRun)
     }
 }
 
+// A MIDI file without ticks per quarter note yields no song: each command says so in one line
+// and fails, rather than going on with "what could be read" and then finding nothing.
+TEST_F(Cli, AMidiFileWithDivisionZeroIsOneLineAndAFailure)
+{
+    const std::string midi =
+        write("zero.mid", {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                           0,   'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", midi, "-o", dir.file("out.wav")},
+          {"info", midi},
+          {"convert", midi, "-o", dir.file("out.qrvs")}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        // The line before it, if any, is the missing instrument library of the test's folder.
+        const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+        EXPECT_EQ(last.substr(last.find("quorvel: '")),
+                  "quorvel: '" + midi +
+                      "': the file seems damaged (The file gives no ticks per quarter "
+                      "note); nothing could be read\n")
+            << args[0];
+        EXPECT_EQ(r.err.find("no pattern"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.qrvs")));
+    }
+}
+
 } // namespace
 } // namespace quorvel
 

@@ -174,6 +174,23 @@ TEST(KeyMap, StoredMapRoundTripsThroughTheSettings)
     EXPECT_EQ(back.keyRows, map.keyRows);
 }
 
+// A hand-edited config.ini: offsets that no note can have read as unmapped, so the octave added
+// to an offset cannot overflow; offsets a preset may give above the 36 shown still play.
+TEST(KeyMap, StoredOffsetsOutsideTheNotesReadAsUnmapped)
+{
+    IniDocument ini;
+    ASSERT_TRUE(ini.loadText("[keyboardMappings]\n1 = 2147483647\n2 = 2147483600\n3 = -5\n"
+                             "4 = 99999999999\n5 = 127\n6 = 128\n7 = 40\n")
+                    .ok);
+    NoteKeyMap map;
+    readKeyMap(map, ini);
+    for (int code : {0, 1, 2, 3, 5})
+        EXPECT_EQ(noteForKey(map, code), -1) << code;
+    EXPECT_EQ(noteForKey(map, 4), 127);
+    EXPECT_EQ(noteForKey(map, 6), 40);
+    EXPECT_EQ(mappedKeys(map), 2);
+}
+
 TEST(KeyMap, FirstStartPresetFromTheXkbLayout)
 {
     struct Case {
