@@ -45,6 +45,13 @@ struct AppContext {
     // unknown), which their notices name.
     int lastSaveError = 0;
     int lastOpenError = 0;
+    // The last failed open in words: the file and why, for its notice.
+    std::string lastOpenMessage;
+    // Messages of the shell waiting for the popup to be free, shown one at a time (a damaged
+    // theme, a song the start could not reopen, a MIDI file cut at 255 patterns).
+    std::deque<std::string> notices;
+    // While start-up opens the demo or the last song: a failed open then is said as a notice.
+    bool reopening = false;
     std::string exeDir;
     std::string dataDir;
     SettingsFiles files;

@@ -110,6 +110,7 @@ void Application::handleInput()
         }
     }
     app.popupAnimating = app.popups->step(in);
+    showWaitingNotice();
 }
 
 void Application::topBarHoverMenus()

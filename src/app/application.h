@@ -114,6 +114,10 @@ class Application final : public CommandHost,
   private:
     friend struct ApplicationEvents;
 
+    // A message of the shell in the window, after any popup open now (and on standard error).
+    void notify(const std::string& message);
+    void showWaitingNotice();
+
     // Start-up, in order (startup.cpp).
     bool startUp(const std::string& songPath);
     void readSettingsAndTheme();

@@ -169,8 +169,8 @@ int Commands::openNow(const std::string& path, bool startUp)
         return kOpenNewer;
     }
     if (code != kLoadOk && code != kLoadDamaged) {
-        if (!startUp)
-            showPopup(PopupKind::OpenFailed);
+        // Also at start-up: the host says it there without covering the start's own popups.
+        showPopup(PopupKind::OpenFailed);
         m_host.removeRecentSong(path);
         return kOpenFailed;
     }

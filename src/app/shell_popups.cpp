@@ -38,7 +38,8 @@ std::vector<PopupKind> ShellPopups::ownedPopupKinds() const
 {
     using enum PopupKind;
     return {Saved,      About,   UnsavedQuit, UnsavedNew,   UnsavedOpen,      SaveFailed,
-            OpenFailed, Damaged, FirstStart,  NewerVersion, RemoveInstrument, Exported};
+            OpenFailed, Damaged, FirstStart,  NewerVersion, RemoveInstrument, Exported,
+            Notice};
 }
 
 PopupSpec ShellPopups::popupSpec(PopupKind kind) const
@@ -61,6 +62,8 @@ PopupSpec ShellPopups::popupSpec(PopupKind kind) const
         return {"Save action failed", 460, 150};
     case PopupKind::OpenFailed:
         return {"Open action failed", 460, 150};
+    case PopupKind::Notice:
+        return {"Info", 600, 170};
     case PopupKind::Damaged:
         return {":(", 460, 150};
     case PopupKind::FirstStart:
@@ -128,9 +131,20 @@ void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
         popup.addButton(30, h - 50, "Cancel");
         popup.setDefaultButton(popup.addButton(130, h - 50, "Save"));
         break;
+    case Notice:
+        popup.addWrappedText(10, 10, popup.detail(), w - 20);
+        popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
+        break;
+    case OpenFailed:
+        // The shell's words name the file and the reason, as the command line does.
+        if (!popup.detail().empty()) {
+            popup.addWrappedText(10, 10, popup.detail(), w - 20);
+            popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
+            break;
+        }
+        [[fallthrough]];
     case SaveFailed:
     case Damaged:
-    case OpenFailed:
         popup.addText(10, 10,
                       kind == SaveFailed ? "Can't write data. Check if this file is writable."
                       : kind == Damaged

@@ -13,6 +13,10 @@
 #include "gui/note_name.h"
 #include "platform/file_access.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -27,32 +31,90 @@ std::string Application::runFileDialog(const FileDialogRequest& request)
 namespace {
 
 // Why a file could not be read, for the open-failure notice: an errno value, kErrorNotRegularFile
-// for a FIFO or a device, 0 when the file opens (its content was the problem).
+// for a FIFO or a device, EFBIG for a file larger than any song, 0 when the file opens (its
+// content was the problem).
 int openError(const std::string& path)
 {
     int error = 0;
     const int fd = openRegularFile(path, &error);
     if (fd < 0)
         return error;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && uint64_t(st.st_size) > kMaxFileBytes)
+        error = EFBIG;
     ::close(fd);
-    return 0;
+    return error;
+}
+
+// A path for a message line of the popup: long ones keep their start and their end (the file's
+// name), the middle given up, at a character boundary.
+std::string shownPath(const std::string& path)
+{
+    constexpr size_t kHead = 20, kTail = 36;
+    if (path.size() <= kHead + kTail + 3)
+        return path;
+    size_t head = kHead;
+    while (head > 0 && (static_cast<unsigned char>(path[head]) & 0xC0) == 0x80)
+        --head;
+    size_t tail = path.size() - kTail;
+    while (tail < path.size() && (static_cast<unsigned char>(path[tail]) & 0xC0) == 0x80)
+        ++tail;
+    return path.substr(0, head) + "..." + path.substr(tail);
+}
+
+// The open-failure notice: the file and why, as the command line names them.
+std::string openFailureMessage(const std::string& path, int code, int error)
+{
+    std::string reason;
+    if (code == kLoadTooShort)
+        reason = "not a Quorvel song (the file is too short)";
+    else if (error != 0)
+        reason = fileErrorText(error);
+    else
+        reason = "the file cannot be read";
+    return "Can't open file '" + shownPath(path) + "':\n" + reason;
 }
 
 } // namespace
 
 int Application::loadSong(const std::string& path)
 {
+    removeStaleTemporaryFilesBeside(path);
     const int code = quorvel::loadSong(*m_app->engine, path);
     m_app->lastOpenError = code == kLoadUnreadable ? openError(path) : 0;
+    m_app->lastOpenMessage = openFailureMessage(path, code, m_app->lastOpenError);
     return code;
 }
 
 int Application::importMidi(const std::string& path)
 {
-    const int code =
-        m_app->sound.importMidi(*m_app->engine, path, m_app->files, m_app->settings, m_app->exeDir);
+    removeStaleTemporaryFilesBeside(path);
+    bool patternLimit = false;
+    const int code = m_app->sound.importMidi(*m_app->engine, path, m_app->files, m_app->settings,
+                                             m_app->exeDir, &patternLimit);
     m_app->lastOpenError = code == kLoadUnreadable ? openError(path) : 0;
+    m_app->lastOpenMessage = openFailureMessage(path, code, m_app->lastOpenError);
+    // The command line warns of the same.
+    if (patternLimit)
+        notify("The song reached 255 patterns: the rest of the MIDI file '" + shownPath(path) +
+               "' was left out.");
     return code;
+}
+
+void Application::notify(const std::string& message)
+{
+    std::cerr << message << std::endl;
+    m_app->notices.push_back(message);
+    showWaitingNotice();
+}
+
+void Application::showWaitingNotice()
+{
+    AppContext& app = *m_app;
+    if (app.notices.empty() || !app.popup || app.popup->isOpen())
+        return;
+    app.popup->show(PopupKind::Notice, 0, app.notices.front());
+    app.notices.pop_front();
 }
 
 bool Application::saveSong(const std::string& path)
@@ -86,10 +148,18 @@ NewSongDefaults Application::newSongDefaults()
 
 void Application::showPopup(PopupKind kind)
 {
-    const int reason = kind == PopupKind::SaveFailed   ? m_app->lastSaveError
-                       : kind == PopupKind::OpenFailed ? m_app->lastOpenError
-                                                       : 0;
-    m_app->popup->show(kind, reason);
+    AppContext& app = *m_app;
+    if (kind == PopupKind::OpenFailed) {
+        // A song the start could not reopen is said once, without covering what else the start
+        // shows (the first-start welcome, a damaged song's notice).
+        if (app.reopening) {
+            notify(app.lastOpenMessage + "\n\nIt was taken off the recent songs.");
+            return;
+        }
+        app.popup->show(kind, app.lastOpenError, app.lastOpenMessage);
+        return;
+    }
+    app.popup->show(kind, kind == PopupKind::SaveFailed ? app.lastSaveError : 0);
 }
 
 void Application::setWindowText(const std::string& title)

@@ -183,7 +183,7 @@ void SoundBridge::songChanged()
 }
 
 int SoundBridge::importMidi(FmEngine& engine, const std::string& path, const SettingsFiles& files,
-                            const Settings& settings, const std::string& exeDir)
+                            const Settings& settings, const std::string& exeDir, bool* patternLimit)
 {
     MidiImportSettings import;
     import.rowsPerQuarterNote = settings.rowsPerQuarterNote;
@@ -192,6 +192,8 @@ int SoundBridge::importMidi(FmEngine& engine, const std::string& path, const Set
     const LibraryLookup library(files.gmListIni, exeDir + "instruments/");
     MidiImportReport report;
     const int code = importMidiFile(engine, path, import, library, &report);
+    if (patternLimit)
+        *patternLimit = code == kMidiImportOk && report.patternLimit;
     if (code != kMidiImportOk)
         return kLoadUnreadable;
     return report.damaged ? kLoadDamaged : kLoadOk;

@@ -67,8 +67,11 @@ class SoundBridge {
     void songChanged();
 
     // Imports a Standard MIDI file: 0, -2 (damaged: what was read is loaded) or -1.
+    // *patternLimit, when given, tells whether the song reached 255 patterns and the rest of the
+    // file was left out.
     int importMidi(FmEngine& engine, const std::string& path, const SettingsFiles& files,
-                   const Settings& settings, const std::string& exeDir);
+                   const Settings& settings, const std::string& exeDir,
+                   bool* patternLimit = nullptr);
     // The library's drums by name and note, for the MIDI export's defaults.
     std::vector<LibraryDrum> libraryDrums(const SettingsFiles& files, const std::string& exeDir);
 

@@ -8,6 +8,7 @@
 #include "gui/note_name.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "platform/file_access.h"
 #include "platform/folders.h"
 
 #include <SFML/Window/VideoMode.hpp>
@@ -40,9 +41,24 @@ void Application::readSettingsAndTheme()
         std::cerr << "Can't get the application directory." << std::endl;
 
     loadSettingsFiles(app.files, app.dataDir, app.exeDir, std::cerr);
-    theme().load([&](std::string_view section, std::string_view key, std::string_view fallback) {
-        return app.files.themeIni.value(section, key, fallback);
-    });
+    const ThemeReport report = theme().load(
+        [&](std::string_view section, std::string_view key, std::string_view fallback) {
+            return app.files.themeIni.value(section, key, fallback);
+        });
+    // Said once in the window, once it stands: a theme whose colours are missing or garbage
+    // would otherwise leave the user to guess why the colours look as they do.
+    if (report.replaced > 0) {
+        const std::string path =
+            app.exeDir + "themes/" + app.files.settingsIni.value("config", "theme", "dark.ini");
+        app.notices.push_back(
+            report.replaced == kColourCount
+                ? "The theme file " + path +
+                      " gives no colours; the built-in dark theme is used instead."
+                : std::to_string(report.replaced) + " colours of the theme file " + path +
+                      " are missing or unreadable (the first: " + report.firstKey +
+                      "); the built-in dark theme's are used for them.");
+        std::cerr << app.notices.back() << std::endl;
+    }
     app.websiteHost =
         websiteFromSetting(app.files.settingsIni.value("config", "websiteHost", kDefaultWebsite));
 }
@@ -181,10 +197,20 @@ void Application::startSong(const std::string& songPath)
     app.sound.openConfiguredDevice(app.files);
     rebuildRecentMenu();
 
-    if (!songPath.empty())
+    // A save or render killed in a folder of the recent songs left its temporary there; it goes
+    // now rather than at the next write into that folder, which may never come.
+    for (const std::string& recent : app.settings.recentSongs.entries)
+        if (!recent.empty())
+            removeStaleTemporaryFilesBeside(recent);
+
+    if (!songPath.empty()) {
         app.commands->openFile(songPath, false);
-    else
+    } else {
+        app.reopening = true;
         runStartupOpenRule(app.files.settingsIni, app.settings.recentSongs, app.exeDir, *this);
+        app.reopening = false;
+    }
+    showWaitingNotice();
 }
 
 } // namespace quorvel

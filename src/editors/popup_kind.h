@@ -37,6 +37,7 @@ enum class PopupKind : uint8_t {
     NewerVersion, // the file was written by a newer version
     MultiTrackExport,
     Exported, // the notice after an export: where its file went
+    Notice,   // a message of the shell's own (a damaged theme, a song that could not be reopened)
     Count
 };
 

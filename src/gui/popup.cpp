@@ -8,6 +8,7 @@
 #include <SFML/Graphics/RenderTarget.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
@@ -50,6 +51,55 @@ sf::Text& Popup::addText(int x, int y, const std::string& text, unsigned size)
     t.setPosition(static_cast<float>(x), static_cast<float>(y));
     t.setFillColor(theme()[Colour::blocktext]);
     return t;
+}
+
+sf::Text& Popup::addWrappedText(int x, int y, const std::string& text, int width, unsigned size)
+{
+    // Broken at the last space that fits, or within a word (a long path) wider than the line.
+    const sf::Font& font = uiResources().interfaceFont;
+    const sf::String in = sf::String::fromUtf8(text.begin(), text.end());
+    const auto limit = static_cast<float>(width);
+    sf::String out;
+    float line = 0;
+    std::size_t lineStart = 0; // in `out`
+    std::size_t lastSpace = sf::String::InvalidPos;
+    for (std::size_t i = 0; i < in.getSize(); ++i) {
+        const sf::Uint32 c = in[i];
+        if (c == '\n') {
+            out += c;
+            line = 0;
+            lineStart = out.getSize();
+            lastSpace = sf::String::InvalidPos;
+            continue;
+        }
+        const float advance = font.getGlyph(c, size, false).advance;
+        if (line + advance > limit && out.getSize() > lineStart) {
+            if (c == ' ') {
+                out += sf::Uint32('\n');
+                line = 0;
+                lineStart = out.getSize();
+                lastSpace = sf::String::InvalidPos;
+                continue;
+            }
+            if (lastSpace != sf::String::InvalidPos) {
+                out[lastSpace] = '\n';
+                lineStart = lastSpace + 1;
+            } else {
+                out += sf::Uint32('\n');
+                lineStart = out.getSize();
+            }
+            lastSpace = sf::String::InvalidPos;
+            line = 0;
+            for (std::size_t k = lineStart; k < out.getSize(); ++k)
+                line += font.getGlyph(out[k], size, false).advance;
+        }
+        if (c == ' ')
+            lastSpace = out.getSize();
+        out += c;
+        line += advance;
+    }
+    const std::basic_string<sf::Uint8> utf8 = out.toUtf8();
+    return addText(x, y, std::string(utf8.begin(), utf8.end()), size);
 }
 
 void Popup::addPicture(const sf::IntRect& region, int x, int y)

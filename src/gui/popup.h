@@ -86,7 +86,7 @@ class Popup {
     // closes); `argument` is the kind's parameter (a count, an initial value...), readable by the
     // builder.
     // `detail` is a text some kinds show: the path of "Exported !", the reason of a failure (in
-    // place of the argument's error number).
+    // place of the argument's error number), a notice's message, a failed open's file and reason.
     void show(PopupKind kind, int argument = 0, const std::string& detail = {});
     // Closes without an action: empties typedText and saves the kind's memory.
     void close(UiInput& input);
@@ -136,6 +136,8 @@ class Popup {
                       const std::string& label);
     ListBox& addListBox(int x, int y, int rows, int width, int textOffset, bool multiple);
     sf::Text& addText(int x, int y, const std::string& text, unsigned size = 14);
+    // A text broken into lines no wider than `width` pixels.
+    sf::Text& addWrappedText(int x, int y, const std::string& text, int width, unsigned size = 14);
     void addPicture(const sf::IntRect& region, int x, int y);
 
     int buttonCount() const { return static_cast<int>(m_buttons.size()); }

@@ -285,6 +285,13 @@ int openStream(const std::string& target, const struct stat& st, int* error)
 
 } // namespace
 
+void removeStaleTemporaryFilesBeside(const std::string& path)
+{
+    const std::string target = replacedPath(path);
+    if (!target.empty())
+        removeStaleTemporaryFiles(splitPath(target).first);
+}
+
 bool createTemporaryFile(const std::string& path, TemporaryFile& file, int* error)
 {
     discardTemporaryFile(file);

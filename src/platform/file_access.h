@@ -78,5 +78,8 @@ void removeTemporaryFilesNow();
 // Removes the temporary files of ours in `folder` whose writer no longer runs (a write ended by
 // kill -9, a crash or a power cut). Only regular files of this user with our name pattern go.
 void removeStaleTemporaryFiles(const std::string& folder);
+// The same for the folder a write of `path` would put its temporary into (links followed): where
+// a song is opened from, or a recent song lies, a killed save or render may have left one.
+void removeStaleTemporaryFilesBeside(const std::string& path);
 
 } // namespace quorvel

@@ -124,13 +124,14 @@ TEST_F(CommandsTest, OpenResultsAndTheirPopups)
     EXPECT_EQ(host.title, "Quorvel - /s/bad.qrvs");
     EXPECT_EQ(std::count(host.recent.begin(), host.recent.end(), "/s/new.qrvs"), 0);
 
-    // Unreadable and too short: the open failure notice, except at start-up; the path leaves the
-    // list either way.
+    // Unreadable and too short: the open failure notice, at start-up too (where the host makes
+    // it a notice of its own); the path leaves the list either way.
     EXPECT_EQ(commands.openFile("/s/short.QRVS", false), kOpenFailed);
     EXPECT_EQ(lastPopup(), PopupKind::OpenFailed);
     const size_t popupsBefore = host.popups.size();
     EXPECT_EQ(commands.openFile("/s/gone.qrvs", true), kOpenFailed);
-    EXPECT_EQ(host.popups.size(), popupsBefore);
+    EXPECT_EQ(host.popups.size(), popupsBefore + 1);
+    EXPECT_EQ(lastPopup(), PopupKind::OpenFailed);
     EXPECT_TRUE(host.recent.size() == 2 && host.recent[0] == "/s/bad.qrvs");
 
     // A MIDI import opens without a save path: saving it must ask for a name.

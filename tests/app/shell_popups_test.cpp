@@ -116,6 +116,29 @@ TEST_F(ShellPopupsTest, MessageKindsTheirTitleSizeTextAndButton)
     EXPECT_EQ(popup.width(), 800);
 }
 
+// The shell's own words: a failed open that names its file and reason in place of the general
+// message, and a notice (a damaged theme, a song the start could not reopen) with its OK.
+TEST_F(ShellPopupsTest, AFailedOpenNamesItsFileAndANoticeShowsItsMessage)
+{
+    popup.show(PopupKind::OpenFailed, EFBIG, "Can't open file '/s/big.qrvs':\nFile too large");
+    ASSERT_EQ(popup.textCount(), 1);
+    EXPECT_EQ(text(0), "Can't open file '/s/big.qrvs':\nFile too large");
+    ASSERT_EQ(popup.buttonCount(), 1);
+    EXPECT_EQ(popup.button(0).label().getString().toAnsiString(), "OK");
+
+    popup.show(PopupKind::Notice, 0, "The theme file x gives no colours");
+    EXPECT_EQ(popup.title(), "Info");
+    EXPECT_EQ(popup.width(), 600);
+    EXPECT_EQ(popup.height(), 170);
+    ASSERT_EQ(popup.textCount(), 1);
+    EXPECT_EQ(text(0), "The theme file x gives no colours");
+    ASSERT_EQ(popup.buttonCount(), 1);
+    EXPECT_EQ(popup.button(0).label().getString().toAnsiString(), "OK");
+    EXPECT_FALSE(popup.isPassingNotice()) << "a notice waits to be read";
+    clickButton(0);
+    EXPECT_FALSE(popup.isOpen());
+}
+
 TEST_F(ShellPopupsTest, AWebLinkKeepsItsPopupAndOKClosesIt)
 {
     popup.show(PopupKind::NewerVersion);

@@ -2,6 +2,8 @@
 
 #include "gui/popup.h"
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -178,6 +180,29 @@ TEST_F(PopupTest, WidgetChangesAreReportedAndFocusDoesNotOutliveThePopup)
     popup.close(in);
     EXPECT_EQ(in.keyboardFocus, nullptr);
     EXPECT_EQ(in.typedCount, 0);
+}
+
+// A long message is broken into lines that stay inside the width given, at spaces where it can
+// be and within a path too long for a line where it must; no letter is lost.
+TEST_F(PopupTest, AWrappedTextStaysWithinItsWidth)
+{
+    const std::string message =
+        "81 colours of the theme file /a/very/long/folder/name/that/goes/on/and/on/and/on/and/on/"
+        "and/on/and/on/and/on/and/on/and/on/and/on/themes/broken.ini are missing or unreadable "
+        "(the first: background); the built-in dark theme's are used for them.";
+    popup.show(kMessage);
+    const sf::Text& text = popup.addWrappedText(10, 10, message, 580);
+    const std::string shown = text.getString().toAnsiString();
+    EXPECT_GE(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
+    EXPECT_LE(text.getLocalBounds().width, 580.f) << shown;
+    const auto letters = [](std::string t) {
+        std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+        return t;
+    };
+    EXPECT_EQ(letters(shown), letters(message));
+    // A text that fits stays one line.
+    EXPECT_EQ(popup.addWrappedText(10, 40, "Can't open file.", 580).getString().toAnsiString(),
+              "Can't open file.");
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// Starts that used to end the program or leave its user guessing: a window manager that died and
+// left its check window's id on the root window, a theme file of garbage, a recent song that can
+// no longer be opened, and temporaries of a killed save beside a recent song.
+#include "desktop_run.h"
+
+// clang-format off
+// After gtest: Xlib defines None and Bool as macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// clang-format on
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+// The root window names a check window that is gone, as after `kill -9` of the window manager:
+// the window library's look at it fails with BadWindow, which Xlib's default handler turned into
+// the end of the program. This connection stays open for the run, so no other client is given
+// the dead window's id meanwhile.
+class StaleWindowManager {
+  public:
+    StaleWindowManager() : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        const Window root = DefaultRootWindow(m_display);
+        m_check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        // The window library asks only when the manager's atoms exist, as they do once one ran.
+        XInternAtom(m_display, "_NET_SUPPORTED", False);
+        Window gone = XCreateSimpleWindow(m_display, root, 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(m_display, gone);
+        XChangeProperty(m_display, root, m_check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&gone), 1);
+        XSync(m_display, False);
+    }
+    ~StaleWindowManager()
+    {
+        if (!m_display)
+            return;
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), m_check);
+        XCloseDisplay(m_display);
+    }
+    bool ready() const { return m_display != nullptr; }
+
+  private:
+    Display* m_display;
+    Atom m_check = 0;
+};
+
+TEST_F(DesktopProgram, AStaleWindowManagerCheckDoesNotEndTheStart)
+{
+    StaleWindowManager stale;
+    ASSERT_TRUE(stale.ready());
+    DesktopRun run({}, "[config]\nfirstStart = 0\n");
+    ASSERT_TRUE(run.start()) << run.err();
+    EXPECT_NE(run.err().find("An X error while the window was created was ignored (BadWindow"),
+              std::string::npos)
+        << run.err();
+    EXPECT_EQ(run.titleLine(), "Quorvel - New song");
+    ASSERT_TRUE(run.closeWindow());
+    EXPECT_EQ(run.waitForExit(), 0) << run.err();
+}
+
+// A pid that no process has: a child that has exited and been reaped.
+long deadPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A theme file of the test's own in the program's themes folder (a theme name may not leave it),
+// removed again at the end.
+struct OwnTheme {
+    explicit OwnTheme(const std::string& text)
+        : name("broken-" + std::to_string(getpid()) + ".ini"), path(programDir() + "themes/" + name)
+    {
+        std::ofstream(path) << text;
+    }
+    ~OwnTheme() { std::filesystem::remove(path); }
+    std::string name;
+    std::string path;
+};
+
+// One start meets three faults at once: all colours but one of the theme are missing or garbage,
+// the song to reopen is 40 bytes long, and a killed save left its temporary beside it. The window
+// shows the built-in dark colours and says what was wrong, one notice after the other; the bad song
+// leaves the recent list and the temporary is gone.
+TEST_F(DesktopProgram, AGarbageThemeAFailedReopenAndAStaleTemporaryAreEachDealtWith)
+{
+    TempDir songs;
+    const std::string shortSong = songs.file("short.qrvs");
+    std::ofstream(shortSong, std::ios::binary) << std::string(40, 'Q');
+    const std::string stale = songs.file(".song.qrvs." + std::to_string(deadPid()) + "-1.qrvtmp");
+    std::ofstream(stale, std::ios::binary) << std::string(4096, '\0');
+    const OwnTheme broken("[theme]\nbackground = white\nblocktext =\nfocusoutline = #6ea\n"
+                          "sidebarbg = 38, 41, 48\n");
+
+    DesktopRun run({}, "[config]\nfirstStart = 0\nlastRunVersion = 1.7\nopenLastFileAtStart = 1\n"
+                       "theme = " +
+                           broken.name + "\n[recentSongs]\nmax = 5\n0 = " + shortSong + "\n");
+    ASSERT_TRUE(run.start()) << run.err();
+    EXPECT_FALSE(std::filesystem::exists(stale)) << "the temporary of the killed save stays";
+    const std::string err = run.err();
+    EXPECT_NE(err.find("78 colours of the theme file "), std::string::npos) << err;
+    EXPECT_NE(err.find(" are missing or unreadable (the first: background); the built-in dark "
+                       "theme's are used for them."),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Can't open file '" + shortSong +
+                       "':\nnot a Quorvel song (the file is too short)\n\nIt was taken off the "
+                       "recent songs."),
+              std::string::npos)
+        << err;
+
+    // The notice (600 x 170) stands centred in the dark theme's colours: its title bar in the
+    // focus colour, its body in the background colour the theme file had as "white".
+    const int popupTop = (run.logicalH - 170) / 2;
+    EXPECT_EQ(run.pixel(run.pixelX(run.logicalW / 2.0 + 200), run.pixelY(popupTop - 4)),
+              themeColour("focusoutline"));
+    EXPECT_EQ(run.pixel(run.pixelX(run.logicalW / 2.0 - 290), run.pixelY(popupTop + 160)),
+              themeColour("background"));
+    ASSERT_TRUE(run.closeWindow());
+    EXPECT_EQ(run.waitForExit(), 0) << run.err();
+    EXPECT_EQ(run.configIni().find("short.qrvs"), std::string::npos) << run.configIni();
+}
+
+} // namespace
+} // namespace quorvel
