@@ -98,18 +98,34 @@ class SoakRun {
 // program per event would give a few hundred.
 class Driver {
   public:
-    explicit Driver(Display* display) : m_display(display) {}
+    // A window that closes while the tree is searched gives an error reply on this connection;
+    // the search passes over it rather than ending the test.
+    explicit Driver(Display* display) : m_display(display)
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
 
-    // The visible top-level windows of `pid`; `main` is the one titled "Quorvel - ...".
+    // The visible windows of `pid` (its own and its dialogs'); `main` is the one titled
+    // "Quorvel - ...". The whole tree is searched, as xdotool does for the desktop tests: under a
+    // reparenting window manager the program's windows are children of the manager's frames.
     std::vector<Window> windowsOf(pid_t pid, Window* main)
     {
         std::vector<Window> found;
         const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", True);
+        if (pidAtom != None)
+            collectWindows(DefaultRootWindow(m_display), pidAtom, pid, main, found, 0);
+        return found;
+    }
+
+  private:
+    void collectWindows(Window parentWindow, Atom pidAtom, pid_t pid, Window* main,
+                        std::vector<Window>& found, int depth)
+    {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        if (pidAtom == None ||
-            !XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return found;
+        // Frames nest a few levels deep; nothing of ours lies deeper.
+        if (depth > 4 || !XQueryTree(m_display, parentWindow, &root, &parent, &children, &count))
+            return;
         for (unsigned int i = 0; i < count; ++i) {
             Atom type = 0;
             int format = 0;
@@ -117,8 +133,10 @@ class Driver {
             unsigned char* data = nullptr;
             if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
                                    &format, &items, &after, &data) != Success ||
-                !data)
+                !data) {
+                collectWindows(children[i], pidAtom, pid, main, found, depth + 1);
                 continue;
+            }
             const bool ours = items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
             XFree(data);
             XWindowAttributes attributes{};
@@ -135,9 +153,9 @@ class Driver {
         }
         if (children)
             XFree(children);
-        return found;
     }
 
+  public:
     void focus(Window window)
     {
         XRaiseWindow(m_display, window);
