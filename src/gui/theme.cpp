@@ -94,7 +94,7 @@ constexpr std::string_view kKeys[kColourCount] = {"background",
 struct Rgba {
     uint8_t r, g, b, a;
 };
-constexpr Rgba kDarkColours[kColourCount] = {
+constexpr Rgba kDarkColours[] = {
     {30, 32, 38, 255},    // background
     {38, 41, 48, 255},    // sidebarbg
     {38, 41, 48, 255},    // menubg
@@ -174,7 +174,11 @@ constexpr Rgba kDarkColours[kColourCount] = {
     {255, 180, 100, 255}, // waveformoffsetbar
     {70, 76, 90, 255},    // listoutline
     {255, 190, 112, 255}, // subtitle
+    {126, 134, 154, 255}, // buttonoutline
+    {126, 134, 154, 255}, // contextmenuoutline
 };
+static_assert(sizeof kDarkColours / sizeof kDarkColours[0] == kColourCount,
+              "one built-in colour per key");
 constexpr Rgba kDarkPianoRoll[] = {
     {240, 110, 100, 255}, {245, 165, 80, 255},  {235, 215, 90, 255},  {160, 220, 90, 255},
     {90, 205, 130, 255},  {80, 205, 200, 255},  {100, 170, 245, 255}, {150, 140, 245, 255},

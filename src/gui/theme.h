@@ -117,7 +117,7 @@ bool colourReadable(std::string_view text);
 // The built-in dark theme's colour, which stands in for one a theme file lacks.
 sf::Color builtInColour(Colour colour);
 
-// What loading a theme found wrong: how many of the 79 colours were missing or unreadable and took
+// What loading a theme found wrong: how many of the colours were missing or unreadable and took
 // the built-in dark theme's values, and the first of their keys.
 struct ThemeReport {
     int replaced = 0;
@@ -138,12 +138,12 @@ struct Theme {
     // By key; unknown keys give opaque black.
     sf::Color colour(std::string_view key) const;
 
-    // Fills everything from the theme document: the 79 colours, iconset (default "ui.png") and
+    // Fills everything from the theme document: every colour, iconset (default "ui.png") and
     // colorCount piano-roll colours (default 13 of "127,127,127"). A colour that is missing or
     // unreadable (colourReadable) takes the built-in dark theme's value, an unreadable piano-roll
     // colour the grey; the report counts the interface colours replaced.
     ThemeReport load(const ThemeLookup& lookup);
-    // The built-in dark theme: its 79 colours, the default atlas name and its 13 piano-roll
+    // The built-in dark theme: its colours, the default atlas name and its 13 piano-roll
     // colours.
     void setDefaults();
 };

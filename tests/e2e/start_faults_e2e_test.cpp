@@ -105,7 +105,7 @@ TEST_F(DesktopProgram, AGarbageThemeAFailedReopenAndAStaleTemporaryAreEachDealtW
     ASSERT_TRUE(run.start()) << run.err();
     EXPECT_FALSE(std::filesystem::exists(stale)) << "the temporary of the killed save stays";
     const std::string err = run.err();
-    EXPECT_NE(err.find("78 colours of the theme file "), std::string::npos) << err;
+    EXPECT_NE(err.find(" colours of the theme file "), std::string::npos) << err;
     EXPECT_NE(err.find(" are missing or unreadable (the first: background); the built-in dark "
                        "theme's are used for them."),
               std::string::npos)

@@ -148,7 +148,7 @@ TEST(ThemeLoad, MissingOrGarbageColoursFallBackOneByOne)
     for (Colour c : {Colour::blocktext, Colour::title, Colour::subtitle, Colour::focusoutline,
                      Colour::sidebarbg})
         EXPECT_EQ(t[c], builtInColour(c)) << colourKey(c);
-    // 79 keys less the two readable ones.
+    // Every key less the two readable ones.
     EXPECT_EQ(report.replaced, kColourCount - 2);
     EXPECT_EQ(report.firstKey, "sidebarbg");
     EXPECT_EQ(t.pianoRollColours[0], sf::Color(127, 127, 127));
