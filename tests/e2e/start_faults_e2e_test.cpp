@@ -1,6 +1,7 @@
 // Starts that used to end the program or leave its user guessing: a window manager that died and
 // left its check window's id on the root window, a theme file of garbage, a recent song that can
-// no longer be opened, and temporaries of a killed save beside a recent song.
+// no longer be opened, temporaries of a killed save beside a recent song, and a MIDI file whose
+// import stops at the song's last pattern.
 #include "desktop_run.h"
 
 // clang-format off
@@ -126,6 +127,34 @@ TEST_F(DesktopProgram, AGarbageThemeAFailedReopenAndAStaleTemporaryAreEachDealtW
     ASSERT_TRUE(run.closeWindow());
     EXPECT_EQ(run.waitForExit(), 0) << run.err();
     EXPECT_EQ(run.configIni().find("short.qrvs"), std::string::npos) << run.configIni();
+}
+
+// A MIDI file whose second note comes 5000 quarter notes after the first: the import stops at 255
+// patterns, and the window says so, as the command line warns.
+TEST_F(DesktopProgram, AMidiImportCutAt255PatternsSaysSo)
+{
+    const std::string track{0,      '\x90', 60,  100,  0x60,   '\x80', 60, 0, '\x9D', '\xA6', 0x00,
+                            '\x90', 62,     100, 0x60, '\x80', 62,     0,  0, '\xFF', 0x2F,   0};
+    std::string file = "MThd";
+    file += std::string{0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+    file += "MTrk";
+    file += std::string{0, 0, 0, char(track.size())} + track;
+    TempDir songs;
+    const std::string midi = songs.file("long.mid");
+    std::ofstream(midi, std::ios::binary) << file;
+
+    DesktopRun run({midi}, "[config]\nfirstStart = 0\nlastRunVersion = 1.7\n");
+    ASSERT_TRUE(run.start()) << run.err();
+    EXPECT_EQ(run.titleLine(), "Quorvel - " + midi);
+    EXPECT_NE(run.err().find("The song reached 255 patterns: the rest of the MIDI file '" + midi +
+                             "' was left out."),
+              std::string::npos)
+        << run.err();
+    const int popupTop = (run.logicalH - 170) / 2;
+    EXPECT_EQ(run.pixel(run.pixelX(run.logicalW / 2.0 + 200), run.pixelY(popupTop - 4)),
+              themeColour("focusoutline"));
+    ASSERT_TRUE(run.closeWindow());
+    EXPECT_EQ(run.waitForExit(), 0) << run.err();
 }
 
 } // namespace
