@@ -9,8 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +127,44 @@ TEST_F(QuorvelProgram, InfoIntoAFullDiskFailsInsteadOfEndingTruncated)
         EXPECT_EQ(r.err, "quorvel: can't write to standard output: No space left on device\n")
             << args[0];
     }
+}
+
+// Outputs that are FIFOs, as a render piped into a player is made: render and both converts
+// stream into them through a link too, the FIFO stays a FIFO and nothing is left beside it.
+TEST_F(QuorvelProgram, RenderAndConvertStreamIntoAFifo)
+{
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string midi = dir.file("song.mid");
+    ASSERT_EQ(runQuorvel(dir, {"convert", song, "-o", midi}).code, 0);
+    struct Case {
+        std::string link;
+        std::vector<std::string> args;
+        const char* magic;
+    };
+    const Case cases[] = {
+        {"out.wav", {"render", song, "-o", dir.file("out.wav"), "--to", "0"}, "RIFF"},
+        {"out.flac", {"render", song, "-o", dir.file("out.flac"), "--to", "0"}, "fLaC"},
+        {"out.mid", {"convert", song, "-o", dir.file("out.mid")}, "MThd"},
+        {"out.qrvs", {"convert", midi, "-o", dir.file("out.qrvs")}, "QRVS"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_symlink("pipe", dir.file(c.link));
+        auto received = std::async(std::launch::async, [&] { return test::readFile(fifo); });
+        const Result r = runQuorvel(dir, c.args);
+        EXPECT_EQ(r.code, 0) << c.link << ": " << r.err;
+        ASSERT_EQ(received.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        const std::vector<uint8_t> got = received.get();
+        ASSERT_GE(got.size(), 4u) << c.link;
+        EXPECT_EQ(std::string(got.begin(), got.begin() + 4), c.magic) << c.link;
+        struct stat st {};
+        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.link;
+        std::filesystem::remove(dir.file(c.link));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".qrvtmp"), std::string::npos)
+            << entry.path();
 }
 
 // A named pipe with no writer used to hang `info` forever; it is refused at once.
