@@ -242,6 +242,7 @@ TEST_F(PopupKeyboardTest, EveryPopupIsCompletedFromTheKeyboardAlone)
          {kEnter},
          dialog("Export as WAVE")},
         {PopupKind::Exported, show(PopupKind::Exported), {kEscape}, closed},
+        {PopupKind::Notice, show(PopupKind::Notice), {kEnter}, closed},
     };
 
     std::map<PopupKind, int> covered;
