@@ -5,6 +5,8 @@
 #include "app/window_size.h"
 #include "config/key_map.h"
 #include "engine/conversions.h"
+#include "exchange/dx7_bank.h"
+#include "platform/file_access.h"
 
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
@@ -12,6 +14,7 @@
 #include <SFML/Window/VideoMode.hpp>
 
 #include <optional>
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -289,6 +292,23 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
     }
 }
 
+namespace {
+
+// A dropped file of another name whose first bytes are a DX7 voice dump's.
+bool startsLikeDx7Voices(const std::string& path)
+{
+    int error = 0;
+    const int fd = openRegularFile(path, &error);
+    if (fd < 0)
+        return false;
+    uint8_t head[6];
+    const ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    return got == ssize_t(sizeof head) && looksLikeDx7Sysex(head, sizeof head);
+}
+
+} // namespace
+
 void Application::fileDropped(const std::string& path)
 {
     AppContext& app = *m_app;
@@ -296,6 +316,11 @@ void Application::fileDropped(const std::string& path)
     if (ext == "qrvs" || ext == "mid" || ext == "rmi" || ext == "smf") {
         app.commands->openFile(path, false);
     } else if (ext == "qrvi" && app.screens.current == app.screens.instrument.get()) {
+        app.screens.instrument->loadFromFile(path);
+    } else if (ext == "syx" || startsLikeDx7Voices(path)) {
+        // DX7 voices go into the instrument editor, which shows them: a bank opens its popup.
+        if (app.screens.current != app.screens.instrument.get())
+            switchScreen(kTabInstrumentEditor);
         app.screens.instrument->loadFromFile(path);
     }
 }

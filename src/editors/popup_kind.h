@@ -38,6 +38,7 @@ enum class PopupKind : uint8_t {
     MultiTrackExport,
     Exported, // the notice after an export: where its file went
     Notice,   // a message of the shell's own (a damaged theme, a song that could not be reopened)
+    Dx7Bank,  // instrument editor: the voices of a DX7 bank
     Count
 };
 

@@ -255,6 +255,12 @@ void InstrumentEditor::readLevels()
 void InstrumentEditor::update()
 {
     UiInput& input = m_shell.input();
+    // The bank popup's voice sounds only while the popup is open, however it went away.
+    if (m_bankSlot >= 0 &&
+        !(m_shell.popup().isOpen() && m_shell.popup().kind() == PopupKind::Dx7Bank)) {
+        endAudition();
+        m_bankForm.reset();
+    }
     if (selected() != m_shown)
         activate();
     if (m_shown < 0)

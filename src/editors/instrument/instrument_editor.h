@@ -7,6 +7,7 @@
 
 #include "editors/algorithm/algorithm_diagram.h"
 #include "editors/edit_menu.h"
+#include "editors/instrument/dx7_bank_popup.h"
 #include "editors/instrument/global_controls.h"
 #include "editors/instrument/instrument_clipboard.h"
 #include "editors/instrument/instrument_history.h"
@@ -21,6 +22,7 @@
 #include "gui/file_dialog_request.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,8 +113,14 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
     FileDialogRequest instrumentDialog(bool save) const;
     bool saveToFile(const std::string& path);
     // False, with the popup telling why, when the file cannot be read, is no instrument file, is
-    // of a newer version or is damaged; the instrument is then unchanged.
+    // of a newer version or is damaged; the instrument is then unchanged. A DX7 voice file (named
+    // .syx or starting like one) loads its single voice at once, or opens the bank popup.
     bool loadFromFile(const std::string& path);
+    // The DX7 bank popup's "Add all": the voices as new instruments after the last, as many as
+    // the song can hold. Returns how many were added.
+    int addVoices(const std::vector<Instrument>& voices);
+    // The bank popup's form while it is shown, for the shell's tests.
+    Dx7BankPopup* bankPopup() { return m_bankForm ? &*m_bankForm : nullptr; }
 
     // Undo history: recordInstrument makes a snapshot when a change is pending; undo and redo
     // restore one.
@@ -122,11 +130,17 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
     bool changePending() const { return m_changed; }
     InstrumentHistories& histories() { return m_histories; }
 
-    // The temperament popup is this screen's: its twelve sliders edit the shown instrument.
-    std::vector<PopupKind> ownedPopupKinds() const override { return {PopupKind::Temperament}; }
-    // The note keys still play under it, so the tuning can be heard as it changes.
-    PopupSpec popupSpec(PopupKind) const override
+    // The temperament popup is this screen's: its twelve sliders edit the shown instrument; so is
+    // the DX7 bank popup, whose chosen voice sounds in the shown instrument while it is open.
+    std::vector<PopupKind> ownedPopupKinds() const override
     {
+        return {PopupKind::Temperament, PopupKind::Dx7Bank};
+    }
+    // The note keys still play under both, so the tuning or the voice can be heard.
+    PopupSpec popupSpec(PopupKind kind) const override
+    {
+        if (kind == PopupKind::Dx7Bank)
+            return {"DX7 bank", 420, 380, PopupKeys::Notes, false};
         return {"Edit temperament", 320, 400, PopupKeys::Notes, false};
     }
     void buildPopup(Popup& popup, PopupKind kind) override;
@@ -165,6 +179,12 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
     void handleButtons(UiInput& input);
     bool updateZoom(UiInput& input);
     void setTemperament(int pitchClass, int cents);
+    bool loadDx7(const std::string& path, const std::vector<uint8_t>& bytes);
+    // The bank popup's voice `v` in the shown instrument, the record it replaced kept aside.
+    void auditionVoice(int v);
+    // Puts the kept record back (Cancel, "Add all", the popup gone another way).
+    void endAudition();
+    bool bankEvent(const PopupEvent& event);
 
     InstrumentEditorHost* m_host = nullptr;
     std::vector<InstrumentNumbersFollower*> m_numbersFollowers;
@@ -184,6 +204,10 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
     int m_menuOperator = 0;    // the operator last right-clicked
     bool m_changed = false;
     float m_zoom = 1;
+    Dx7BankChoice m_bank;
+    std::optional<Dx7BankPopup> m_bankForm;
+    Instrument m_bankKept{}; // the shown instrument as it was before the popup's voices
+    int m_bankSlot = -1;     // the instrument sounding the popup's voice, -1 none
 };
 
 } // namespace quorvel

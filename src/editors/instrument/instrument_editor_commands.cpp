@@ -5,6 +5,8 @@
 #include "engine/fm_engine.h"
 #include "engine/instrument_order.h"
 #include "engine/voice.h"
+#include "exchange/dx7_bank.h"
+#include "exchange/dx7_voice.h"
 #include "files/file_io.h"
 #include "files/instrument_file.h"
 #include "gui/file_dialog_request.h"
@@ -171,8 +173,10 @@ FileDialogRequest InstrumentEditor::instrumentDialog(bool save) const
     FileDialogRequest request;
     request.save = save;
     request.title = save ? "Save an instrument" : "Load an instrument";
-    request.patterns = {"*.qrvi"};
-    request.description = "Quorvel instrument";
+    // DX7 voice files load too (a bank through its popup); a save writes instruments only.
+    request.patterns =
+        save ? std::vector<std::string>{"*.qrvi"} : std::vector<std::string>{"*.qrvi", "*.syx"};
+    request.description = save ? "Quorvel instrument" : "Quorvel instrument or DX7 voices";
     if (!m_host)
         return request;
     // Load looks in the library until the user has chosen a folder of their own; Save keeps
@@ -231,8 +235,16 @@ bool InstrumentEditor::loadFromFile(const std::string& path)
         m_shell.popup().show(kind);
         return false;
     };
-    const auto bytes = readWholeFile(path);
-    if (!bytes || !looksLikeInstrumentFile(*bytes))
+    int error = 0;
+    const auto bytes = readWholeFile(path, &error);
+    if (!bytes) {
+        m_shell.popup().show(PopupKind::OpenFailed, error);
+        return false;
+    }
+    if (looksLikeDx7Sysex(bytes->data(), bytes->size()) ||
+        (endsWith(path, ".syx") || endsWith(path, ".SYX")))
+        return loadDx7(path, *bytes);
+    if (!looksLikeInstrumentFile(*bytes))
         return fail(PopupKind::OpenFailed);
     const Instrument before = current();
     const int code = loadInstrument(m_shell.engine(), *bytes, m_shown);
@@ -244,10 +256,116 @@ bool InstrumentEditor::loadFromFile(const std::string& path)
     return true;
 }
 
+// --- DX7 voices ----------------------------------------------------------------------------
+
+bool InstrumentEditor::loadDx7(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const Dx7ReadResult read = readDx7Sysex(bytes.data(), bytes.size());
+    if (!read.ok) {
+        m_shell.popup().show(PopupKind::OpenFailed);
+        return false;
+    }
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::vector<std::string> warnings = dx7Warnings(read.file, name);
+    if (read.file.format == Dx7Format::SingleVoice) {
+        replaceRecord(convertDx7Voice(read.file.voices[0]), current());
+        if (!warnings.empty())
+            m_shell.popup().show(PopupKind::Damaged);
+        return true;
+    }
+    m_bank = {};
+    m_bank.path = path;
+    m_bank.warnings = warnings;
+    for (const Dx7Voice& voice : read.file.voices) {
+        m_bank.voices.push_back(convertDx7Voice(voice));
+        m_bank.names.push_back(dx7VoiceName(voice));
+        m_bank.algorithms.push_back(voice.algorithm + 1);
+        m_bank.notes.push_back(dx7RoutingNote(voice.algorithm));
+    }
+    m_shell.popup().show(PopupKind::Dx7Bank);
+    return true;
+}
+
+void InstrumentEditor::auditionVoice(int v)
+{
+    FmEngine& engine = m_shell.engine();
+    if (v < 0 || v >= int(m_bank.voices.size()) || m_shown < 0 || m_shown >= engine.instrumentCount)
+        return;
+    EngineLock guard(engine.lock);
+    Instrument& record = engine.instruments[static_cast<size_t>(m_shown)];
+    if (m_bankSlot < 0) {
+        m_bankKept = record;
+        m_bankSlot = m_shown;
+    }
+    record = m_bank.voices[static_cast<size_t>(v)];
+    instrumentChanged(engine, m_shown);
+}
+
+void InstrumentEditor::endAudition()
+{
+    if (m_bankSlot < 0)
+        return;
+    FmEngine& engine = m_shell.engine();
+    {
+        EngineLock guard(engine.lock);
+        if (m_bankSlot < engine.instrumentCount) {
+            engine.instruments[static_cast<size_t>(m_bankSlot)] = m_bankKept;
+            instrumentChanged(engine, m_bankSlot);
+        }
+    }
+    m_bankSlot = -1;
+}
+
+int InstrumentEditor::addVoices(const std::vector<Instrument>& voices)
+{
+    recordInstrument();
+    const int first = m_shell.engine().instrumentCount;
+    const int added = appendInstruments(m_shell.engine(), m_histories, voices);
+    if (added == 0)
+        return 0;
+    m_shell.setSongModified(true);
+    m_shell.rebuildInstrumentList();
+    m_shell.instrumentList().select(first, true);
+    activate();
+    return added;
+}
+
+bool InstrumentEditor::bankEvent(const PopupEvent& event)
+{
+    if (!m_bankForm)
+        return false;
+    switch (m_bankForm->answer(event)) {
+    case Dx7BankPopup::Answer::Choose:
+        auditionVoice(m_bankForm->chosen());
+        m_bankForm->describe(m_bank);
+        return true;
+    case Dx7BankPopup::Answer::Load: {
+        const Instrument chosen = m_bank.voices[static_cast<size_t>(m_bankForm->chosen())];
+        const Instrument before = m_bankSlot >= 0 ? m_bankKept : current();
+        m_bankSlot = -1;
+        replaceRecord(chosen, before);
+        break;
+    }
+    case Dx7BankPopup::Answer::AddAll:
+        endAudition();
+        addVoices(m_bank.voices);
+        break;
+    case Dx7BankPopup::Answer::Cancel:
+        endAudition();
+        break;
+    case Dx7BankPopup::Answer::None:
+        return true;
+    }
+    m_bankForm.reset();
+    return false;
+}
+
 // --- The popups -----------------------------------------------------------------------------
 
 void InstrumentEditor::buildPopup(Popup& popup, PopupKind kind)
 {
+    if (kind == PopupKind::Dx7Bank)
+        m_bankForm.emplace(Dx7BankPopup::build(popup, m_bank));
     if (kind != PopupKind::Temperament)
         return;
     popup.addText(20, 40, "Tuning in cents for each note");
@@ -260,6 +378,12 @@ void InstrumentEditor::buildPopup(Popup& popup, PopupKind kind)
 void InstrumentEditor::popupRestored(Popup& popup, PopupKind kind)
 {
     // The sliders show the instrument's tuning, not what they held when last closed.
+    if (kind == PopupKind::Dx7Bank && m_bankForm) {
+        // Each bank starts at its first voice, which sounds at once.
+        m_bankForm->preset(m_bank, m_shell.input());
+        auditionVoice(m_bankForm->chosen());
+        return;
+    }
     FmEngine& engine = m_shell.engine();
     const int index = selected();
     if (kind != PopupKind::Temperament || index < 0)
@@ -287,6 +411,8 @@ void InstrumentEditor::setTemperament(int pitchClass, int cents)
 
 bool InstrumentEditor::popupEvent(Popup& popup, const PopupEvent& event)
 {
+    if (event.kind == PopupKind::Dx7Bank)
+        return bankEvent(event);
     if (event.kind != PopupKind::Temperament)
         return false;
     if (event.type == PopupEvent::Type::Slider) {

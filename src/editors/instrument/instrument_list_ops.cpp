@@ -33,6 +33,27 @@ int addInstrument(FmEngine& engine, InstrumentHistories& histories, const std::s
     return index;
 }
 
+int appendInstruments(FmEngine& engine, InstrumentHistories& histories,
+                      const std::vector<Instrument>& records)
+{
+    const int first = engine.instrumentCount;
+    const int count = std::min(int(records.size()), kMaxInstruments - first);
+    if (count <= 0 || !setInstrumentCount(engine, first + count))
+        return 0;
+    {
+        EngineLock guard(engine.lock);
+        for (int i = 0; i < count; ++i) {
+            Instrument& record = engine.instruments[static_cast<size_t>(first + i)];
+            record = records[static_cast<size_t>(i)];
+            validateInstrument(record);
+            instrumentChanged(engine, first + i);
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        histories.insert(first + i);
+    return count;
+}
+
 std::vector<int> removeUnusedInstruments(FmEngine& engine, InstrumentHistories& histories)
 {
     std::vector<int> removed;

@@ -20,6 +20,11 @@ bool looksLikeInstrumentFile(std::span<const unsigned char> bytes);
 // instruments it can. Call without the engine lock.
 int addInstrument(FmEngine& engine, InstrumentHistories& histories, const std::string& path);
 
+// Appends the records after the last instrument, as many as the song can hold, each with an
+// empty history. Returns how many were added. Call without the engine lock.
+int appendInstruments(FmEngine& engine, InstrumentHistories& histories,
+                      const std::vector<struct Instrument>& records);
+
 // Removes every instrument no pattern cell uses, never the last one left. Returns the indices
 // removed, one after the other, each as numbered when it went (from the highest down).
 std::vector<int> removeUnusedInstruments(FmEngine& engine, InstrumentHistories& histories);

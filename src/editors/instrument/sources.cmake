@@ -1,5 +1,6 @@
 # Sources of the editors' instrument folder, relative to it.
 set(QUORVEL_EDITORS_instrument
+    dx7_bank_popup.cpp
     envelope_view.cpp
     global_controls.cpp
     instrument_editor.cpp

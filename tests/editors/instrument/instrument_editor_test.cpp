@@ -1,3 +1,4 @@
+#include "../../app/export/popup_driver.h"
 #include "../fake_shell.h"
 
 #include "editors/algorithm/algorithm_presets.h"
@@ -8,6 +9,8 @@
 #include "engine/render.h"
 #include "engine/song.h"
 #include "engine/voice.h"
+#include "exchange/dx7_bank.h"
+#include "exchange/dx7_voice.h"
 #include "files/instrument_file.h"
 #include "gui/popup.h"
 
@@ -647,6 +650,127 @@ TEST_F(InstrumentEditorTest, TemperamentPopupEditsTheCurrentInstrument)
     EXPECT_FALSE(editor.popupEvent(popup, close));
     ASSERT_TRUE(editor.undo());
     EXPECT_EQ(record(0).temperament[4], -30);
+}
+
+// A bank of 32 voices told apart by their names and operator 1's output level.
+std::vector<Dx7Voice> testBank()
+{
+    std::vector<Dx7Voice> voices(32);
+    for (int v = 0; v < 32; ++v) {
+        std::snprintf(voices[size_t(v)].name, sizeof voices[0].name, "VOICE %02d  ", v + 1);
+        voices[size_t(v)].algorithm = uint8_t(v);
+        Dx7Operator& op = voices[size_t(v)].operators[0];
+        op.outputLevel = uint8_t(60 + v);
+        op.levels = {99, 99, 99, 0};
+        op.rates = {99, 99, 99, 60};
+    }
+    return voices;
+}
+
+TEST_F(InstrumentEditorTest, Dx7BankPopupAuditionsLoadsAndAddsVoices)
+{
+    Popup& popup = shell.popupRecord;
+    const PopupKind kind = PopupKind::Dx7Bank;
+    popup.setBuilder(
+        kind, [&](Popup& p) { editor.buildPopup(p, kind); },
+        [&](Popup& p) { editor.popupRestored(p, kind); });
+    test::PopupDriver driver(popup);
+    // The events of a frame go to their owner, as the router hands them on.
+    auto deliver = [&](const std::vector<PopupEvent>& events) {
+        for (const PopupEvent& e : events) {
+            const bool stay = editor.popupEvent(popup, e);
+            if (e.type == PopupEvent::Type::Button)
+                popup.endAction(driver.in, e, stay);
+        }
+    };
+    const std::vector<Dx7Voice> voices = testBank();
+    const std::string path = tempPath("bank.dump"); // the bytes say what it is
+    writeFile(path, writeDx7Bank(voices));
+    const Instrument original = record(0);
+    auto sounds = [&](int v) { return sameBytes(record(0), convertDx7Voice(voices[size_t(v)])); };
+
+    // The Load dialog offers DX7 files; a bank opens the popup with its first voice sounding.
+    EXPECT_EQ(editor.instrumentDialog(false).patterns,
+              (std::vector<std::string>{"*.qrvi", "*.syx"}));
+    ASSERT_TRUE(editor.loadFromFile(path));
+    ASSERT_TRUE(popup.isOpen() && popup.kind() == kind);
+    ASSERT_NE(editor.bankPopup(), nullptr);
+    ListBox& list = editor.bankPopup()->voices;
+    ASSERT_EQ(list.count(), 32);
+    EXPECT_EQ(list.itemText(16), "17  VOICE 17");
+    EXPECT_EQ(shell.input().keyboardFocus, &list);
+    EXPECT_TRUE(sounds(0));
+    EXPECT_EQ(std::string(editor.bankPopup()->algorithm.getString()), "Algorithm 1");
+
+    // Down arrow and a click choose; the chosen voice is what the keyboard plays.
+    driver.frameAt(0, 0, false, false, false);
+    driver.in.keyboardFocus = shell.input().keyboardFocus; // one input in the program
+    driver.in.setKey(UiKey::Down);
+    deliver(popup.update(driver.in));
+    EXPECT_EQ(editor.bankPopup()->chosen(), 1);
+    EXPECT_TRUE(sounds(1));
+    deliver(driver.clickItem(0, 15));
+    EXPECT_TRUE(sounds(15));
+    EXPECT_NE(std::string(editor.bankPopup()->algorithm.getString()).find("through the bus"),
+              std::string::npos);
+
+    // Cancel leaves the instrument as it was, and nothing to undo.
+    deliver(driver.clickButton(2));
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_TRUE(sameBytes(record(0), original));
+    EXPECT_EQ(engine().instrumentCount, 3);
+
+    // Load keeps the chosen voice as one step of undo.
+    ASSERT_TRUE(editor.loadFromFile(path));
+    deliver(driver.clickItem(0, 4));
+    deliver(driver.clickButton(0));
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_TRUE(sounds(4));
+    EXPECT_STREQ(record(0).name, "VOICE 05");
+    EXPECT_TRUE(shell.modified.back());
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(sameBytes(record(0), original));
+
+    // Add all appends the 32 voices; the current instrument stays as it was.
+    ASSERT_TRUE(editor.loadFromFile(path));
+    deliver(driver.clickItem(0, 9));
+    deliver(driver.clickButton(1));
+    EXPECT_FALSE(popup.isOpen());
+    ASSERT_EQ(engine().instrumentCount, 35);
+    EXPECT_TRUE(sameBytes(record(0), original));
+    for (int v = 0; v < 32; ++v)
+        EXPECT_TRUE(sameBytes(record(3 + v), convertDx7Voice(voices[size_t(v)])));
+    // ... as many as fit.
+    ASSERT_TRUE(setInstrumentCount(engine(), kMaxInstruments - 2));
+    EXPECT_EQ(editor.addVoices(std::vector<Instrument>(32, convertDx7Voice(voices[0]))), 2);
+    EXPECT_EQ(engine().instrumentCount, kMaxInstruments);
+}
+
+TEST_F(InstrumentEditorTest, Dx7SingleVoicesLoadAtOnceAndBadFilesChangeNothing)
+{
+    Popup& popup = shell.popupRecord;
+    Dx7Voice voice = testBank()[6];
+    const std::string single = tempPath("voice.syx");
+    writeFile(single, writeDx7SingleVoice(voice));
+    const Instrument original = record(0);
+    ASSERT_TRUE(editor.loadFromFile(single));
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_TRUE(sameBytes(record(0), convertDx7Voice(voice)));
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(sameBytes(record(0), original));
+
+    // Cut short, or a message of another maker: refused, the instrument unchanged.
+    std::vector<uint8_t> bank = writeDx7Bank(testBank());
+    bank.resize(3000);
+    writeFile(tempPath("cut.syx"), bank);
+    writeFile(tempPath("other.syx"), {0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7});
+    for (const char* name : {"cut.syx", "other.syx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(editor.loadFromFile(tempPath(name)));
+        EXPECT_TRUE(popup.isOpen() && popup.kind() == PopupKind::OpenFailed);
+        popup.close(shell.input());
+        EXPECT_TRUE(sameBytes(record(0), original));
+    }
 }
 
 TEST_F(InstrumentEditorTest, ZoomAndWindowWidthStretchThePanelsWithinTheRoom)
