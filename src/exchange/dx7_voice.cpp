@@ -301,8 +301,14 @@ EnvelopeBytes fitEnvelope(const Dx7Operator& op, const Dx7Calibration& c, int no
     course.t[2] = course.t[1] + segment(a2, a3, q3);
     course.db[2] = peak - a3;
 
-    bytes.sustain = op.levels[2] == 0 ? 0 : nearestInDb(volumeCurve, gainOfDb(peak - a3), 1);
-    const double sustain = volumeCurve[bytes.sustain];
+    // The engine's lowest sustain (1) is about 39 dB below its peak. An L3 more than 60 dB down,
+    // which the DX7 all but silences, is held there or decays to silence, whichever follows the
+    // DX7 closer: an operator that stays 39 dB down is heard under others that the DX7 lets
+    // through alone.
+    const uint8_t nearest =
+        op.levels[2] == 0 ? 0 : nearestInDb(volumeCurve, gainOfDb(peak - a3), 1);
+    const bool deep = peak - a3 < -60;
+    double sustain = volumeCurve[nearest];
 
     // Hold and decay: the pair closest in dB over the first two seconds, each level counted down
     // to 60 dB below the peak (the engine's envelope ends at -60 dB).
@@ -338,18 +344,32 @@ EnvelopeBytes fitEnvelope(const Dx7Operator& op, const Dx7Calibration& c, int no
     bestError = 1e30;
     bytes.hold = 0;
     bytes.decay = 99;
-    auto consider = [&](int h, int d) {
-        const double error = errorOf(h, d);
-        if (error < bestError - 1e-9)
-            bestError = error, bytes.hold = uint8_t(h), bytes.decay = uint8_t(d);
-    };
-    for (int h = 0; h <= 80; h += 4)
-        for (int d = 3; d <= 99; d += 4)
-            consider(h, d);
-    const int coarseHold = bytes.hold, coarseDecay = bytes.decay;
-    for (int h = std::max(0, coarseHold - 3); h <= std::min(80, coarseHold + 3); ++h)
-        for (int d = std::max(1, coarseDecay - 3); d <= std::min(99, coarseDecay + 3); ++d)
-            consider(h, d);
+    bytes.sustain = nearest;
+    for (const uint8_t candidate : {nearest, uint8_t(0)}) {
+        if (candidate == 0 && !deep && nearest != 0)
+            continue;
+        sustain = volumeCurve[candidate];
+        int bestHold = 0, bestDecay = 99;
+        double candidateError = 1e30;
+        auto consider = [&](int h, int d) {
+            const double error = errorOf(h, d);
+            if (error < candidateError - 1e-9)
+                candidateError = error, bestHold = h, bestDecay = d;
+        };
+        for (int h = 0; h <= 80; h += 4)
+            for (int d = 3; d <= 99; d += 4)
+                consider(h, d);
+        const int coarseHold = bestHold, coarseDecay = bestDecay;
+        for (int h = std::max(0, coarseHold - 3); h <= std::min(80, coarseHold + 3); ++h)
+            for (int d = std::max(1, coarseDecay - 3); d <= std::min(99, coarseDecay + 3); ++d)
+                consider(h, d);
+        if (candidateError < bestError - 1e-9) {
+            bestError = candidateError;
+            bytes.hold = uint8_t(bestHold);
+            bytes.decay = uint8_t(bestDecay);
+            bytes.sustain = candidate;
+        }
+    }
 
     // Release: R4's fall in dB per block as the factor e^-T per block.
     const double dbPerBlock = fallDbPerSecond(c, q4) / kBlocksPerSecond;

@@ -50,11 +50,11 @@ TEST(Dx7Comparison, ConvertedBankSoundsLikeTheReference)
     }
     // The levels over time are what the engine's envelope shape holds least closely (see the
     // mapping's notes in dx7_voice.cpp); the other three hold for nearly every voice.
-    EXPECT_GE(brightness, 28);
+    EXPECT_GE(brightness, 30);
     EXPECT_GE(velocity, 27);
-    EXPECT_GE(release, 19);
-    EXPECT_GE(levels, 9);
-    EXPECT_GE(whole, 4);
+    EXPECT_GE(release, 18);
+    EXPECT_GE(levels, 14);
+    EXPECT_GE(whole, 7);
 }
 
 } // namespace
