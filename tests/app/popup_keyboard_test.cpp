@@ -1,6 +1,7 @@
 // Every popup of the program completed from the keyboard alone: the real owners (the pattern
-// editor's popups, the instrument editor's temperament, the exports, the shell's messages) behind
-// one popup and its router, fed only key flags, the mouse kept away from every widget.
+// editor's popups, the instrument editor's temperament and DX7 bank, the exports, the shell's
+// messages) behind one popup and its router, fed only key flags, the mouse kept away from every
+// widget.
 #include "../editors/fake_shell.h"
 #include "export/export_fixture.h"
 #include "recording_command_host.h"
@@ -11,7 +12,11 @@
 #include "editors/instrument/instrument_editor.h"
 #include "editors/pattern/pattern_popups.h"
 #include "engine/voice.h"
+#include "exchange/dx7_bank.h"
+#include "exchange/dx7_voice.h"
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -94,6 +99,7 @@ class PopupKeyboardTest : public test::ToolkitTest {
     std::unique_ptr<ExportPopups> exportPopups;
     std::vector<PopupCommand> patternCommands;
     std::unique_ptr<PatternPopups> patternPopups;
+    Instrument bankVoice{};
     PopupRouter router{shell.popupRecord};
 };
 
@@ -236,6 +242,28 @@ TEST_F(PopupKeyboardTest, EveryPopupIsCompletedFromTheKeyboardAlone)
          show(PopupKind::NewerVersion),
          {kBackTab, kSpace},
          link(PopupLink::Download)},
+        // The third voice of a DX7 bank chosen with the arrows and loaded with Enter.
+        {PopupKind::Dx7Bank,
+         [&] {
+             std::vector<Dx7Voice> voices(32);
+             for (size_t v = 0; v < voices.size(); ++v) {
+                 std::snprintf(voices[v].name, sizeof voices[v].name, "VOICE %02d  ",
+                               int(v % 32) + 1);
+                 voices[v].operators[0].outputLevel = uint8_t(70 + v);
+             }
+             bankVoice = convertDx7Voice(voices[2]);
+             const std::vector<uint8_t> bytes = writeDx7Bank(voices);
+             const std::string path = std::string(::testing::TempDir()) + "keys_bank.syx";
+             std::ofstream(path, std::ios::binary)
+                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+             instruments->loadFromFile(path);
+         },
+         {kDown, kDown, kEnter},
+         [&] {
+             EXPECT_FALSE(popup().isOpen());
+             EXPECT_EQ(std::memcmp(&shell.engine().instruments[0], &bankVoice, sizeof bankVoice),
+                       0);
+         }},
         // "OK" of the track list goes on to the export's file dialog.
         {PopupKind::MultiTrackExport,
          show(PopupKind::MultiTrackExport),

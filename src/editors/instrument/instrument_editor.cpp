@@ -147,6 +147,8 @@ void InstrumentEditor::activate()
 
 void InstrumentEditor::songReplaced()
 {
+    // A bank voice sounding in the old song's instrument has nothing to go back to.
+    m_bankSlot = -1;
     m_changed = false;
     m_shown = -1;
     m_histories.reset(m_shell.engine().instrumentCount);
@@ -256,8 +258,8 @@ void InstrumentEditor::update()
 {
     UiInput& input = m_shell.input();
     // The bank popup's voice sounds only while the popup is open, however it went away.
-    if (m_bankSlot >= 0 &&
-        !(m_shell.popup().isOpen() && m_shell.popup().kind() == PopupKind::Dx7Bank)) {
+    const bool bankShown = m_shell.popup().isOpen() && m_shell.popup().kind() == PopupKind::Dx7Bank;
+    if (m_bankSlot >= 0 && !bankShown) {
         endAudition();
         m_bankForm.reset();
     }

@@ -146,6 +146,7 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
     void buildPopup(Popup& popup, PopupKind kind) override;
     void popupRestored(Popup& popup, PopupKind kind) override;
     bool popupEvent(Popup& popup, const PopupEvent& event) override;
+    bool popupFrame(Popup& popup, PopupKind kind) override;
 
     // The parts, for the shell's tests and the benchmark.
     OperatorPanel& panel(int op) { return m_panels[static_cast<size_t>(op)]; }

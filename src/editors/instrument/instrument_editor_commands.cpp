@@ -330,6 +330,16 @@ int InstrumentEditor::addVoices(const std::vector<Instrument>& voices)
     return added;
 }
 
+bool InstrumentEditor::popupFrame(Popup& /*popup*/, PopupKind kind)
+{
+    // The voice list keeps the arrow keys while nothing else of the popup holds them: the input
+    // of the frames after the file dialog can take them away before the first key comes.
+    UiInput& input = m_shell.input();
+    if (kind == PopupKind::Dx7Bank && m_bankForm && !input.keyboardFocus)
+        input.keyboardFocus = &m_bankForm->voices;
+    return false;
+}
+
 bool InstrumentEditor::bankEvent(const PopupEvent& event)
 {
     if (!m_bankForm)

@@ -699,6 +699,10 @@ TEST_F(InstrumentEditorTest, Dx7BankPopupAuditionsLoadsAndAddsVoices)
     ASSERT_EQ(list.count(), 32);
     EXPECT_EQ(list.itemText(16), "17  VOICE 17");
     EXPECT_EQ(shell.input().keyboardFocus, &list);
+    // Input left over from the file dialog may take the keys away; the list takes them back.
+    shell.input().keyboardFocus = nullptr;
+    editor.popupFrame(popup, kind);
+    EXPECT_EQ(shell.input().keyboardFocus, &list);
     EXPECT_TRUE(sounds(0));
     EXPECT_EQ(std::string(editor.bankPopup()->algorithm.getString()), "Algorithm 1");
 
