@@ -623,14 +623,16 @@ Instrument convertDx7Voice(const Dx7Voice& voice, const Dx7Calibration& c)
         const double gain = c.fullScaleLevel / 10000 * gainOfDb(db);
         out.volume = op.outputLevel == 0 ? 0 : nearestInDb(linearVolume, gain, 1);
         // Away from middle C the engine scales linearly, one slope both sides: the least-squares
-        // line through the DX7's gains from two octaves down to two up.
+        // line through the DX7's gains from two octaves down to two up. The line reaches 0 and
+        // silences the operator where the DX7 only quietens it, so it changes by at most 25/1000 a
+        // key: three octaves away the operator is still 20 dB down, not gone.
         double sxy = 0, sxx = 0;
         for (int n = kCentreNote - 24; n <= kCentreNote + 24; ++n) {
             const double x = n - kCentreNote;
             sxy += x * (gainOfDb(atCentre - levelScalingDb(op, n)) - 1);
             sxx += x * x;
         }
-        out.keyboardLevelScale = int8_t(std::clamp(std::lround(sxy / sxx * 1000), -128L, 127L));
+        out.keyboardLevelScale = int8_t(std::clamp(std::lround(sxy / sxx * 1000), -25L, 25L));
 
         out.velocitySensitivity = kvsBytes[op.velocitySensitivity & 7];
         // Amplitude LFO: the engine swings the level both ways by lfoAm, the DX7 only down by the

@@ -284,6 +284,7 @@ TEST(Dx7Conversion, FrequenciesLevelsAndTimes)
     op[3].coarse = 1, op[3].outputLevel = 91; // 8 steps of 0.75 dB below operator 5
     op[4].coarse = 1;
     op[5].coarse = 1, op[5].rates[3] = 30; // a slower release than operator 5's
+    op[4].rightDepth = 99, op[4].rightCurve = 0, op[4].breakPoint = 39; // -LIN, the deepest
     const Instrument in = convertDx7Voice(voice);
     // Algorithm 32 feeds operator 6 back: it is the engine's operator 1, then 5, 4 .. 1.
     const InstrumentOperator& op1 = in.operators[5];
@@ -303,6 +304,10 @@ TEST(Dx7Conversion, FrequenciesLevelsAndTimes)
     EXPECT_NEAR(hz, 100, 1.5); // the engine's fixed frequencies step by about 1 %
     EXPECT_NEAR(20 * std::log10(linearVolume[op5.volume] / linearVolume[op4.volume]), 6, 1);
     EXPECT_GT(op5.envRelease, op6.envRelease); // the engine's release byte: larger is faster
+    // The deepest scaling quietens the keys above middle C, and three octaves up still sounds.
+    EXPECT_LT(op5.keyboardLevelScale, 0);
+    EXPECT_GT((84 + 12 - 60) * op5.keyboardLevelScale * 0.001 + 1, 0.05);
+    EXPECT_EQ(op4.keyboardLevelScale, 0);
     EXPECT_EQ(std::string(in.name), "");
 }
 
