@@ -68,10 +68,15 @@ bool setCalibration(Dx7Calibration& c, const std::string& assignment)
     const std::string name = assignment.substr(0, eq);
     const double value = std::atof(assignment.c_str() + eq + 1);
     std::map<std::string, double*> fields = {
-        {"fullScaleLevel", &c.fullScaleLevel},     {"feedbackAtSeven", &c.feedbackAtSeven},
-        {"decayDbPerSecond", &c.decayDbPerSecond}, {"attackSeconds", &c.attackSeconds},
-        {"attackJumpDb", &c.attackJumpDb},         {"pitchSweepSeconds", &c.pitchSweepSeconds},
-        {"detuneCents", &c.detuneCents},           {"velocityDbPerStep", &c.velocityDbPerStep},
+        {"fullScaleLevel", &c.fullScaleLevel},
+        {"feedbackAtSeven", &c.feedbackAtSeven},
+        {"decayDbPerSecond", &c.decayDbPerSecond},
+        {"fastestFallDbPerSecond", &c.fastestFallDbPerSecond},
+        {"attackSeconds", &c.attackSeconds},
+        {"attackJumpDb", &c.attackJumpDb},
+        {"pitchSweepSeconds", &c.pitchSweepSeconds},
+        {"detuneCents", &c.detuneCents},
+        {"velocityDbPerStep", &c.velocityDbPerStep},
     };
     auto it = fields.find(name);
     if (it == fields.end())

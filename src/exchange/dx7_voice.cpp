@@ -210,7 +210,7 @@ double effectiveRate(int rate, int rateScaling, int note)
 
 double fallDbPerSecond(const Dx7Calibration& c, double rate)
 {
-    return c.decayDbPerSecond * std::exp2(rate / 4);
+    return std::min(c.decayDbPerSecond * std::exp2(rate / 4), c.fastestFallDbPerSecond);
 }
 
 // Seconds of a rise of `db` dB.

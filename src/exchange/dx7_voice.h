@@ -20,7 +20,10 @@ struct Dx7Calibration {
     double feedbackAtSeven = 0.5;
     // The DX7's envelope falls by this many dB per second at effective rate 0, twice as fast every
     // 4 effective-rate steps (an effective rate is rate x 41 / 64 plus the rate scaling).
-    double decayDbPerSecond = 0.28;
+    double decayDbPerSecond = 0.24;
+    // ... up to this speed: the fastest rates fall through the whole range in about 16 ms, which
+    // the short bursts of the fastest envelopes show.
+    double fastestFallDbPerSecond = 6000;
     // A rise through the whole level range at effective rate 0 lasts this long, halving likewise.
     double attackSeconds = 20;
     // The DX7's attack starts this far below its level at once.

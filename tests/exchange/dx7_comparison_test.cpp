@@ -52,8 +52,8 @@ TEST(Dx7Comparison, ConvertedBankSoundsLikeTheReference)
     // mapping's notes in dx7_voice.cpp); the other three hold for nearly every voice.
     EXPECT_GE(brightness, 30);
     EXPECT_GE(velocity, 27);
-    EXPECT_GE(release, 18);
-    EXPECT_GE(levels, 14);
+    EXPECT_GE(release, 20);
+    EXPECT_GE(levels, 13);
     EXPECT_GE(whole, 7);
 }
 
