@@ -86,18 +86,8 @@ void Application::handleInput()
         menu->update(in);
         menu->closeOnPressOutside(in);
     }
-    if (in.openMenu == app.recentMenu.get()) {
-        const int item = app.recentMenu->chosenItem(in);
-        if (item >= 0 && item < app.recentMenu->itemCount()) {
-            const std::string path = app.recentMenu->itemText(item);
-            app.commands->setCurrentSongPath(path);
-            app.commands->openFile(path, false);
-        }
-    } else if (in.openMenu == &app.sliderValueMenu->menu) {
-        const int item = app.sliderValueMenu->menu.chosenItem(in);
-        if (item >= 0)
-            app.sliderValueMenu->apply(item);
-    }
+    if (!app.recentMenu->runChosen(in))
+        app.sliderValueMenu->menu.runChosen(in);
 
     if ((!app.popup->isOpen() || app.popup->isPassingNotice()) && !app.exports->busy()) {
         topBarHoverMenus();
@@ -227,17 +217,7 @@ void Application::instrumentListStep()
         in.setMouse(in.mouseMain);
     }
 
-    if (in.openMenu == &menu) {
-        const int item = menu.chosenItem(in);
-        const int index = list.current();
-        if (item == InstrumentEditor::kMenuCopy) {
-            app.screens.instrument->copyInstrument(index);
-        } else if (item == InstrumentEditor::kMenuPaste) {
-            app.screens.instrument->pasteInstrument(index);
-        } else if (item == InstrumentEditor::kMenuRemove) {
-            app.popup->show(PopupKind::RemoveInstrument);
-        }
-    }
+    menu.runChosen(in);
 }
 
 // --- Drawing --------------------------------------------------------------------------------

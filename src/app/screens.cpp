@@ -81,8 +81,12 @@ void Application::rebuildRecentMenu()
 {
     AppContext& app = *m_app;
     app.recentMenu->clear();
+    // An entry opens its song (which may rebuild this menu: the entry runs from a copy).
     for (const std::string& path : app.settings.recentSongs.entries)
-        app.recentMenu->addItem(path);
+        app.recentMenu->addItem(path, [&app, path] {
+            app.commands->setCurrentSongPath(path);
+            app.commands->openFile(path, false);
+        });
 }
 
 } // namespace quorvel

@@ -2,33 +2,31 @@
 
 namespace quorvel {
 
-EditMenu::EditMenu(std::initializer_list<const char*> screenEntries)
+EditMenu::EditMenu(ContextMenu::Action undo, ContextMenu::Action redo,
+                   std::initializer_list<Entry> screenEntries)
 {
-    m_menu.addItem("Undo");
-    m_menu.addItem("Redo");
-    for (const char* entry : screenEntries)
-        m_menu.addItem(entry);
+    m_menu.addItem("Undo", [this, undo = std::move(undo)] {
+        if (m_canUndo && undo)
+            undo();
+    });
+    m_menu.addItem("Redo", [this, redo = std::move(redo)] {
+        if (m_canRedo && redo)
+            redo();
+    });
+    for (const Entry& entry : screenEntries)
+        m_menu.addItem(entry.first, entry.second);
     setAvailable(false, false);
 }
 
 void EditMenu::setAvailable(bool canUndo, bool canRedo)
 {
+    // The first two entries are Undo and Redo.
     if (canUndo != m_canUndo)
-        m_menu.setItem(kUndo, canUndo ? "Undo" : "Nothing to undo");
+        m_menu.setItem(0, canUndo ? "Undo" : "Nothing to undo");
     if (canRedo != m_canRedo)
-        m_menu.setItem(kRedo, canRedo ? "Redo" : "Nothing to redo");
+        m_menu.setItem(1, canRedo ? "Redo" : "Nothing to redo");
     m_canUndo = canUndo;
     m_canRedo = canRedo;
-}
-
-int EditMenu::chosen(UiInput& input)
-{
-    if (!m_menu.isOpen(input))
-        return -1;
-    const int item = m_menu.chosenItem(input);
-    if ((item == kUndo && !m_canUndo) || (item == kRedo && !m_canRedo))
-        return -1;
-    return item;
 }
 
 } // namespace quorvel

@@ -5,16 +5,21 @@
 #include "gui/context_menu.h"
 
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace quorvel {
 
 class EditMenu {
   public:
-    static constexpr int kUndo = 0;
-    static constexpr int kRedo = 1;
-    static constexpr int kFirstScreenEntry = 2;
+    using Entry = std::pair<const char*, ContextMenu::Action>;
 
-    explicit EditMenu(std::initializer_list<const char*> screenEntries);
+    // Undo and Redo run the screen's history; the screen's own entries follow them.
+    EditMenu(ContextMenu::Action undo, ContextMenu::Action redo,
+             std::initializer_list<Entry> screenEntries = {});
+    // The entries point into the screen that made them: the menu stays with it.
+    EditMenu(const EditMenu&) = delete;
+    EditMenu& operator=(const EditMenu&) = delete;
 
     // The labels of Undo and Redo say when there is nothing to undo or redo; choosing them then
     // does nothing, so the entries keep their places.
@@ -22,9 +27,9 @@ class EditMenu {
     bool canUndo() const { return m_canUndo; }
     bool canRedo() const { return m_canRedo; }
 
-    // While the menu is open: the entry a release chose this frame (kUndo, kRedo or
-    // kFirstScreenEntry + i), -1 when none. Undo and Redo are not reported while unavailable.
-    int chosen(UiInput& input);
+    // While the menu is open: runs the entry a release or Enter chose this frame; true when one
+    // was chosen.
+    bool runChosen(UiInput& input) { return m_menu.runChosen(input); }
 
     ContextMenu& menu() { return m_menu; }
 

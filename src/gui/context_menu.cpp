@@ -43,9 +43,10 @@ void ContextMenu::widen(const sf::Text& text)
     m_width = std::max(m_width, needed);
 }
 
-void ContextMenu::addItem(const std::string& text)
+void ContextMenu::addItem(const std::string& text, Action action)
 {
     m_strings.push_back(text);
+    m_actions.push_back(std::move(action));
     m_items.emplace_back(sf::String::fromUtf8(text.begin(), text.end()),
                          uiResources().interfaceFont, kTextSize);
     widen(m_items.back());
@@ -62,9 +63,10 @@ void ContextMenu::setItem(int index, const std::string& text)
     widen(m_items[static_cast<std::size_t>(index)]);
 }
 
-void ContextMenu::insertFront(const std::string& text)
+void ContextMenu::insertFront(const std::string& text, Action action)
 {
     m_strings.push_front(text);
+    m_actions.push_front(std::move(action));
     m_items.emplace_front(sf::String::fromUtf8(text.begin(), text.end()),
                           uiResources().interfaceFont, kTextSize);
     widen(m_items.front());
@@ -76,6 +78,7 @@ void ContextMenu::removeItem(int index)
     if (index < 0 || index >= itemCount())
         return;
     m_strings.erase(m_strings.begin() + index);
+    m_actions.erase(m_actions.begin() + index);
     m_items.erase(m_items.begin() + index);
     m_first = std::clamp(m_first, 0, std::max(0, itemCount() - 1));
     placeItems();
@@ -84,6 +87,7 @@ void ContextMenu::removeItem(int index)
 void ContextMenu::clear()
 {
     m_strings.clear();
+    m_actions.clear();
     m_items.clear();
     m_first = 0;
     placeItems();
@@ -233,6 +237,20 @@ int ContextMenu::chosenItem(UiInput& input)
     // The press over an item waits for its release; nothing under the menu starts from it.
     input.leftPressed = input.rightPressed = false;
     return -1;
+}
+
+bool ContextMenu::runChosen(UiInput& input)
+{
+    if (!isOpen(input))
+        return false;
+    const int item = chosenItem(input);
+    if (item < 0 || item >= itemCount())
+        return false;
+    // The action may rebuild the menu: it runs from a copy.
+    const Action action = m_actions[static_cast<std::size_t>(item)];
+    if (action)
+        action();
+    return true;
 }
 
 void ContextMenu::draw(sf::RenderTarget& target, DrawBatch& batch)

@@ -9,6 +9,7 @@
 #include <SFML/Graphics/View.hpp>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace sf {
@@ -26,9 +27,12 @@ class ContextMenu {
 
     ContextMenu();
 
-    void addItem(const std::string& text);
+    // An entry: its label and what choosing it does (nothing, for a menu whose owner reads the
+    // chosen index, as the list of recent songs does).
+    using Action = std::function<void()>;
+    void addItem(const std::string& text, Action action = {});
     void setItem(int index, const std::string& text);
-    void insertFront(const std::string& text);
+    void insertFront(const std::string& text, Action action = {});
     void removeItem(int index);
     void clear();
 
@@ -48,6 +52,8 @@ class ContextMenu {
     // click) or marked with the arrows and chosen with Enter, -1 otherwise; a press over it is
     // consumed, a press outside closes the menu. (Escape closes a menu in the shell's keys.)
     int chosenItem(UiInput& input);
+    // On the open menu: runs the action of the entry chosen this frame; true when one was.
+    bool runChosen(UiInput& input);
     // Sets the menu's view on the target and draws shadow, background, hover bar and items.
     void draw(sf::RenderTarget& target, DrawBatch& batch);
 
@@ -78,6 +84,7 @@ class ContextMenu {
 
     std::deque<sf::Text> m_items; // stable addresses: the batch keeps pointers
     std::deque<std::string> m_strings;
+    std::deque<Action> m_actions;
     sf::RectangleShape m_hoverBar;
     sf::RectangleShape m_background;
     sf::RectangleShape m_shadow;

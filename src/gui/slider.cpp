@@ -208,18 +208,20 @@ bool Slider::update(UiInput& input)
 
 SliderValueMenu::SliderValueMenu()
 {
-    menu.addItem("Copy");
-    menu.addItem("Paste");
+    menu.addItem("Copy", [this] { copy(); });
+    menu.addItem("Paste", [this] { paste(); });
 }
 
-void SliderValueMenu::apply(int item)
+void SliderValueMenu::copy()
 {
-    if (item == 0) {
-        copiedValue = sourceValue;
-        hasCopy = true;
-    } else if (item == 1 && target) {
+    copiedValue = sourceValue;
+    hasCopy = true;
+}
+
+void SliderValueMenu::paste()
+{
+    if (target)
         target->pasteValue(copiedValue);
-    }
 }
 
 } // namespace quorvel

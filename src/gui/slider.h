@@ -77,6 +77,9 @@ class Slider {
 // The shared "Copy" / "Paste" menu of slider values (right click on a slider).
 struct SliderValueMenu {
     SliderValueMenu();
+    // The shared menu's entries point into this record: it stays where it was made.
+    SliderValueMenu(const SliderValueMenu&) = delete;
+    SliderValueMenu& operator=(const SliderValueMenu&) = delete;
 
     ContextMenu menu;
     Slider* target = nullptr; // the slider that opened the menu last
@@ -84,9 +87,10 @@ struct SliderValueMenu {
     int copiedValue = 0;
     bool hasCopy = false;
 
-    // The frame loop's handling of a choice: 0 copies the source value, 1 pastes the copied
-    // value into the target (which then reports a change). Other items do nothing.
-    void apply(int item);
+    // "Copy" keeps the source value; "Paste" puts the copied value into the target (which then
+    // reports a change).
+    void copy();
+    void paste();
 };
 
 } // namespace quorvel

@@ -129,5 +129,39 @@ TEST_F(ContextMenuTest, EditingItems)
     EXPECT_EQ(menu.itemCount(), 3);
 }
 
+// The arrows mark an entry (the first Down the first one, the first Up the last), Enter runs its
+// action and closes the menu; the mouse stays away from it all along.
+TEST_F(ContextMenuTest, ArrowsAndEnterChooseAnEntryAndRunItsAction)
+{
+    ContextMenu actions;
+    std::vector<std::string> ran;
+    for (const char* label : {"Copy", "Paste", "Remove"})
+        actions.addItem(label, [&ran, label] { ran.emplace_back(label); });
+    const auto key = [](UiInput& in, UiKey k) {
+        nextFrame(in, 0, 0);
+        in.setKey(k);
+    };
+    UiInput in = inputAt(300, 200);
+    actions.openAt(in, 300, 200);
+    for (UiKey k : {UiKey::Down, UiKey::Down}) {
+        key(in, k);
+        EXPECT_FALSE(actions.runChosen(in));
+    }
+    EXPECT_EQ(actions.hoverBar().getPosition(), sf::Vector2f(304, 228)) << "the marked entry";
+    key(in, UiKey::Enter);
+    EXPECT_TRUE(actions.runChosen(in));
+    EXPECT_EQ(ran, std::vector<std::string>{"Paste"});
+    EXPECT_EQ(in.openMenu, nullptr);
+
+    actions.openAt(in, 300, 200);
+    key(in, UiKey::Enter);
+    EXPECT_FALSE(actions.runChosen(in)) << "Enter before an arrow chooses nothing";
+    key(in, UiKey::Up);
+    actions.runChosen(in);
+    key(in, UiKey::Enter);
+    EXPECT_TRUE(actions.runChosen(in));
+    EXPECT_EQ(ran.back(), "Remove");
+}
+
 } // namespace
 } // namespace quorvel

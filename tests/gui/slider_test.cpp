@@ -171,7 +171,7 @@ TEST_F(SliderTest, ValueMenuCopiesOneSliderAndPastesIntoAnother)
     ASSERT_EQ(in.openMenu, &shared.menu);
     EXPECT_FALSE(in.rightPressed) << "the opening click is consumed";
     EXPECT_EQ(shared.target, &a);
-    shared.apply(0); // "Copy"
+    shared.copy();
     in.openMenu = nullptr;
 
     nextFrame(in, 150, 85);
@@ -179,7 +179,7 @@ TEST_F(SliderTest, ValueMenuCopiesOneSliderAndPastesIntoAnother)
     b.update(in);
     EXPECT_EQ(shared.target, &b);
     EXPECT_FALSE(a.selected) << "the previous target is unselected";
-    shared.apply(1); // "Paste"
+    shared.paste();
     in.openMenu = nullptr;
     EXPECT_EQ(b.value(), 42);
     nextFrame(in, 600, 600);

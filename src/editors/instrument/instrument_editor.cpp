@@ -54,13 +54,19 @@ InstrumentEditor::InstrumentEditor(ScreenShell& shell)
     for (int k = 0; k < kOperatorCount; ++k)
         m_panels[static_cast<size_t>(k)].setIndex(k);
     m_shell.addPopupOwner(*this);
-    m_instrumentMenu.addItem("Copy");
-    m_instrumentMenu.addItem("Paste");
-    m_instrumentMenu.addItem("Remove");
-    m_operatorMenu.addItem("Copy operator");
-    m_operatorMenu.addItem("Paste operator");
-    m_operatorMenu.addItem("Copy envelope");
-    m_operatorMenu.addItem("Paste envelope");
+    // The instrument list's menu acts on its current instrument; removing asks first.
+    m_instrumentMenu.addItem("Copy",
+                             [this] { copyInstrument(m_shell.instrumentList().current()); });
+    m_instrumentMenu.addItem("Paste",
+                             [this] { pasteInstrument(m_shell.instrumentList().current()); });
+    m_instrumentMenu.addItem("Remove",
+                             [this] { m_shell.popup().show(PopupKind::RemoveInstrument); });
+    // The operator menu acts on the operator it was opened over; an envelope is copied with
+    // its operator.
+    m_operatorMenu.addItem("Copy operator", [this] { copyOperator(m_menuOperator); });
+    m_operatorMenu.addItem("Paste operator", [this] { pasteOperator(m_menuOperator); });
+    m_operatorMenu.addItem("Copy envelope", [this] { copyOperator(m_menuOperator); });
+    m_operatorMenu.addItem("Paste envelope", [this] { pasteEnvelope(m_menuOperator); });
     layout();
 }
 
@@ -335,20 +341,10 @@ void InstrumentEditor::handleMenus(UiInput& input)
                                 history.position() < history.size());
     }
     if (input.openMenu == &m_editMenu.menu()) {
-        const int item = m_editMenu.chosen(input);
-        if (item == EditMenu::kUndo)
-            undo();
-        else if (item == EditMenu::kRedo)
-            redo();
+        m_editMenu.runChosen(input);
     } else if (input.openMenu == &m_operatorMenu) {
         m_operatorMenu.update(input);
-        const int item = m_operatorMenu.chosenItem(input);
-        if (item == kCopyOperator || item == kCopyEnvelope)
-            copyOperator(m_menuOperator);
-        else if (item == kPasteOperator)
-            pasteOperator(m_menuOperator);
-        else if (item == kPasteEnvelope)
-            pasteEnvelope(m_menuOperator);
+        m_operatorMenu.runChosen(input);
     }
 }
 

@@ -50,13 +50,6 @@ class InstrumentEditorHost {
 
 class InstrumentEditor final : public ScreenBase, public PopupOwner {
   public:
-    enum MenuItem : int { kMenuCopy = 0, kMenuPaste = 1, kMenuRemove = 2 };
-    enum OperatorMenuItem : int {
-        kCopyOperator = 0,
-        kPasteOperator = 1,
-        kCopyEnvelope = 2,
-        kPasteEnvelope = 3
-    };
     static constexpr float kMinZoom = 0.7f;
     static constexpr float kMaxZoom = 1.5f;
 
@@ -195,7 +188,7 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
     std::array<Button, kButtonCount> m_buttons;
     ContextMenu m_instrumentMenu;
     ContextMenu m_operatorMenu;
-    EditMenu m_editMenu{};
+    EditMenu m_editMenu{[this] { undo(); }, [this] { redo(); }};
     InstrumentClipboard m_clipboard;
     InstrumentClipboard m_operatorClipboard;
     InstrumentHistories m_histories;

@@ -33,13 +33,12 @@ float regularLineSpacing(unsigned size)
 PatternEditor::PatternEditor(ScreenShell& shell)
     : ScreenBase(shell, Colour::patternbg), m_verticalBar(0, 255, 0, kGridTop, 100, false, false),
       m_horizontalBar(0, 255, 0, 0, 100, false, true), m_clearToggles(0, 89, -1, 0, kCloseIcon, 16),
-      m_editMenu({"Search", "Zoom +", "Zoom -"})
+      m_editMenu([this] { undo(); }, [this] { redo(); },
+                 {{"Search", [this] { openSearch(false); }},
+                  {"Zoom +", [this] { setZoom(zoom() + 0.2f); }},
+                  {"Zoom -", [this] { setZoom(zoom() - 0.2f); }}})
 {
-    for (const char* item : {"Copy", "Paste", "Cut", "Transpose...", "Instrument...", "Volume...",
-                             "Effects...", "Insert rows...", "Remove rows..."})
-        m_selectionMenu.addItem(item);
-    for (const char* item : {"Insert", "Remove", "Copy", "Paste", "Cut"})
-        m_listMenu.addItem(item);
+    buildMenus();
     m_popups = std::make_unique<PatternPopups>(
         shell.popup(), [this](const PopupCommand& command) { runPopupCommand(command); });
     shell.addPopupOwner(*m_popups);

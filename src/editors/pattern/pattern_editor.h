@@ -162,8 +162,8 @@ class PatternEditor : public ScreenBase, public InstrumentNumbersFollower {
     void openCellPopup();
     void openSearch(bool repeat);
     void runPopupCommand(const PopupCommand& command);
-    void selectionMenuChoice(int item);
-    void patternListMenuChoice(int item);
+    // The selection's and the pattern list's menus, each entry with its action.
+    void buildMenus();
     void sizeButton(int action);
     void dropBlock(int column, int row, int mouseX);
 

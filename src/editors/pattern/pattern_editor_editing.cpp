@@ -275,69 +275,49 @@ void PatternEditor::runPopupCommand(const PopupCommand& command)
     }
 }
 
-void PatternEditor::selectionMenuChoice(int item)
+void PatternEditor::buildMenus()
 {
-    if (!m_popups && item >= 3)
-        return;
-    const PopupContext c = popupContext();
-    switch (item) {
-    case 0:
-        runSelectionOp(SelectionOp::Copy);
-        break;
-    case 1:
-        paste();
-        break;
-    case 2:
-        runSelectionOp(SelectionOp::Cut);
-        break;
-    case 3:
-        m_popups->showChangeNote(c);
-        break;
-    case 4:
-        m_popups->showChangeInstrument(c);
-        break;
-    case 5:
-        m_popups->showVolume(c);
-        break;
-    case 6:
-        m_popups->showAddEffect(c);
-        break;
-    case 7:
-        m_popups->showInsertRows(c);
-        break;
-    case 8:
-        m_popups->showRemoveRows(c);
-        break;
-    default:
-        break;
-    }
-}
+    // A popup entry opens its popup on the cursor's cell or the selection.
+    const auto popup = [this](void (PatternPopups::*show)(const PopupContext&)) {
+        return [this, show] {
+            if (m_popups)
+                (m_popups.get()->*show)(popupContext());
+        };
+    };
+    m_selectionMenu.addItem("Copy", [this] { runSelectionOp(SelectionOp::Copy); });
+    m_selectionMenu.addItem("Paste", [this] { paste(); });
+    m_selectionMenu.addItem("Cut", [this] { runSelectionOp(SelectionOp::Cut); });
+    m_selectionMenu.addItem("Transpose...", popup(&PatternPopups::showChangeNote));
+    m_selectionMenu.addItem("Instrument...", popup(&PatternPopups::showChangeInstrument));
+    m_selectionMenu.addItem("Volume...", popup(&PatternPopups::showVolume));
+    m_selectionMenu.addItem("Effects...", popup(&PatternPopups::showAddEffect));
+    m_selectionMenu.addItem("Insert rows...", popup(&PatternPopups::showInsertRows));
+    m_selectionMenu.addItem("Remove rows...", popup(&PatternPopups::showRemoveRows));
 
-void PatternEditor::patternListMenuChoice(int item)
-{
-    EditContext context = editContext();
-    const uint32_t current = uint32_t(currentPattern());
-    const int row = m_cursor.row;
-    switch (item) {
-    case 0:
-        applyListChange(insertEmptyPattern(context, current, m_list.patternSize()));
-        break;
-    case 1:
-        applyListChange(deletePattern(context, current, row));
-        break;
-    case 2:
-        copyPattern(engine(), current, m_patternClipboard);
-        break;
-    case 3:
-        if (!m_patternClipboard.empty())
-            applyListChange(pastePattern(context, m_patternClipboard, current, 1, row));
-        break;
-    case 4:
-        applyListChange(cutPattern(context, m_patternClipboard, current, row));
-        break;
-    default:
-        break;
-    }
+    // The pattern list's entries act on the current pattern.
+    m_listMenu.addItem("Insert", [this] {
+        EditContext context = editContext();
+        applyListChange(
+            insertEmptyPattern(context, uint32_t(currentPattern()), m_list.patternSize()));
+    });
+    m_listMenu.addItem("Remove", [this] {
+        EditContext context = editContext();
+        applyListChange(deletePattern(context, uint32_t(currentPattern()), m_cursor.row));
+    });
+    m_listMenu.addItem(
+        "Copy", [this] { copyPattern(engine(), uint32_t(currentPattern()), m_patternClipboard); });
+    m_listMenu.addItem("Paste", [this] {
+        if (m_patternClipboard.empty())
+            return;
+        EditContext context = editContext();
+        applyListChange(
+            pastePattern(context, m_patternClipboard, uint32_t(currentPattern()), 1, m_cursor.row));
+    });
+    m_listMenu.addItem("Cut", [this] {
+        EditContext context = editContext();
+        applyListChange(
+            cutPattern(context, m_patternClipboard, uint32_t(currentPattern()), m_cursor.row));
+    });
 }
 
 void PatternEditor::sizeButton(int action)

@@ -45,34 +45,9 @@ void PatternEditor::update()
 
 void PatternEditor::updateMenus(UiInput& in)
 {
-    if (m_selectionMenu.isOpen(in)) {
-        const int item = m_selectionMenu.chosenItem(in);
-        if (item >= 0)
-            selectionMenuChoice(item);
-    } else if (m_listMenu.isOpen(in)) {
-        const int item = m_listMenu.chosenItem(in);
-        if (item >= 0)
-            patternListMenuChoice(item);
-    }
-    switch (m_editMenu.chosen(in)) {
-    case EditMenu::kUndo:
-        undo();
-        break;
-    case EditMenu::kRedo:
-        redo();
-        break;
-    case EditMenu::kFirstScreenEntry:
-        openSearch(false);
-        break;
-    case EditMenu::kFirstScreenEntry + 1:
-        setZoom(zoom() + 0.2f);
-        break;
-    case EditMenu::kFirstScreenEntry + 2:
-        setZoom(zoom() - 0.2f);
-        break;
-    default:
-        break;
-    }
+    if (!m_selectionMenu.runChosen(in))
+        m_listMenu.runChosen(in);
+    m_editMenu.runChosen(in);
 }
 
 void PatternEditor::updateHeaders(UiInput& in)

@@ -47,7 +47,12 @@ Pianoroll::Pianoroll(ScreenShell& shell)
       m_clearFilter(10, 89, -1, 2, kIconClear, 20),
       m_tooltip("", uiResources().interfaceFont, kTextSize)
 {
-    m_noteMenu.addItem("Show only this instrument");
+    m_noteMenu.addItem("Show only this instrument", [this] {
+        if (m_menuInstrument < 0)
+            return;
+        m_legend.filter = m_menuInstrument;
+        m_shell.instrumentList().select(m_menuInstrument, true);
+    });
     m_tooltip.setFillColor(theme()[Colour::contextmenutext]);
     activate();
 }
@@ -169,11 +174,7 @@ void Pianoroll::update()
         m_clickTimer -= input.frameTime;
 
     if (m_noteMenu.isOpen(input)) {
-        const int item = m_noteMenu.chosenItem(input);
-        if (item == 0 && m_menuInstrument >= 0) {
-            m_legend.filter = m_menuInstrument;
-            m_shell.instrumentList().select(m_menuInstrument, true);
-        }
+        m_noteMenu.runChosen(input);
         return;
     }
     if (input.menuOpen())

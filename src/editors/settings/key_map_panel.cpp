@@ -29,7 +29,11 @@ KeyMapPanel::KeyMapPanel(NoteKeyMap& map, const IniDocument& presets)
       m_hint(panelText("Select note then press a key", 800, 100, Colour::blocktext)),
       m_presetsText(panelText("Presets :", 800, 410, Colour::blocktext))
 {
-    menu.addItem("Reset this key");
+    menu.addItem("Reset this key", [this] {
+        resetNoteKey(m_map);
+        refreshKeyMapDisplay(m_map);
+        showKeys();
+    });
     // Slots in pitch order, lowest first: the three octaves read top to bottom.
     for (int r = 0; r < kNoteSlotCount; ++r) {
         notes.addItem(noteRowName(r));
@@ -67,11 +71,7 @@ void KeyMapPanel::follow(const ListBox& leader, ListBox& other)
 void KeyMapPanel::update(UiInput& input)
 {
     if (menu.isOpen(input)) {
-        if (menu.chosenItem(input) == 0) {
-            resetNoteKey(m_map);
-            refreshKeyMapDisplay(m_map);
-            showKeys();
-        }
+        menu.runChosen(input);
         return;
     }
     const bool rightOnList =
