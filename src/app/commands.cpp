@@ -98,25 +98,25 @@ void Commands::quitRequest()
         m_host.closeWindow();
 }
 
-bool Commands::unsavedChangesAction(PopupKind kind, int button)
+bool Commands::unsavedChangesAction(PopupKind kind, UnsavedAnswer answer)
 {
     const int shownBefore = m_shownPopups;
-    const bool closes = unsavedChangesStep(kind, button);
+    const bool closes = unsavedChangesStep(kind, answer);
     return closes && m_shownPopups == shownBefore;
 }
 
-bool Commands::unsavedChangesStep(PopupKind kind, int button)
+bool Commands::unsavedChangesStep(PopupKind kind, UnsavedAnswer answer)
 {
-    if (button == 1)
-        return true; // "Cancel"
+    if (answer == UnsavedAnswer::Cancel)
+        return true;
     if (kind == PopupKind::UnsavedQuit) {
-        if (button == 0 || saveCommand()) {
+        if (answer == UnsavedAnswer::Discard || saveCommand()) {
             m_host.closeWindow();
             return true;
         }
         return false; // the save-failure popup replaced this one; the program stays
     }
-    if (button == 2 && !saveCommand())
+    if (answer == UnsavedAnswer::Save && !saveCommand())
         return false;
     if (kind == PopupKind::UnsavedNew) {
         newSongCommand();

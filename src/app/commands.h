@@ -84,8 +84,8 @@ class Commands {
     Commands(FmEngine& engine, CommandHost& host);
 
     // Triggers
-    void newSongRequest(); // top-bar button 0
-    void openRequest();    // top-bar button 1, Ctrl+O
+    void newSongRequest(); // the top bar's "New song" button
+    void openRequest();    // the top bar's "Open" button, Ctrl+O
     void quitRequest();    // the window's close button
     int openFile(const std::string& path, bool startUp);
     // A start-up open of the song shipped with the program: Save then asks for a name, as after
@@ -94,10 +94,11 @@ class Commands {
     bool saveCommand();
     bool saveAsCommand();
     void newSongCommand();
-    // A click on button 0, 1 or 2 of an unsaved-changes popup (before quitting, a new song or
-    // opening). Returns true when the popup should close, false when another popup replaced it
-    // (a failed save shows its notice).
-    bool unsavedChangesAction(PopupKind kind, int button);
+    // The answer to an unsaved-changes popup (before quitting, a new song or opening): go on
+    // without saving, cancel, or save first. Returns true when the popup should close, false
+    // when another popup replaced it (a failed save shows its notice).
+    enum class UnsavedAnswer { Discard, Cancel, Save };
+    bool unsavedChangesAction(PopupKind kind, UnsavedAnswer answer);
     // A key press of the command table: Ctrl+O opens, Ctrl+S saves, Space and Enter play or
     // pause, Home goes to the song start. `otherFocus`: a widget other than the pattern grid has
     // the keyboard focus and takes Space and Enter itself (a space typed into a text field stays
@@ -129,7 +130,7 @@ class Commands {
     // the song's folder, else the user's home.
     std::string songDialogFolder() const;
     int openNow(const std::string& path, bool startUp);
-    bool unsavedChangesStep(PopupKind kind, int button);
+    bool unsavedChangesStep(PopupKind kind, UnsavedAnswer answer);
     void showPopup(PopupKind kind);
     void rewind();
 

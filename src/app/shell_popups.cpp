@@ -77,10 +77,21 @@ PopupSpec ShellPopups::popupSpec(PopupKind kind) const
     }
 }
 
+void ShellPopups::answer(const Button& button, Answer what)
+{
+    what.button = &button;
+    m_answers.push_back(what);
+}
+
 void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
 {
     const int w = popup.width();
     const int h = popup.height();
+    m_answers.clear();
+    m_builtShowing = popup.showCount();
+    using Unsaved = Commands::UnsavedAnswer;
+    const auto unsaved = [](Unsaved a) { return Answer{nullptr, PopupLink::None, int(a)}; };
+    const auto page = [](PopupLink link) { return Answer{nullptr, link}; };
     using enum PopupKind;
     switch (kind) {
     case Saved:
@@ -115,21 +126,23 @@ void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
         popup.addText(100, 276,
                       std::string("Version ") + kProgramVersion + " (" + kProgramReleaseDate + ")");
         popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
-        popup.addButton(20, h - 50, "Go to the website");
-        popup.addButton(180, h - 50, "Check for updates");
+        answer(popup.addButton(20, h - 50, "Go to the website"), page(PopupLink::Website));
+        answer(popup.addButton(180, h - 50, "Check for updates"), page(PopupLink::CheckUpdates));
         break;
     case UnsavedQuit:
         popup.addText(10, 10, "You have unsaved changes");
-        popup.addButton(w - 160, h - 50, "Quit without saving");
-        popup.addButton(30, h - 50, "Cancel");
-        popup.setDefaultButton(popup.addButton(130, h - 50, "Save and quit"));
+        answer(popup.addButton(w - 160, h - 50, "Quit without saving"), unsaved(Unsaved::Discard));
+        answer(popup.addButton(30, h - 50, "Cancel"), unsaved(Unsaved::Cancel));
+        answer(popup.addButton(130, h - 50, "Save and quit"), unsaved(Unsaved::Save));
+        popup.setDefaultButton(*m_answers.back().button);
         break;
     case UnsavedNew:
     case UnsavedOpen:
         popup.addText(10, 10, "You have unsaved changes");
-        popup.addButton(w - 160, h - 50, "Discard changes");
-        popup.addButton(30, h - 50, "Cancel");
-        popup.setDefaultButton(popup.addButton(130, h - 50, "Save"));
+        answer(popup.addButton(w - 160, h - 50, "Discard changes"), unsaved(Unsaved::Discard));
+        answer(popup.addButton(30, h - 50, "Cancel"), unsaved(Unsaved::Cancel));
+        answer(popup.addButton(130, h - 50, "Save"), unsaved(Unsaved::Save));
+        popup.setDefaultButton(*m_answers.back().button);
         break;
     case Notice:
         popup.addWrappedText(10, 10, popup.detail(), w - 20);
@@ -168,19 +181,20 @@ void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
         popup.addPicture(atlas::kAboutPicture, 10, 10);
         popup.addText(276, 20, kFirstStartText);
         popup.setDefaultButton(popup.addButton(w - 80, h - 50, "Close"));
-        popup.addButton(490, 101, "Online tutorial");
+        answer(popup.addButton(490, 101, "Online tutorial"), page(PopupLink::Tutorial));
         break;
     case NewerVersion:
         popup.addText(20, 20,
                       "This file has been created with a newer version of Quorvel.\n\nPlease "
                       "download the latest version and try again.");
         popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
-        popup.addButton(28, 150, "Go to the download page");
+        answer(popup.addButton(28, 150, "Go to the download page"), page(PopupLink::Download));
         break;
     case RemoveInstrument:
         popup.addText(10, 10,
                       "Notes using this instrument will be removed from the song. Proceed ?");
-        popup.setDefaultButton(popup.addButton(w - 80, h - 50, "Yes"));
+        answer(popup.addButton(w - 80, h - 50, "Yes"), Answer{nullptr, PopupLink::None, -1, true});
+        popup.setDefaultButton(*m_answers.back().button);
         popup.addButton(30, h - 50, "No");
         break;
     default:
@@ -188,43 +202,29 @@ void ShellPopups::buildPopup(Popup& popup, PopupKind kind)
     }
 }
 
-PopupLink ShellPopups::link(PopupKind kind, int button)
+bool ShellPopups::popupEvent(Popup& popup, const PopupEvent& event)
 {
-    if (kind == PopupKind::About && button == 1)
-        return PopupLink::Website;
-    if (kind == PopupKind::About && button == 2)
-        return PopupLink::CheckUpdates;
-    if (kind == PopupKind::FirstStart && button == 1)
-        return PopupLink::Tutorial;
-    if (kind == PopupKind::NewerVersion && button == 1)
-        return PopupLink::Download;
-    return PopupLink::None;
-}
-
-bool ShellPopups::popupEvent(Popup& /*popup*/, const PopupEvent& event)
-{
-    if (event.type != PopupEvent::Type::Button)
+    if (event.type != PopupEvent::Type::Button || event.showCount != m_builtShowing ||
+        event.showCount != popup.showCount())
         return false;
-    switch (event.kind) {
-    case PopupKind::UnsavedQuit:
-    case PopupKind::UnsavedNew:
-    case PopupKind::UnsavedOpen:
-        m_commands.unsavedChangesAction(event.kind, event.index);
-        return false;
-    case PopupKind::RemoveInstrument:
-        if (event.index == 0 && m_actions.removeCurrentInstrument)
-            m_actions.removeCurrentInstrument();
-        return false;
-    default:
-        break;
+    for (const Answer& a : m_answers) {
+        if (!event.from(*a.button))
+            continue;
+        if (a.unsaved >= 0) {
+            m_commands.unsavedChangesAction(event.kind, Commands::UnsavedAnswer(a.unsaved));
+            return false;
+        }
+        if (a.remove) {
+            if (m_actions.removeCurrentInstrument)
+                m_actions.removeCurrentInstrument();
+            return false;
+        }
+        // The about, first-start and newer-version popups open their web pages and stay open.
+        if (m_actions.openLink)
+            m_actions.openLink(a.link);
+        return true;
     }
-    // The about, first-start and newer-version popups open their web pages and stay open.
-    const PopupLink page = link(event.kind, event.index);
-    if (page == PopupLink::None)
-        return false;
-    if (m_actions.openLink)
-        m_actions.openLink(page);
-    return true;
+    return false;
 }
 
 std::vector<PopupKind> ExportPopups::ownedPopupKinds() const

@@ -36,12 +36,20 @@ class ShellPopups final : public PopupOwner {
     bool popupEvent(Popup& popup, const PopupEvent& event) override;
 
   private:
-    // The page a button opens: the about popup's second and third, the first start's and the
-    // newer version's second.
-    static PopupLink link(PopupKind kind, int button);
+    // The buttons of the kind shown that do more than close it, each with what it does: an
+    // unsaved-changes answer, a web page, or the removal.
+    struct Answer {
+        const Button* button;
+        PopupLink link = PopupLink::None;
+        int unsaved = -1; // a Commands::UnsavedAnswer
+        bool remove = false;
+    };
+    void answer(const Button& button, Answer what);
 
     Commands& m_commands;
     Actions m_actions;
+    std::vector<Answer> m_answers; // of the showing built last
+    int m_builtShowing = -1;
 };
 
 // The export's kinds (the audio export, multi-track, progress and MIDI export popups): built by

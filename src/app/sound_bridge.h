@@ -26,14 +26,15 @@ class SoundBridge {
     SoundBridge(const SoundBridge&) = delete;
     SoundBridge& operator=(const SoundBridge&) = delete;
 
-    // Start-up steps 5 and 6: the MIDI library, then the audio library (its failure is written
-    // to standard error and the program runs silently).
+    // Early in start-up, before the window: the MIDI library, then the audio library (its
+    // failure is written to standard error and the program runs silently).
     void startMidi();
     void startAudio(FmEngine& engine, Settings& settings);
     // The settings screen's construction: the sound-device list and the MIDI input list (a sole
     // MIDI input opens by itself).
     void buildDeviceLists(const SettingsFiles& files);
-    // Start-up step 12.
+    // Late in start-up, once the settings screen listed the devices: opens the audio device the
+    // settings name (or the default one).
     void openConfiguredDevice(const SettingsFiles& files);
     // Closes the stream, stops the audio library, then the MIDI library.
     void shutDown();

@@ -1,5 +1,5 @@
-// What the five screens share while their editing surfaces are still to come: the shell, the
-// logical size and the background of the screen area below the top bar.
+// What the five screens share: the shell, the logical size and the background of the screen area
+// below the top bar.
 #pragma once
 
 #include "editors/state.h"

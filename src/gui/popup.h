@@ -54,7 +54,9 @@ struct PopupEvent {
     enum class Type { Button, CheckBox, List, Slider };
     Type type = Type::Button;
     PopupKind kind{};
-    int index = 0;                // the widget's index in creation order within its type
+    // The widget's place in creation order within its type, for inspection; owners tell their
+    // widgets by `widget` (from), so reordering the add calls rewires nothing.
+    int index = 0;
     int showCount = 0;            // which showing it belongs to (see Popup::endAction)
     const void* widget = nullptr; // the button, box, list or slider it came from
 
@@ -140,6 +142,8 @@ class Popup {
     sf::Text& addWrappedText(int x, int y, const std::string& text, int width, unsigned size = 14);
     void addPicture(const sf::IntRect& region, int x, int y);
 
+    // The widgets in creation order, for inspection and drawing checks; an owner keeps its own
+    // named references.
     int buttonCount() const { return static_cast<int>(m_buttons.size()); }
     int checkBoxCount() const { return static_cast<int>(m_checkBoxes.size()); }
     int sliderCount() const { return static_cast<int>(m_sliders.size()); }

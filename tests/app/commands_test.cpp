@@ -248,7 +248,8 @@ TEST_F(CommandsTest, UnsavedChangesAskBeforeQuitNewAndOpen)
 
     commands.quitRequest();
     EXPECT_EQ(lastPopup(), PopupKind::UnsavedQuit);
-    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedQuit, 1)); // Cancel
+    EXPECT_TRUE(
+        commands.unsavedChangesAction(PopupKind::UnsavedQuit, Commands::UnsavedAnswer::Cancel));
     EXPECT_FALSE(host.closed);
 
     commands.newSongRequest();
@@ -260,7 +261,8 @@ TEST_F(CommandsTest, UnsavedChangesAskBeforeQuitNewAndOpen)
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
     // "Save": the song is written, then the pending file opens; the saved notice takes the
     // confirmation's place.
-    EXPECT_FALSE(commands.unsavedChangesAction(PopupKind::UnsavedOpen, 2));
+    EXPECT_FALSE(
+        commands.unsavedChangesAction(PopupKind::UnsavedOpen, Commands::UnsavedAnswer::Save));
     EXPECT_EQ(lastPopup(), PopupKind::Saved);
     EXPECT_EQ(host.saved.back(), "/s/a.qrvs");
     EXPECT_EQ(host.title, "Quorvel - /s/b.qrvs");
@@ -273,14 +275,15 @@ TEST_F(CommandsTest, DiscardOpensThePendingFileAndAFailedOpenKeepsTheWorkMarked)
     commands.openFile("/s/a.qrvs", false);
     commands.setSongModified(true);
     commands.openFile("/s/missing.qrvs", false);
-    EXPECT_FALSE(
-        commands.unsavedChangesAction(PopupKind::UnsavedOpen, 0)); // replaced by the open failure
+    EXPECT_FALSE(commands.unsavedChangesAction(
+        PopupKind::UnsavedOpen, Commands::UnsavedAnswer::Discard)); // replaced by the open failure
     EXPECT_EQ(lastPopup(), PopupKind::OpenFailed);
     EXPECT_TRUE(commands.songModified());
     EXPECT_EQ(host.title, "Quorvel - /s/a.qrvs*");
 
     commands.openFile("/s/b.qrvs", false);
-    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedOpen, 0));
+    EXPECT_TRUE(
+        commands.unsavedChangesAction(PopupKind::UnsavedOpen, Commands::UnsavedAnswer::Discard));
     EXPECT_EQ(host.title, "Quorvel - /s/b.qrvs");
     EXPECT_FALSE(commands.songModified());
     EXPECT_EQ(host.saved.size(), 0u);
@@ -294,7 +297,8 @@ TEST_F(CommandsTest, SaveInTheNewSongConfirmationWithAnUnwritableFileKeepsTheOld
     commands.setSongModified(true);
     const uint32_t patterns = engine->patternCount;
     commands.newSongRequest();
-    EXPECT_FALSE(commands.unsavedChangesAction(PopupKind::UnsavedNew, 2));
+    EXPECT_FALSE(
+        commands.unsavedChangesAction(PopupKind::UnsavedNew, Commands::UnsavedAnswer::Save));
     EXPECT_EQ(lastPopup(), PopupKind::SaveFailed);
     EXPECT_EQ(host.title, "Quorvel - /ro/a.qrvs*");
     EXPECT_EQ(engine->patternCount, patterns);
@@ -307,11 +311,12 @@ TEST_F(CommandsTest, SaveAndQuitThatFailsDoesNotQuit)
     host.dialogAnswer = "/ro/a.qrvs";
     commands.setSongModified(true);
     commands.quitRequest();
-    EXPECT_FALSE(commands.unsavedChangesAction(PopupKind::UnsavedQuit, 2));
+    EXPECT_FALSE(
+        commands.unsavedChangesAction(PopupKind::UnsavedQuit, Commands::UnsavedAnswer::Save));
     EXPECT_EQ(lastPopup(), PopupKind::SaveFailed);
     EXPECT_FALSE(host.closed);
     host.unwritable.clear();
-    commands.unsavedChangesAction(PopupKind::UnsavedQuit, 2);
+    commands.unsavedChangesAction(PopupKind::UnsavedQuit, Commands::UnsavedAnswer::Save);
     EXPECT_EQ(lastPopup(), PopupKind::Saved);
     EXPECT_TRUE(host.closed);
 }
@@ -328,7 +333,8 @@ TEST_F(CommandsTest, NewSongStartsFromTheSettingsDefaults)
     host.files = {{"/s/a.qrvs", 0}};
     commands.openFile("/s/a.qrvs", false);
     commands.setSongModified(true);
-    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedNew, 0)); // Discard changes
+    EXPECT_TRUE(commands.unsavedChangesAction(PopupKind::UnsavedNew,
+                                              Commands::UnsavedAnswer::Discard)); // Discard changes
     EXPECT_EQ(host.title, "Quorvel - New song");
     EXPECT_FALSE(commands.songModified());
     EXPECT_EQ(commands.savePath(), "");

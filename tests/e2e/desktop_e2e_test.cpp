@@ -92,7 +92,8 @@ TEST_F(DesktopProgram, DamagedSongOnTheCommandLineOpensWithAWarning)
 
     DesktopRun run({damaged});
     ASSERT_TRUE(run.start()) << run.err();
-    // Still opened: the title names it. Popup 19 (460 x 150) stands centred with its title bar.
+    // Still opened: the title names it. The damaged-file notice (460 x 150) stands centred with
+    // its title bar.
     EXPECT_EQ(run.titleLine(), "Quorvel - " + damaged);
     const int popupTop = (run.logicalH - 150) / 2;
     EXPECT_EQ(run.pixel(run.pixelX(run.logicalW / 2.0 + 200), run.pixelY(popupTop - 4)),

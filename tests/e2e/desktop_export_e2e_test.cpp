@@ -55,7 +55,7 @@ class DesktopExport : public DesktopProgram {
         return run->click(run->pixelX((run->logicalW - w) / 2.0 + x),
                           run->pixelY((run->logicalH - h) / 2.0 + y));
     }
-    // A click on a slider of popup 15 where it takes `value` of 0..max.
+    // A click on a slider of the audio export popup where it takes `value` of 0..max.
     bool setSlider(double x, double y, double width, int value, int max)
     {
         const double at = value >= max ? width - 1.5 : value * width / max;
@@ -63,7 +63,8 @@ class DesktopExport : public DesktopProgram {
     }
     bool openAudioExport() { return run->click(run->pixelX(1012), run->pixelY(16)); }
 
-    // Popup 15's (or 24's) button, then the save dialog with `title`, then the path typed.
+    // The audio export popup's (or the multi-track popup's) button, then the save dialog with
+    // `title`, then the path typed.
     bool answerDialog(const std::string& title, const std::string& path)
     {
         const std::string dialog = run->waitForWindow("^" + title + "$");

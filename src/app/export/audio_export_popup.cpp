@@ -13,9 +13,6 @@ constexpr int kMp3CbrMax = 15;
 constexpr int kFlacLevelMax = 8;
 constexpr int kLoopMax = 10;
 
-enum SliderIndex { kFrom, kTo, kLoop, kWaveDepth, kFlacDepth, kFlacLevel, kMp3 };
-enum CheckIndex { kWave, kFlac, kMp3Box, kVbr, kCbr, kMultiTrack };
-
 } // namespace
 
 const char* bitDepthText(int index)
@@ -128,117 +125,95 @@ ExportSettings AudioExportForm::settings() const
 
 namespace audio_export_popup {
 
-void build(Popup& popup, const AudioExportForm& form)
+AudioExportWidgets build(Popup& popup, const AudioExportForm& form)
 {
     const int w = popup.width();
     const int h = popup.height();
     const int last = form.lastPattern;
     popup.addText(20, 20, "From");
-    popup.addSlider(60, 20, 0, last, 0, 150, 0, "Pattern");
     popup.addText(236, 20, "To");
-    popup.addSlider(270, 20, 0, last, last, 150, 0, "Pattern");
-    popup.addSlider(60, 50, 0, kLoopMax, 0, 80, 0, "Loop");
     popup.addText(148, 50, "Times");
-    popup.addSlider(170, 102, 0, kWaveDepthMax, 1, 130, 0, "Bit depth");
-    popup.addSlider(170, 170, 0, kFlacDepthMax, 1, 130, 0, "Bit depth");
-    popup.addSlider(310, 170, 0, kFlacLevelMax, 0, 200, 0, "Compression level");
-    popup.addSlider(250, 264, 0, kMp3CbrMax, 0, 200, 0, mp3SliderLabel(true));
-
-    popup.addCheckBox(20, 100, "Export as Wave");
-    popup.addCheckBox(20, 168, "Export as FLAC");
-    popup.addCheckBox(20, 242, "Export as MP3");
-    popup.addCheckBox(170, 242, "VBR");
-    popup.addCheckBox(170, 282, "CBR");
-    popup.addCheckBox(445, 20, "Multi-track export");
-
-    popup.setDefaultButton(popup.addButton(w - 90, h - 50, "Export"));
-    popup.addButton(50, h - 50, "Cancel");
+    // Made in the order the popup's memory keeps them: the sliders, then the boxes.
+    Slider& fromPattern = popup.addSlider(60, 20, 0, last, 0, 150, 0, "Pattern");
+    Slider& toPattern = popup.addSlider(270, 20, 0, last, last, 150, 0, "Pattern");
+    Slider& loops = popup.addSlider(60, 50, 0, kLoopMax, 0, 80, 0, "Loop");
+    Slider& waveDepth = popup.addSlider(170, 102, 0, kWaveDepthMax, 1, 130, 0, "Bit depth");
+    Slider& flacDepth = popup.addSlider(170, 170, 0, kFlacDepthMax, 1, 130, 0, "Bit depth");
+    Slider& flacLevel = popup.addSlider(310, 170, 0, kFlacLevelMax, 0, 200, 0, "Compression level");
+    Slider& mp3Value = popup.addSlider(250, 264, 0, kMp3CbrMax, 0, 200, 0, mp3SliderLabel(true));
+    CheckBox& wave = popup.addCheckBox(20, 100, "Export as Wave");
+    CheckBox& flac = popup.addCheckBox(20, 168, "Export as FLAC");
+    CheckBox& mp3 = popup.addCheckBox(20, 242, "Export as MP3");
+    CheckBox& vbr = popup.addCheckBox(170, 242, "VBR");
+    CheckBox& cbr = popup.addCheckBox(170, 282, "CBR");
+    CheckBox& multiTrack = popup.addCheckBox(445, 20, "Multi-track export");
+    Button& exportButton = popup.addButton(w - 90, h - 50, "Export");
+    popup.setDefaultButton(exportButton);
+    return {
+        fromPattern, toPattern, loops,      waveDepth,    flacDepth,
+        flacLevel,   mp3Value,  wave,       flac,         mp3,
+        vbr,         cbr,       multiTrack, exportButton, popup.addButton(50, h - 50, "Cancel")};
 }
 
-void show(Popup& popup, const AudioExportForm& form)
+void show(AudioExportWidgets& widgets, const AudioExportForm& form)
 {
-    popup.slider(kFrom).setRange(0, form.lastPattern);
-    popup.slider(kTo).setRange(0, form.lastPattern);
-    popup.slider(kFrom).setValue(form.fromPattern);
-    popup.slider(kTo).setValue(form.toPattern);
-    popup.slider(kLoop).setValue(form.loopCount);
-    popup.slider(kWaveDepth).setValue(form.waveDepth);
-    popup.slider(kWaveDepth).setValueText(bitDepthText(form.waveDepth));
-    popup.slider(kFlacDepth).setValue(form.flacDepth);
-    popup.slider(kFlacDepth).setValueText(bitDepthText(form.flacDepth));
-    popup.slider(kFlacLevel).setValue(form.flacLevel);
-    Slider& mp3 = popup.slider(kMp3);
+    widgets.fromPattern.setRange(0, form.lastPattern);
+    widgets.toPattern.setRange(0, form.lastPattern);
+    widgets.fromPattern.setValue(form.fromPattern);
+    widgets.toPattern.setValue(form.toPattern);
+    widgets.loops.setValue(form.loopCount);
+    widgets.waveDepth.setValue(form.waveDepth);
+    widgets.waveDepth.setValueText(bitDepthText(form.waveDepth));
+    widgets.flacDepth.setValue(form.flacDepth);
+    widgets.flacDepth.setValueText(bitDepthText(form.flacDepth));
+    widgets.flacLevel.setValue(form.flacLevel);
+    Slider& mp3 = widgets.mp3Value;
     mp3.setLabel(mp3SliderLabel(form.mp3Cbr));
     mp3.setRange(0, mp3SliderMax(form.mp3Cbr));
     mp3.setValue(form.mp3Value());
     mp3.setValueText(mp3ValueText(form.mp3Cbr, form.mp3Value()));
 
-    popup.checkBox(kWave).checked = form.format == kExportWave;
-    popup.checkBox(kFlac).checked = form.format == kExportFlac;
-    popup.checkBox(kMp3Box).checked = form.format == kExportMp3;
-    popup.checkBox(kVbr).checked = !form.mp3Cbr;
-    popup.checkBox(kCbr).checked = form.mp3Cbr;
-    popup.checkBox(kMultiTrack).checked = form.multiTrack;
+    widgets.wave.checked = form.format == kExportWave;
+    widgets.flac.checked = form.format == kExportFlac;
+    widgets.mp3.checked = form.format == kExportMp3;
+    widgets.vbr.checked = !form.mp3Cbr;
+    widgets.cbr.checked = form.mp3Cbr;
+    widgets.multiTrack.checked = form.multiTrack;
 }
 
-void apply(Popup& popup, const PopupEvent& event, AudioExportForm& form)
+void apply(AudioExportWidgets& widgets, const PopupEvent& event, AudioExportForm& form)
 {
-    if (event.type == PopupEvent::Type::CheckBox) {
-        // The format boxes and the VBR / CBR pair are each one choice: a click chooses its box,
-        // a click on the chosen one leaves it chosen.
-        switch (event.index) {
-        case kWave:
-            form.format = kExportWave;
-            break;
-        case kFlac:
-            form.format = kExportFlac;
-            break;
-        case kMp3Box:
-            form.format = kExportMp3;
-            break;
-        case kVbr:
-            form.setMp3Cbr(false);
-            break;
-        case kCbr:
-            form.setMp3Cbr(true);
-            break;
-        case kMultiTrack:
-            form.multiTrack = popup.checkBox(kMultiTrack).checked;
-            break;
-        default:
-            break;
-        }
-    } else if (event.type == PopupEvent::Type::Slider) {
-        const int value = popup.slider(event.index).value();
-        switch (event.index) {
-        case kFrom:
-            form.setFromPattern(value);
-            break;
-        case kTo:
-            form.setToPattern(value);
-            break;
-        case kLoop:
-            form.setLoopCount(value);
-            break;
-        case kWaveDepth:
-            form.setWaveDepth(value);
-            break;
-        case kFlacDepth:
-            form.setFlacDepth(value);
-            break;
-        case kFlacLevel:
-            form.setFlacLevel(value);
-            break;
-        case kMp3:
-            form.setMp3Value(value);
-            break;
-        default:
-            break;
-        }
-    } else {
+    // The format boxes and the VBR / CBR pair are each one choice: a click chooses its box, a
+    // click on the chosen one leaves it chosen.
+    if (event.from(widgets.wave))
+        form.format = kExportWave;
+    else if (event.from(widgets.flac))
+        form.format = kExportFlac;
+    else if (event.from(widgets.mp3))
+        form.format = kExportMp3;
+    else if (event.from(widgets.vbr))
+        form.setMp3Cbr(false);
+    else if (event.from(widgets.cbr))
+        form.setMp3Cbr(true);
+    else if (event.from(widgets.multiTrack))
+        form.multiTrack = widgets.multiTrack.checked;
+    else if (event.from(widgets.fromPattern))
+        form.setFromPattern(widgets.fromPattern.value());
+    else if (event.from(widgets.toPattern))
+        form.setToPattern(widgets.toPattern.value());
+    else if (event.from(widgets.loops))
+        form.setLoopCount(widgets.loops.value());
+    else if (event.from(widgets.waveDepth))
+        form.setWaveDepth(widgets.waveDepth.value());
+    else if (event.from(widgets.flacDepth))
+        form.setFlacDepth(widgets.flacDepth.value());
+    else if (event.from(widgets.flacLevel))
+        form.setFlacLevel(widgets.flacLevel.value());
+    else if (event.from(widgets.mp3Value))
+        form.setMp3Value(widgets.mp3Value.value());
+    else
         return;
-    }
-    show(popup, form);
+    show(widgets, form);
 }
 
 } // namespace audio_export_popup

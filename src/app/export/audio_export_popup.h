@@ -8,7 +8,10 @@
 
 namespace quorvel {
 
+class Button;
+class CheckBox;
 class Popup;
+class Slider;
 struct PopupEvent;
 
 // Bit depth index 0..4 as the sliders show it: "8 bit" .. "32 bit", "Float".
@@ -59,18 +62,32 @@ struct AudioExportForm {
     ExportSettings settings() const;
 };
 
-// Popup kind 15 bound to a form. Widget order (the popup refers to widgets by it):
-// sliders 0 from, 1 to, 2 loop, 3 Wave depth, 4 FLAC depth, 5 compression, 6 MP3;
-// check boxes 0 Wave, 1 FLAC, 2 MP3, 3 VBR, 4 CBR, 5 multi-track; buttons 0 Export, 1 Cancel.
-namespace audio_export_popup {
-inline constexpr int kExportButton = 0;
-inline constexpr int kCancelButton = 1;
+// The popup's widgets, by what they choose.
+struct AudioExportWidgets {
+    Slider& fromPattern;
+    Slider& toPattern;
+    Slider& loops;
+    Slider& waveDepth;
+    Slider& flacDepth;
+    Slider& flacLevel;
+    Slider& mp3Value;
+    CheckBox& wave;
+    CheckBox& flac;
+    CheckBox& mp3;
+    CheckBox& vbr;
+    CheckBox& cbr;
+    CheckBox& multiTrack;
+    Button& exportButton;
+    Button& cancel;
+};
 
-void build(Popup& popup, const AudioExportForm& form);
+// The "Streamed audio export" popup bound to a form.
+namespace audio_export_popup {
+AudioExportWidgets build(Popup& popup, const AudioExportForm& form);
 // Sets every widget from the form (after the popup's own memory was restored).
-void show(Popup& popup, const AudioExportForm& form);
+void show(AudioExportWidgets& widgets, const AudioExportForm& form);
 // A check-box or slider event of the popup into the form; the widgets then show the form's rules.
-void apply(Popup& popup, const PopupEvent& event, AudioExportForm& form);
+void apply(AudioExportWidgets& widgets, const PopupEvent& event, AudioExportForm& form);
 } // namespace audio_export_popup
 
 } // namespace quorvel

@@ -90,27 +90,28 @@ DesktopExport::DesktopExport(ExportHost& host, Popup& popup, UiInput& input)
         PopupKind::AudioExport,
         [this](Popup& p) {
             m_form.startShowing(static_cast<int>(m_host.engine().patternCount));
-            audio_export_popup::build(p, m_form);
+            m_audio.emplace(audio_export_popup::build(p, m_form));
         },
         // The form is the popup's memory: it also follows the song's pattern count.
-        [this](Popup& p) { audio_export_popup::show(p, m_form); });
+        [this](Popup&) { audio_export_popup::show(*m_audio, m_form); });
     m_popup.setBuilder(
         PopupKind::MultiTrackExport,
         [this](Popup& p) {
             m_tracks.ensureTracks();
-            multitrack_popup::build(p);
+            m_multiTrack.emplace(multitrack_popup::build(p));
         },
-        [this](Popup& p) { multitrack_popup::show(p, m_tracks); });
-    m_popup.setBuilder(PopupKind::Progress, [](Popup& p) { progress_popup::build(p); });
+        [this](Popup&) { multitrack_popup::show(*m_multiTrack, m_tracks); });
+    m_popup.setBuilder(PopupKind::Progress,
+                       [this](Popup& p) { m_progress.emplace(progress_popup::build(p)); });
     m_popup.setBuilder(
         PopupKind::MidiExport,
         [this](Popup& p) {
             if (!m_libraryDrums)
                 m_libraryDrums = m_host.libraryDrums();
             m_midi.meetSong(m_host.engine(), *m_libraryDrums);
-            midi_export_popup::build(p, m_host.engine());
+            m_midiWidgets.emplace(midi_export_popup::build(p, m_host.engine()));
         },
-        [this](Popup& p) { midi_export_popup::show(p, m_midi); });
+        [this](Popup&) { midi_export_popup::show(*m_midiWidgets, m_midi); });
 }
 
 DesktopExport::~DesktopExport()
@@ -145,13 +146,16 @@ bool DesktopExport::ownsKind(PopupKind kind)
 bool DesktopExport::handle(const PopupEvent& event)
 {
     const bool button = event.type == PopupEvent::Type::Button;
+    // Only the shown kind's events come here: its widgets are the ones built last for it.
+    if (event.kind != m_popup.kind() || event.showCount != m_popup.showCount())
+        return !button;
     switch (event.kind) {
     case PopupKind::AudioExport:
         if (!button) {
-            audio_export_popup::apply(m_popup, event, m_form);
+            audio_export_popup::apply(*m_audio, event, m_form);
             return true;
         }
-        if (event.index == audio_export_popup::kExportButton) {
+        if (event.from(m_audio->exportButton)) {
             audioExportButton();
             // A cancelled dialog leaves the popup open; otherwise another kind replaced it.
             return m_popup.kind() == PopupKind::AudioExport;
@@ -159,18 +163,18 @@ bool DesktopExport::handle(const PopupEvent& event)
         return false;
     case PopupKind::MultiTrackExport:
         if (!button) {
-            multitrack_popup::apply(m_popup, event, m_tracks);
+            multitrack_popup::apply(*m_multiTrack, event, m_tracks);
             return true;
         }
-        return multiTrackButton(event.index);
+        return multiTrackButton(event);
     case PopupKind::MidiExport:
         if (!button) {
-            midi_export_popup::apply(m_popup, event, m_midi);
+            midi_export_popup::apply(*m_midiWidgets, event, m_midi);
             return true;
         }
-        return midiExportButton(event.index);
+        return event.from(m_midiWidgets->exportButton) && midiExport();
     case PopupKind::Progress:
-        if (button && event.index == progress_popup::kAbortButton && m_job.started) {
+        if (button && event.from(m_progress->abort) && m_job.started) {
             m_aborted = true;
             abortExport(m_host.engine(), m_job);
             m_host.stopPlayback();
@@ -190,23 +194,20 @@ void DesktopExport::audioExportButton()
     beginAudioExport(m_form.settings(), {});
 }
 
-bool DesktopExport::multiTrackButton(int button)
+bool DesktopExport::multiTrackButton(const PopupEvent& event)
 {
-    switch (button) {
-    case multitrack_popup::kAddButton:
-        m_tracks.add();
-        multitrack_popup::show(m_popup, m_tracks);
+    if (event.from(m_multiTrack->add) || event.from(m_multiTrack->remove)) {
+        if (event.from(m_multiTrack->add))
+            m_tracks.add();
+        else
+            m_tracks.remove();
+        multitrack_popup::show(*m_multiTrack, m_tracks);
         return true;
-    case multitrack_popup::kRemoveButton:
-        m_tracks.remove();
-        multitrack_popup::show(m_popup, m_tracks);
-        return true;
-    case multitrack_popup::kOkButton:
-        // A cancelled dialog leaves the track list open.
-        return !beginAudioExport(m_form.settings(), m_tracks.tracks);
-    default:
-        return false;
     }
+    // A cancelled dialog leaves the track list open.
+    if (event.from(m_multiTrack->ok))
+        return !beginAudioExport(m_form.settings(), m_tracks.tracks);
+    return false;
 }
 
 // --- The audio export run -------------------------------------------------------------------
@@ -281,8 +282,8 @@ void DesktopExport::poll()
             replacePopup(PopupKind::Exported, 0, writtenText(m_job.files, m_job.chosenPath));
         return;
     }
-    if (progressShown)
-        progress_popup::setProgress(m_popup, m_job.progress.load());
+    if (progressShown && m_progress)
+        progress_popup::setProgress(*m_progress, m_job.progress.load());
     else if (!m_popup.isOpen() && !m_aborted)
         // Escape closed it: while the export runs its bar and "Abort" stay in reach.
         m_popup.show(PopupKind::Progress);
@@ -298,10 +299,8 @@ void DesktopExport::shutDown()
 
 // --- The MIDI export ------------------------------------------------------------------------
 
-bool DesktopExport::midiExportButton(int button)
+bool DesktopExport::midiExport()
 {
-    if (button != midi_export_popup::kExportButton)
-        return false;
     FileDialogRequest request;
     request.save = true;
     request.title = "Export as MIDI";

@@ -8,6 +8,7 @@
 #include "app/export/audio_export_popup.h"
 #include "app/export/midi_export_popup.h"
 #include "app/export/multitrack_popup.h"
+#include "app/export/progress_popup.h"
 #include "editors/instrument_numbers.h"
 #include "editors/popup_kind.h"
 #include "exchange/audio_export.h"
@@ -51,8 +52,9 @@ class ExportHost {
 
 class DesktopExport final : public InstrumentNumbersFollower {
   public:
-    // Builds popup kinds 1, 9, 15 and 24 from now on. `input` is the frame loop's input record:
-    // a kind replaced by another gives up the keyboard focus its widgets held.
+    // Builds the audio export, multi-track, progress and MIDI export popups from now on. `input` is
+    // the frame loop's input record: a kind replaced by another gives up the keyboard focus its
+    // widgets held.
     DesktopExport(ExportHost& host, Popup& popup, UiInput& input);
     ~DesktopExport();
     DesktopExport(const DesktopExport&) = delete;
@@ -94,8 +96,9 @@ class DesktopExport final : public InstrumentNumbersFollower {
 
   private:
     void audioExportButton();
-    bool multiTrackButton(int button);
-    bool midiExportButton(int button);
+    bool multiTrackButton(const PopupEvent& event);
+    // "Export" of the MIDI popup: the save dialog and the file; true when the popup stays.
+    bool midiExport();
     // The save dialog and the start; false when the dialog was cancelled.
     bool beginAudioExport(const ExportSettings& settings, std::vector<std::vector<int>> tracks);
     // Closes the kind shown (its widgets give up the keyboard focus) and shows another.
@@ -111,6 +114,11 @@ class DesktopExport final : public InstrumentNumbersFollower {
     MidiExportChoices m_midi;
     ExportJob m_job;
     UiInput& m_input;
+    // The widgets of each kind, while it is the one shown.
+    std::optional<AudioExportWidgets> m_audio;
+    std::optional<MultiTrackWidgets> m_multiTrack;
+    std::optional<ProgressWidgets> m_progress;
+    std::optional<MidiExportWidgets> m_midiWidgets;
     bool m_aborted = false;
     ExportOutcome m_lastOutcome = ExportOutcome::None;
     std::optional<std::vector<LibraryDrum>> m_libraryDrums; // read on the first MIDI export

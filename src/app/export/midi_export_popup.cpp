@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kMidiChannels = 16;
 constexpr int kPrograms = 128;
-enum ListIndex { kInstruments, kChannels, kProgramList };
 
 int instrumentsOf(const FmEngine& engine)
 {
@@ -133,7 +132,7 @@ void MidiExportChoices::chooseProgram(int program)
 
 namespace midi_export_popup {
 
-void build(Popup& popup, const FmEngine& engine)
+MidiExportWidgets build(Popup& popup, const FmEngine& engine)
 {
     const int w = popup.width();
     const int h = popup.height();
@@ -152,18 +151,18 @@ void build(Popup& popup, const FmEngine& engine)
     ListBox& programs = popup.addListBox(600, 70, 20, 200, 4, false);
     for (const std::string& entry : midiProgramEntries(false))
         programs.addItem(entry);
-    popup.setDefaultButton(popup.addButton(w - 90, h - 50, "Export"));
-    popup.addButton(50, h - 50, "Cancel");
+    Button& exportButton = popup.addButton(w - 90, h - 50, "Export");
+    popup.setDefaultButton(exportButton);
+    return {instruments, channels, programs, exportButton, popup.addButton(50, h - 50, "Cancel")};
 }
 
-void show(Popup& popup, const MidiExportChoices& choices, bool scroll)
+void show(MidiExportWidgets& widgets, const MidiExportChoices& choices, bool scroll)
 {
-    ListBox& instruments = popup.list(kInstruments);
-    if (instruments.count() == 0)
+    if (widgets.instruments.count() == 0)
         return;
-    instruments.select(choices.instrument(), scroll);
-    popup.list(kChannels).select(choices.channel(), scroll);
-    ListBox& programs = popup.list(kProgramList);
+    widgets.instruments.select(choices.instrument(), scroll);
+    widgets.channels.select(choices.channel(), scroll);
+    ListBox& programs = widgets.programs;
     const int wanted = choices.drums() ? kMidiDrumEntries : kPrograms;
     bool rebuilt = false;
     if (programs.count() != wanted) {
@@ -175,35 +174,30 @@ void show(Popup& popup, const MidiExportChoices& choices, bool scroll)
     programs.select(choices.program(), scroll || rebuilt);
 }
 
-void apply(Popup& popup, const PopupEvent& event, MidiExportChoices& choices)
+void apply(MidiExportWidgets& widgets, const PopupEvent& event, MidiExportChoices& choices)
 {
-    if (event.type != PopupEvent::Type::List || popup.list(kInstruments).count() == 0)
+    if (event.type != PopupEvent::Type::List || widgets.instruments.count() == 0)
         return;
-    const int chosen = popup.list(event.index).current();
-    switch (event.index) {
-    case kInstruments:
-        if (chosen == choices.instrument())
+    if (event.from(widgets.instruments)) {
+        if (widgets.instruments.current() == choices.instrument())
             return; // scrolled, not chosen
-        choices.chooseInstrument(chosen);
-        break;
-    case kChannels:
-        if (chosen == choices.channel())
+        choices.chooseInstrument(widgets.instruments.current());
+    } else if (event.from(widgets.channels)) {
+        if (widgets.channels.current() == choices.channel())
             return;
-        choices.chooseChannel(chosen);
-        break;
-    case kProgramList:
-        if (chosen == choices.program())
+        choices.chooseChannel(widgets.channels.current());
+    } else if (event.from(widgets.programs)) {
+        if (widgets.programs.current() == choices.program())
             return;
-        choices.chooseProgram(chosen);
-        break;
-    default:
+        choices.chooseProgram(widgets.programs.current());
+    } else {
         return;
     }
     // A choosing click keeps the lists where they are; a program list refilled for another
     // channel scrolls to its program, and so does the one of another instrument.
-    show(popup, choices, false);
-    if (event.index == kInstruments)
-        popup.list(kProgramList).select(choices.program(), true);
+    show(widgets, choices, false);
+    if (event.from(widgets.instruments))
+        widgets.programs.select(choices.program(), true);
 }
 
 } // namespace midi_export_popup

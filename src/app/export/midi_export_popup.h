@@ -10,6 +10,8 @@
 
 namespace quorvel {
 
+class Button;
+class ListBox;
 class Popup;
 struct PopupEvent;
 
@@ -56,17 +58,21 @@ class MidiExportChoices {
     int m_instrument = 0;
 };
 
-// Popup kind 9. Widget order: lists 0 song instruments, 1 channels, 2 programs; buttons 0 Export,
-// 1 Cancel.
-namespace midi_export_popup {
-inline constexpr int kExportButton = 0;
-inline constexpr int kCancelButton = 1;
+// The "MIDI export" popup's widgets.
+struct MidiExportWidgets {
+    ListBox& instruments; // the song's
+    ListBox& channels;
+    ListBox& programs; // the General MIDI programs, or the drum kit's notes on channel 10
+    Button& exportButton;
+    Button& cancel;
+};
 
-void build(Popup& popup, const FmEngine& engine);
+namespace midi_export_popup {
+MidiExportWidgets build(Popup& popup, const FmEngine& engine);
 // Selects the current instrument, its channel, and its program in the list the channel offers.
 // `scroll`: every list scrolls its choice into view (a new showing).
-void show(Popup& popup, const MidiExportChoices& choices, bool scroll = true);
-void apply(Popup& popup, const PopupEvent& event, MidiExportChoices& choices);
+void show(MidiExportWidgets& widgets, const MidiExportChoices& choices, bool scroll = true);
+void apply(MidiExportWidgets& widgets, const PopupEvent& event, MidiExportChoices& choices);
 } // namespace midi_export_popup
 
 } // namespace quorvel

@@ -59,32 +59,33 @@ std::string trackLabel(int track)
 
 namespace multitrack_popup {
 
-void build(Popup& popup)
+MultiTrackWidgets build(Popup& popup)
 {
     const int w = popup.width();
     const int h = popup.height();
     popup.addText(10, 25, "Tracks to export");
     popup.addText(300, 25, "Channels to mix into");
     popup.addText(300, 45, "(hold CTRL/SHIFT to select multiple)", 12);
-    popup.addListBox(10, 50, 12, 200, 4, false);
+    ListBox& tracks = popup.addListBox(10, 50, 12, 200, 4, false);
     ListBox& channels = popup.addListBox(300, 70, 20, 200, 4, true);
     for (int c = 0; c < kChannelCount; ++c)
         channels.addItem("Channel " + std::to_string(c + 1));
-    popup.addButton(20, 290, "Add");
-    popup.addButton(70, 290, "Remove");
-    popup.setDefaultButton(popup.addButton(w - 50, h - 50, "OK"));
-    popup.addButton(30, h - 50, "Cancel");
+    Button& add = popup.addButton(20, 290, "Add");
+    Button& remove = popup.addButton(70, 290, "Remove");
+    Button& ok = popup.addButton(w - 50, h - 50, "OK");
+    popup.setDefaultButton(ok);
+    return {tracks, channels, add, remove, ok, popup.addButton(30, h - 50, "Cancel")};
 }
 
-void show(Popup& popup, const TrackList& tracks)
+void show(MultiTrackWidgets& widgets, const TrackList& tracks)
 {
-    ListBox& list = popup.list(kTracks);
+    ListBox& list = widgets.tracks;
     list.clear();
     for (int t = 0; t < static_cast<int>(tracks.tracks.size()); ++t)
         list.addItem(trackLabel(t));
     if (list.count() > 0)
         list.select(tracks.current, true);
-    ListBox& channels = popup.list(kChannels);
+    ListBox& channels = widgets.channels;
     channels.selectNone();
     if (tracks.current < 0 || tracks.current >= static_cast<int>(tracks.tracks.size()))
         return;
@@ -93,18 +94,16 @@ void show(Popup& popup, const TrackList& tracks)
             channels.select(c, false, true);
 }
 
-void apply(Popup& popup, const PopupEvent& event, TrackList& tracks)
+void apply(MultiTrackWidgets& widgets, const PopupEvent& event, TrackList& tracks)
 {
-    if (event.type != PopupEvent::Type::List)
-        return;
-    if (event.index == kTracks) {
-        const int chosen = popup.list(kTracks).current();
+    if (event.from(widgets.tracks)) {
+        const int chosen = widgets.tracks.current();
         if (chosen == tracks.current)
             return; // scrolled, not chosen
         tracks.choose(chosen);
-        show(popup, tracks);
-    } else if (event.index == kChannels) {
-        tracks.setChannels(popup.list(kChannels).selection());
+        show(widgets, tracks);
+    } else if (event.from(widgets.channels)) {
+        tracks.setChannels(widgets.channels.selection());
     }
 }
 

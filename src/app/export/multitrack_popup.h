@@ -7,6 +7,8 @@
 
 namespace quorvel {
 
+class Button;
+class ListBox;
 class Popup;
 struct PopupEvent;
 
@@ -29,20 +31,23 @@ struct TrackList {
 // "#1", "#2", ...
 std::string trackLabel(int track);
 
-// Popup kind 24. Widget order: lists 0 tracks, 1 channels; buttons 0 Add, 1 Remove, 2 OK,
-// 3 Cancel.
-namespace multitrack_popup {
-inline constexpr int kAddButton = 0;
-inline constexpr int kRemoveButton = 1;
-inline constexpr int kOkButton = 2;
-inline constexpr int kCancelButton = 3;
+// The "Multi-track streamed audio export" popup's widgets.
+struct MultiTrackWidgets {
+    ListBox& tracks;
+    ListBox& channels; // of the current track, several chosen with Ctrl or Shift
+    Button& add;
+    Button& remove;
+    Button& ok;
+    Button& cancel;
+};
 
-void build(Popup& popup);
+namespace multitrack_popup {
+MultiTrackWidgets build(Popup& popup);
 // Fills the track list and shows the current track's channels as the channel selection.
-void show(Popup& popup, const TrackList& tracks);
+void show(MultiTrackWidgets& widgets, const TrackList& tracks);
 // A list event into the tracks: choosing a track selects its channels; changing the channel
 // selection becomes the current track's set.
-void apply(Popup& popup, const PopupEvent& event, TrackList& tracks);
+void apply(MultiTrackWidgets& widgets, const PopupEvent& event, TrackList& tracks);
 } // namespace multitrack_popup
 
 } // namespace quorvel

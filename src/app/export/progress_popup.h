@@ -4,15 +4,19 @@
 
 namespace quorvel {
 
+class Button;
 class Popup;
+class Slider;
+
+struct ProgressWidgets {
+    Slider& bar;
+    Button& abort;
+};
 
 namespace progress_popup {
-inline constexpr int kAbortButton = 0;
-
-void build(Popup& popup);
+ProgressWidgets build(Popup& popup);
 // The bar shows `percent` (the bar's range ends at 99).
-void setProgress(Popup& popup, int percent);
-int shownProgress(Popup& popup);
+void setProgress(ProgressWidgets& widgets, int percent);
 } // namespace progress_popup
 
 } // namespace quorvel

@@ -196,6 +196,12 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
     Instrument m_ownRouting{}; // the routing "Custom" brings back
     int m_shown = -1;          // the instrument the controls show
     int m_menuOperator = 0;    // the operator last right-clicked
+    // The temperament popup's widgets while it is shown: a slider per pitch class, C first.
+    struct TemperamentWidgets {
+        std::array<Slider*, 12> cents{};
+        const Button* reset = nullptr;
+        int showing = -1;
+    } m_temperament;
     bool m_changed = false;
     float m_zoom = 1;
     Dx7BankChoice m_bank;

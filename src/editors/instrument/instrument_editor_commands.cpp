@@ -380,9 +380,11 @@ void InstrumentEditor::buildPopup(Popup& popup, PopupKind kind)
         return;
     popup.addText(20, 40, "Tuning in cents for each note");
     for (int i = 0; i < 12; ++i)
-        popup.addSlider(20, 80 + 20 * i, -100, 100, 0, 200, 1, kTemperamentNames[i]);
+        m_temperament.cents[static_cast<size_t>(i)] =
+            &popup.addSlider(20, 80 + 20 * i, -100, 100, 0, 200, 1, kTemperamentNames[i]);
     popup.setDefaultButton(popup.addButton(popup.width() - 65, popup.height() - 50, "Close"));
-    popup.addButton(250, 88, "Reset");
+    m_temperament.reset = &popup.addButton(250, 88, "Reset");
+    m_temperament.showing = popup.showCount();
 }
 
 void InstrumentEditor::popupRestored(Popup& popup, PopupKind kind)
@@ -396,12 +398,12 @@ void InstrumentEditor::popupRestored(Popup& popup, PopupKind kind)
     }
     FmEngine& engine = m_shell.engine();
     const int index = selected();
-    if (kind != PopupKind::Temperament || index < 0)
+    if (kind != PopupKind::Temperament || index < 0 || m_temperament.showing != popup.showCount())
         return;
     EngineLock guard(engine.lock);
     const Instrument& record = engine.instruments[static_cast<size_t>(index)];
-    for (int i = 0; i < 12 && i < popup.sliderCount(); ++i)
-        popup.slider(i).setValue(record.temperament[i]);
+    for (size_t i = 0; i < 12; ++i)
+        m_temperament.cents[i]->setValue(record.temperament[i]);
 }
 
 void InstrumentEditor::setTemperament(int pitchClass, int cents)
@@ -423,18 +425,20 @@ bool InstrumentEditor::popupEvent(Popup& popup, const PopupEvent& event)
 {
     if (event.kind == PopupKind::Dx7Bank)
         return bankEvent(event);
-    if (event.kind != PopupKind::Temperament)
+    if (event.kind != PopupKind::Temperament || event.showCount != m_temperament.showing ||
+        event.showCount != popup.showCount())
         return false;
-    if (event.type == PopupEvent::Type::Slider) {
-        setTemperament(event.index, popup.slider(event.index).value());
-        return true;
-    }
+    for (size_t i = 0; i < 12; ++i)
+        if (event.from(*m_temperament.cents[i])) {
+            setTemperament(static_cast<int>(i), m_temperament.cents[i]->value());
+            return true;
+        }
     if (event.type != PopupEvent::Type::Button)
         return true;
-    if (event.index == 1) {
-        for (int i = 0; i < 12 && i < popup.sliderCount(); ++i) {
-            popup.slider(i).setValue(0);
-            setTemperament(i, 0);
+    if (event.from(*m_temperament.reset)) {
+        for (size_t i = 0; i < 12; ++i) {
+            m_temperament.cents[i]->setValue(0);
+            setTemperament(static_cast<int>(i), 0);
         }
         return true;
     }

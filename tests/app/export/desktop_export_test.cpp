@@ -10,17 +10,22 @@
 namespace quorvel {
 namespace {
 
+// The buttons in the order the popups make them: the export popups' "Export" first; the track
+// list's "Add", "Remove", "OK", "Cancel".
+constexpr int kExportButton = 0;
+enum { kTrackAddButton, kTrackRemoveButton, kTrackOkButton, kTrackCancelButton };
+
 using test::readBytes;
 
 enum { kWave, kFlac, kMp3Box, kVbr, kCbr, kMultiTrack };
 
 class DesktopExportTest : public test::ExportModuleTest {
   protected:
-    // Popup 15 shown and its Export clicked.
+    // The audio export popup shown and its Export clicked.
     void clickExport()
     {
         popup->show(PopupKind::AudioExport);
-        route(driver->clickButton(audio_export_popup::kExportButton));
+        route(driver->clickButton(kExportButton));
     }
 };
 
@@ -55,7 +60,7 @@ TEST_F(DesktopExportTest, EachFormatsDialogAndTheExtensionAppended)
         host->answers = {dir.file(c.answer)};
         popup->show(PopupKind::AudioExport);
         route(driver->clickCheckBox(c.box));
-        route(driver->clickButton(audio_export_popup::kExportButton));
+        route(driver->clickButton(kExportButton));
         ASSERT_EQ(host->dialogs.size(), 1u) << c.title;
         const FileDialogRequest& request = host->dialogs[0];
         EXPECT_TRUE(request.save);
@@ -184,16 +189,16 @@ TEST_F(DesktopExportTest, MultiTrackExportWritesOneFilePerTrack)
     host->answers = {dir.file("song.wav")};
     popup->show(PopupKind::AudioExport);
     route(driver->clickCheckBox(kMultiTrack));
-    route(driver->clickButton(audio_export_popup::kExportButton));
+    route(driver->clickButton(kExportButton));
     ASSERT_EQ(popup->kind(), PopupKind::MultiTrackExport);
     EXPECT_TRUE(host->dialogs.empty()); // the dialog comes after the tracks
     // Two tracks: channel 0, and channel 1.
-    route(driver->clickButton(multitrack_popup::kRemoveButton));
-    route(driver->clickButton(multitrack_popup::kRemoveButton));
+    route(driver->clickButton(kTrackRemoveButton));
+    route(driver->clickButton(kTrackRemoveButton));
     route(driver->clickItem(0, 1)); // track #2
     route(driver->clickItem(1, 1)); // gets channel 2 alone
     ASSERT_EQ(exports->tracks().tracks, (std::vector<std::vector<int>>{{0}, {1}}));
-    route(driver->clickButton(multitrack_popup::kOkButton));
+    route(driver->clickButton(kTrackOkButton));
     ASSERT_EQ(popup->kind(), PopupKind::Progress);
     pollUntilDone();
     ASSERT_EQ(exports->lastOutcome(), ExportOutcome::Written) << exports->job().failure;
@@ -231,7 +236,7 @@ TEST_F(DesktopExportTest, MidiExportWritesTheFileWithItsExtension)
 {
     host->answers = {"", dir.file("song"), dir.file("no-such-folder/song.mid")};
     popup->show(PopupKind::MidiExport);
-    route(driver->clickButton(midi_export_popup::kExportButton));
+    route(driver->clickButton(kExportButton));
     ASSERT_EQ(host->dialogs.size(), 1u);
     EXPECT_EQ(host->dialogs[0].title, "Export as MIDI");
     EXPECT_EQ(host->dialogs[0].patterns, std::vector<std::string>{"*.mid"});
@@ -239,7 +244,7 @@ TEST_F(DesktopExportTest, MidiExportWritesTheFileWithItsExtension)
     EXPECT_EQ(popup->kind(), PopupKind::MidiExport); // cancelled: still open
     EXPECT_TRUE(popup->isOpen());
 
-    route(driver->clickButton(midi_export_popup::kExportButton));
+    route(driver->clickButton(kExportButton));
     EXPECT_EQ(popup->kind(), PopupKind::Exported);
     EXPECT_EQ(popup->detail(), dir.file("song.mid"));
     EXPECT_EQ(host->dialogs.back().startFolder, dialogStartFolder("", "", userHomeFolder()));
@@ -248,7 +253,7 @@ TEST_F(DesktopExportTest, MidiExportWritesTheFileWithItsExtension)
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "MThd");
 
     popup->show(PopupKind::MidiExport);
-    route(driver->clickButton(midi_export_popup::kExportButton));
+    route(driver->clickButton(kExportButton));
     EXPECT_EQ(host->dialogs.back().startFolder, dir.path() + "/") << "where the last one went";
     EXPECT_TRUE(popup->isOpen());
     EXPECT_EQ(popup->kind(), PopupKind::SaveFailed);

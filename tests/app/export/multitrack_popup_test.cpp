@@ -5,6 +5,11 @@
 namespace quorvel {
 namespace {
 
+// The buttons in the order the popups make them: the export popups' "Export" first; the track
+// list's "Add", "Remove", "OK", "Cancel".
+constexpr int kExportButton = 0;
+enum { kTrackAddButton, kTrackRemoveButton, kTrackOkButton, kTrackCancelButton };
+
 enum { kTracks, kChannels };
 
 std::vector<std::string> labels(Popup& popup)
@@ -49,13 +54,13 @@ TEST_F(MultiTrackPopup, FourTracksOnFirstUseAddAndRemoveRenumber)
     EXPECT_EQ(popup->list(kChannels).itemText(23), "Channel 24");
     EXPECT_EQ(popup->list(kChannels).selection(), std::vector<int>{0});
 
-    route(driver->clickButton(multitrack_popup::kAddButton));
+    route(driver->clickButton(kTrackAddButton));
     EXPECT_TRUE(popup->isOpen());
     EXPECT_EQ(labels(*popup), (std::vector<std::string>{"#1", "#2", "#3", "#4", "#5"}));
     EXPECT_EQ(popup->list(kTracks).current(), 4);
 
     route(driver->clickItem(kTracks, 1));
-    route(driver->clickButton(multitrack_popup::kRemoveButton));
+    route(driver->clickButton(kTrackRemoveButton));
     EXPECT_TRUE(popup->isOpen());
     EXPECT_EQ(labels(*popup), (std::vector<std::string>{"#1", "#2", "#3", "#4"}));
     EXPECT_EQ(exports->tracks().tracks.size(), 4u);
@@ -77,7 +82,7 @@ TEST_F(MultiTrackPopup, ChoosingATrackShowsItsChannelsAndTheSelectionBecomesItsS
     EXPECT_EQ(popup->list(kChannels).selection(), (std::vector<int>{2, 5, 20}));
 
     // The tracks stay for the run: the next showing starts from them.
-    route(driver->clickButton(multitrack_popup::kCancelButton));
+    route(driver->clickButton(kTrackCancelButton));
     EXPECT_FALSE(popup->isOpen());
     popup->show(PopupKind::MultiTrackExport);
     EXPECT_EQ(popup->list(kTracks).current(), 2);

@@ -639,14 +639,17 @@ TEST_F(InstrumentEditorTest, TemperamentPopupEditsTheCurrentInstrument)
     ASSERT_EQ(popup.sliderCount(), 12);
     EXPECT_EQ(popup.slider(4).value(), -30);
     popup.slider(9).setValue(25);
-    PopupEvent moved{PopupEvent::Type::Slider, PopupKind::Temperament, 9, popup.showCount()};
+    PopupEvent moved{PopupEvent::Type::Slider, PopupKind::Temperament, 9, popup.showCount(),
+                     &popup.slider(9)};
     EXPECT_TRUE(editor.popupEvent(popup, moved));
     EXPECT_EQ(record(0).temperament[9], 25);
-    PopupEvent reset{PopupEvent::Type::Button, PopupKind::Temperament, 1, popup.showCount()};
+    PopupEvent reset{PopupEvent::Type::Button, PopupKind::Temperament, 1, popup.showCount(),
+                     &popup.button(1)};
     EXPECT_TRUE(editor.popupEvent(popup, reset));
     for (int8_t cents : record(0).temperament)
         EXPECT_EQ(cents, 0);
-    PopupEvent close{PopupEvent::Type::Button, PopupKind::Temperament, 0, popup.showCount()};
+    PopupEvent close{PopupEvent::Type::Button, PopupKind::Temperament, 0, popup.showCount(),
+                     &popup.button(0)};
     EXPECT_FALSE(editor.popupEvent(popup, close));
     ASSERT_TRUE(editor.undo());
     EXPECT_EQ(record(0).temperament[4], -30);
