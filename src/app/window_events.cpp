@@ -158,11 +158,11 @@ void Application::collectInput()
             app.popup->close(app.input);
         ApplicationEvents::global(*this, event);
         const ScreenEvent screen = screenEvent(event);
-        // An open menu takes the arrows and Enter that choose in it.
+        // An open menu takes the arrows, and Enter once they marked an entry.
         const bool menuKey =
             app.input.openMenu && event.type == sf::Event::KeyPressed &&
             (event.key.code == sf::Keyboard::Up || event.key.code == sf::Keyboard::Down ||
-             event.key.code == sf::Keyboard::Enter);
+             (event.key.code == sf::Keyboard::Enter && app.input.openMenu->entryMarked()));
         if (menuKey)
             continue;
         if (!app.popup->isOpen() || app.popup->isPassingNotice())
@@ -243,7 +243,9 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
             in.setKey(UiKey(flag));
         // A popup that takes input keeps its keys: Escape closes it (in its own handling),
         // Enter and Space press its buttons and boxes instead of starting the song behind it.
+        // A menu keeps Enter once the arrows marked an entry.
         const bool popupKeys = app.popup->isOpen() && !app.popup->isPassingNotice();
+        const bool menuEnter = in.openMenu && in.openMenu->entryMarked();
         if (key == sf::Keyboard::Escape) {
             if (in.openMenu)
                 in.openMenu->close(in);
@@ -252,8 +254,9 @@ void ApplicationEvents::global(Application& application, const sf::Event& event)
                 in.keyboardFocus = nullptr;
         } else if (const std::optional<ShortcutKey> shortcut = shortcutKey(key);
                    shortcut && !app.exports->busy() &&
-                   !((popupKeys || in.openMenu) &&
-                     (*shortcut == ShortcutKey::Space || *shortcut == ShortcutKey::Enter))) {
+                   !(popupKeys &&
+                     (*shortcut == ShortcutKey::Space || *shortcut == ShortcutKey::Enter)) &&
+                   !(menuEnter && *shortcut == ShortcutKey::Enter)) {
             const bool otherFocus =
                 in.keyboardFocus && in.keyboardFocus != app.screens.pattern->gridFocus();
             app.commands->shortcut(*shortcut, event.key.control, otherFocus);

@@ -73,6 +73,8 @@ class ContextMenu {
     const sf::View& view() const { return m_view; }
     const sf::RectangleShape& hoverBar() const { return m_hoverBar; }
     bool isOpen(const UiInput& input) const { return input.openMenu == this; }
+    // Whether the arrows marked an entry, which Enter then chooses.
+    bool entryMarked() const { return m_keyed >= 0; }
 
   private:
     bool mouseOver(sf::Vector2f mouse) const;
