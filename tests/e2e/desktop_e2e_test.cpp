@@ -101,6 +101,27 @@ TEST_F(DesktopProgram, DamagedSongOnTheCommandLineOpensWithAWarning)
     // The first-start rule does not run when a file is named: no 800-wide popup.
     EXPECT_EQ(run.pixel(run.pixelX(run.logicalW / 2.0 + 330), run.pixelY(popupTop - 4)),
               themeColour("patternbg"));
+
+    // The notice keeps Space and Enter: the song behind it stays silent, Enter presses its "OK",
+    // and then Space plays.
+    const size_t quiet = run.soundMark();
+    ASSERT_TRUE(run.keys({"space"}));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(run.nonZeroSoundSince(quiet), 0u) << "Space reached playback behind the notice";
+    ASSERT_TRUE(run.keys({"Return"}));
+    const auto closed = [&] {
+        return run.pixel(run.pixelX(run.logicalW / 2.0 + 200), run.pixelY(popupTop - 4)) !=
+               themeColour("focusoutline");
+    };
+    const auto deadline = Clock::now() + 10s;
+    while (!closed() && Clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(closed()) << "Enter did not press the notice's OK";
+    const size_t mark = run.soundMark();
+    ASSERT_TRUE(run.keys({"space"}));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(run.keys({"space"}));
+    EXPECT_GT(run.nonZeroSoundSince(mark), 1000u) << "Space does not play once the notice is gone";
     ASSERT_TRUE(run.closeWindow());
     EXPECT_EQ(run.waitForExit(), 0);
 }
