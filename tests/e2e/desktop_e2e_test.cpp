@@ -388,7 +388,17 @@ TEST_F(DesktopProgram, DemoSongGridInTheThemesColoursAtTwoWindowSizes)
         ASSERT_TRUE(run.start()) << run.err();
         runTool({"xdotool", "windowsize", "--sync", run.window, std::to_string(size.w),
                  std::to_string(size.h)});
-        std::this_thread::sleep_for(700ms);
+        // Once the window shows a frame of its new size and the next one is the same.
+        std::string last;
+        for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+            const std::string now = run.windowImage(run.window);
+            int w = 0, h = 0;
+            if (std::sscanf(now.c_str(), "P6 %d %d", &w, &h) == 2 && w >= size.w * 9 / 10 &&
+                h >= size.h * 9 / 10 && now == last)
+                break;
+            last = now;
+            std::this_thread::sleep_for(100ms);
+        }
         const std::string keep =
             std::string(QUORVEL_PROGRAM)
                 .substr(0, std::string(QUORVEL_PROGRAM).find_last_of('/') + 1) +

@@ -75,8 +75,10 @@ TEST_P(RecentSongs, ABadEntryShowsItsNoticeAndTheProgramKeepsWorking)
                          std::to_string(run.pixelX(48)), std::to_string(run.pixelY(16))}));
     std::this_thread::sleep_for(600ms);
     ASSERT_TRUE(run.click(run.pixelX(90), run.pixelY(28 + 24 + 12)));
-    std::this_thread::sleep_for(700ms);
-    EXPECT_TRUE(noticeShown(run)) << bad.name;
+    bool shown = false;
+    for (const auto deadline = Clock::now() + 10s; !shown && Clock::now() < deadline;)
+        shown = noticeShown(run);
+    EXPECT_TRUE(shown) << bad.name;
     EXPECT_EQ(run.titleLine(), "Quorvel - " + (bad.opens ? path : demo));
 
     ASSERT_TRUE(run.keys({"Escape"}));

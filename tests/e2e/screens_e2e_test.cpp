@@ -293,10 +293,16 @@ TEST_F(DesktopProgram, SettingsReopenTheStreamOnReleaseAndSurviveARestart)
         // The second device, and A for the lowest note slot. The layout's preset gave that slot
         // to Z, which takes A's slot in exchange: none.
         ASSERT_TRUE(run.click(run.pixelX(440), run.pixelY(108)));
-        std::this_thread::sleep_for(300ms);
+        // The stream moves on the second device: its file grows (a loaded machine opens it
+        // late).
         const size_t second = run.soundMark("second.wav");
-        std::this_thread::sleep_for(200ms);
-        EXPECT_GT(run.soundMark("second.wav"), second) << "the stream did not move";
+        bool moved = false;
+        for (const auto deadline = Clock::now() + 10s; !moved && Clock::now() < deadline;) {
+            std::this_thread::sleep_for(50ms);
+            // Past its header: samples arrived.
+            moved = run.soundMark("second.wav") > std::max<size_t>(second, 44);
+        }
+        EXPECT_TRUE(moved) << "the stream did not move";
         const int firstRate = wavRate(run, "second.wav");
         EXPECT_TRUE(firstRate > 0 && firstRate != 32000) << firstRate;
         // 32000 Hz, the second step of the rate slider: the stream is opened anew at that rate.
