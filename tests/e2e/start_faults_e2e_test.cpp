@@ -15,6 +15,61 @@ namespace {
 
 using namespace test;
 
+// An X server of this test's own: the stale root property below would end every other program
+// that opens a window on a shared server meanwhile (the window library of the other tests too).
+// The test's DISPLAY points at it while it runs, so the program and xdotool use it.
+class OwnXServer {
+  public:
+    OwnXServer()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        const std::string fd = std::to_string(ready[1]);
+        std::vector<std::string> args{"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                      "1920x1200x24", "-nolisten",  "tcp", "-noreset"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        // The server writes its display number once it takes connections.
+        std::string number;
+        char c = 0;
+        while (m_pid > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (m_pid <= 0 || number.empty())
+            return;
+        const char* previous = std::getenv("DISPLAY");
+        m_previous = previous ? previous : "";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_ready = true;
+    }
+    ~OwnXServer()
+    {
+        if (m_ready)
+            setenv("DISPLAY", m_previous.c_str(), 1);
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool ready() const { return m_ready; }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+    std::string m_previous;
+};
+
 // The root window names a check window that is gone, as after `kill -9` of the window manager:
 // the window library's look at it fails with BadWindow, which Xlib's default handler turned into
 // the end of the program. This connection stays open for the run, so no other client is given
@@ -37,10 +92,8 @@ class StaleWindowManager {
     }
     ~StaleWindowManager()
     {
-        if (!m_display)
-            return;
-        XDeleteProperty(m_display, DefaultRootWindow(m_display), m_check);
-        XCloseDisplay(m_display);
+        if (m_display)
+            XCloseDisplay(m_display);
     }
     bool ready() const { return m_display != nullptr; }
 
@@ -51,6 +104,8 @@ class StaleWindowManager {
 
 TEST_F(DesktopProgram, AStaleWindowManagerCheckDoesNotEndTheStart)
 {
+    OwnXServer server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
     StaleWindowManager stale;
     ASSERT_TRUE(stale.ready());
     DesktopRun run({}, "[config]\nfirstStart = 0\n");
