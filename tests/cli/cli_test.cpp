@@ -1,4 +1,4 @@
-#include "../files/temp_dir.h"
+#include "../support/temp_folder.h"
 
 #include "cli/cli.h"
 #include "engine/song.h"
@@ -63,7 +63,7 @@ class Cli : public ::testing::Test {
         return dir.file(name);
     }
 
-    test::TempDir dir;
+    test::TempFolder dir;
     std::vector<uint8_t> bytes;
     std::string good;
 };

@@ -1,4 +1,4 @@
-#include "temp_folder.h"
+#include "../support/temp_folder.h"
 
 #include "config/ini_document.h"
 
@@ -113,18 +113,18 @@ TEST(IniDocument, FileRoundTripAndMissingFile)
 {
     TempFolder tmp;
     IniDocument ini;
-    const IniResult missing = ini.loadFile(tmp.path() + "absent.ini");
+    const IniResult missing = ini.loadFile(tmp.folder() + "absent.ini");
     EXPECT_FALSE(missing.ok);
     EXPECT_FALSE(missing.reason.empty());
 
     tmp.write("empty.ini", "");
-    EXPECT_TRUE(ini.loadFile(tmp.path() + "empty.ini").ok);
+    EXPECT_TRUE(ini.loadFile(tmp.folder() + "empty.ini").ok);
 
     ini.setValue("a", "b", "c");
-    ASSERT_TRUE(ini.saveFile(tmp.path() + "out.ini").ok);
+    ASSERT_TRUE(ini.saveFile(tmp.folder() + "out.ini").ok);
     EXPECT_EQ(tmp.read("out.ini"), "[a]\r\nb = c\r\n");
     IniDocument back;
-    ASSERT_TRUE(back.loadFile(tmp.path() + "out.ini").ok);
+    ASSERT_TRUE(back.loadFile(tmp.folder() + "out.ini").ok);
     EXPECT_EQ(back.value("a", "b", ""), "c");
 }
 
@@ -132,19 +132,19 @@ TEST(IniDocument, FailedSaveLeavesThePreviousFileAndNoTemporaryFile)
 {
     TempFolder tmp;
     // A folder where the file should go: the final rename fails after the data was written.
-    std::filesystem::create_directories(tmp.path() + "config.ini/kept");
+    std::filesystem::create_directories(tmp.folder() + "config.ini/kept");
     IniDocument ini;
     ini.setValue("a", "b", "c");
-    const IniResult r = ini.saveFile(tmp.path() + "config.ini");
+    const IniResult r = ini.saveFile(tmp.folder() + "config.ini");
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.reason.empty());
-    EXPECT_TRUE(std::filesystem::is_directory(tmp.path() + "config.ini/kept"));
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.folder() + "config.ini/kept"));
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.folder()))
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 0);
 
-    const IniResult noFolder = ini.saveFile(tmp.path() + "missing/config.ini");
+    const IniResult noFolder = ini.saveFile(tmp.folder() + "missing/config.ini");
     EXPECT_FALSE(noFolder.ok);
 }
 
@@ -154,7 +154,7 @@ TEST(IniDocument, ReplacingAnExistingFileKeepsNoOldBytes)
     tmp.write("c.ini", std::string(4096, 'x'));
     IniDocument ini;
     ini.setValue("s", "k", "1");
-    ASSERT_TRUE(ini.saveFile(tmp.path() + "c.ini").ok);
+    ASSERT_TRUE(ini.saveFile(tmp.folder() + "c.ini").ok);
     EXPECT_EQ(tmp.read("c.ini"), "[s]\r\nk = 1\r\n");
 }
 

@@ -1,4 +1,4 @@
-#include "temp_folder.h"
+#include "../support/temp_folder.h"
 
 #include "config/settings.h"
 
@@ -30,8 +30,9 @@ TEST(Settings, FirstRunReportsTheMissingFileUsesDefaultsAndSavesAMarkedFile)
     writeResources(exe);
     SettingsFiles files;
     std::ostringstream err;
-    loadSettingsFiles(files, data.path(), exe.path(), err);
-    EXPECT_EQ(err.str(), "Can't load " + data.path() + "config.ini (No such file or directory)\n");
+    loadSettingsFiles(files, data.folder(), exe.folder(), err);
+    EXPECT_EQ(err.str(),
+              "Can't load " + data.folder() + "config.ini (No such file or directory)\n");
     EXPECT_FALSE(files.settingsIniKept);
     EXPECT_EQ(files.themeIni.value("theme", "background", ""), "1,2,3");
 
@@ -48,10 +49,10 @@ TEST(Settings, FirstRunReportsTheMissingFileUsesDefaultsAndSavesAMarkedFile)
     EXPECT_EQ(noteForKey(s.keyMap, 16), -1);
 
     std::ostringstream saveErr;
-    ASSERT_TRUE(saveSettings(files, s, data.path(), saveErr));
+    ASSERT_TRUE(saveSettings(files, s, data.folder(), saveErr));
     EXPECT_EQ(saveErr.str(), "");
     IniDocument saved;
-    ASSERT_TRUE(saved.loadFile(data.path() + "config.ini").ok);
+    ASSERT_TRUE(saved.loadFile(data.folder() + "config.ini").ok);
     EXPECT_EQ(saved.value("config", "firstStart", ""), "0");
     EXPECT_EQ(saved.value("config", "lastRunVersion", ""), "1.7");
     EXPECT_EQ(saved.value("keyboardMappings", "1", ""), "0"); // code 0 (A) + 1
@@ -78,9 +79,9 @@ TEST(Settings, AnUnknownKeyAndACommentSurviveASave)
     data.write("config.ini", "; mine\r\n[config]\r\nmyOwnKey = keep me\r\ntheme = dark.ini\r\n");
     SettingsFiles files;
     std::ostringstream err;
-    loadSettingsFiles(files, data.path(), exe.path(), err);
+    loadSettingsFiles(files, data.folder(), exe.folder(), err);
     EXPECT_EQ(err.str(), "");
-    ASSERT_TRUE(saveSettings(files, readSettings(files, "us"), data.path(), err));
+    ASSERT_TRUE(saveSettings(files, readSettings(files, "us"), data.folder(), err));
     const std::string text = data.read("config.ini");
     EXPECT_EQ(
         text.rfind("; mine\r\n\r\n\r\n[config]\r\nmyOwnKey = keep me\r\ntheme = dark.ini\r\n", 0),
@@ -110,7 +111,7 @@ TEST(Settings, SavedBytesForAKnownModel)
     s.keyMap.entries[17] = 0;   // code 16, Q
     s.keyMap.entries[101] = 35; // code 100
     std::ostringstream err;
-    ASSERT_TRUE(saveSettings(files, s, data.path(), err)) << err.str();
+    ASSERT_TRUE(saveSettings(files, s, data.folder(), err)) << err.str();
 
     std::string expected =
         "[window]\r\nwidth = 1024\r\nheight = 700\r\nmaximized = 0\r\n\r\n\r\n"
@@ -133,8 +134,9 @@ TEST(Settings, FailedWriteIsReportedAndKeepsThePreviousFile)
     TempFolder data;
     SettingsFiles files;
     std::ostringstream err;
-    EXPECT_FALSE(saveSettings(files, Settings{}, data.path() + "missing/", err));
-    EXPECT_NE(err.str().find("Can't save " + data.path() + "missing/config.ini"), std::string::npos)
+    EXPECT_FALSE(saveSettings(files, Settings{}, data.folder() + "missing/", err));
+    EXPECT_NE(err.str().find("Can't save " + data.folder() + "missing/config.ini"),
+              std::string::npos)
         << err.str();
     std::ostringstream noFolder;
     EXPECT_FALSE(saveSettings(files, Settings{}, "", noFolder));
@@ -147,8 +149,8 @@ TEST(Settings, MissingResourceFilesEachGiveTheirMessage)
     data.write("config.ini", "[config]\ntheme = nosuch.ini\n");
     SettingsFiles files;
     std::ostringstream err;
-    loadSettingsFiles(files, data.path(), exe.path(), err);
-    EXPECT_EQ(err.str(), "Can't load theme file (" + exe.path() +
+    loadSettingsFiles(files, data.folder(), exe.folder(), err);
+    EXPECT_EQ(err.str(), "Can't load theme file (" + exe.folder() +
                              "themes/nosuch.ini)\n"
                              "Can't load gmlist.ini\nCan't load defaultkeyboards.ini\n");
     // Without presets the first start maps no key.
@@ -165,8 +167,8 @@ TEST(Settings, AThemeNameThatLeavesTheThemesFolderIsNotLoaded)
     data.write("config.ini", "[config]\ntheme = ../secret.ini\n");
     SettingsFiles files;
     std::ostringstream err;
-    loadSettingsFiles(files, data.path(), exe.path(), err);
-    EXPECT_EQ(err.str(), "Can't load theme file (" + exe.path() + "themes/../secret.ini)\n");
+    loadSettingsFiles(files, data.folder(), exe.folder(), err);
+    EXPECT_EQ(err.str(), "Can't load theme file (" + exe.folder() + "themes/../secret.ini)\n");
     EXPECT_FALSE(files.themeIni.has("theme", "background"));
 }
 
@@ -296,9 +298,9 @@ TEST(Settings, StoredWindowSizesAreBroughtToTheScreenBeforeTheWindowIsMade)
 
         TempFolder data;
         std::ostringstream err;
-        ASSERT_TRUE(saveSettings(files, s, data.path(), err)) << err.str();
+        ASSERT_TRUE(saveSettings(files, s, data.folder(), err)) << err.str();
         IniDocument saved;
-        ASSERT_TRUE(saved.loadFile(data.path() + "config.ini").ok);
+        ASSERT_TRUE(saved.loadFile(data.folder() + "config.ini").ok);
         EXPECT_EQ(saved.integer("window", "width", "-1"), c.expectWidth) << c.what;
         EXPECT_EQ(saved.integer("window", "height", "-1"), c.expectHeight) << c.what;
     }
@@ -327,11 +329,11 @@ TEST(Settings, AnUnreadableSettingsFileIsKeptAndNotOverwritten)
     for (const Case& c : cases) {
         TempFolder data, exe;
         writeResources(exe);
-        const std::string path = data.path() + "config.ini";
+        const std::string path = data.folder() + "config.ini";
         c.make(path);
         SettingsFiles files;
         std::ostringstream err;
-        loadSettingsFiles(files, data.path(), exe.path(), err);
+        loadSettingsFiles(files, data.folder(), exe.folder(), err);
         EXPECT_TRUE(files.settingsIniKept) << c.what;
         EXPECT_EQ(err.str().rfind("Can't load " + path + " (", 0), 0u) << err.str();
         EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
@@ -343,7 +345,7 @@ TEST(Settings, AnUnreadableSettingsFileIsKeptAndNotOverwritten)
         const auto size =
             before == std::filesystem::file_type::regular ? std::filesystem::file_size(path) : 0;
         std::ostringstream saveErr;
-        EXPECT_FALSE(saveSettings(files, readSettings(files, "us"), data.path(), saveErr));
+        EXPECT_FALSE(saveSettings(files, readSettings(files, "us"), data.folder(), saveErr));
         EXPECT_EQ(saveErr.str(), "") << "said once, at start-up";
         EXPECT_EQ(std::filesystem::status(path).type(), before) << c.what;
         if (before == std::filesystem::file_type::regular) {

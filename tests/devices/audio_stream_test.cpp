@@ -1,5 +1,6 @@
 // The real PortAudio stream on an ALSA device that writes its samples to a file: no sound card
 // is needed, and what the callback rendered can be compared with an offline render.
+#include "../support/temp_folder.h"
 #include "fake_host.h"
 
 #include "devices/audio_output.h"
@@ -26,10 +27,7 @@ class AlsaFileDevice : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorvel-alsa-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
+        m_folder = m_temp.folder();
         m_raw = m_folder + "out.raw";
         // Only this configuration is read: the default device is a file plugin over a null sink,
         // which writes the interleaved 16-bit samples as they are.
@@ -38,11 +36,7 @@ class AlsaFileDevice : public ::testing::Test {
             << "\"\n  format \"raw\"\n  slave.pcm { type null }\n}\n";
         ::setenv("ALSA_CONFIG_PATH", (m_folder + "asound.conf").c_str(), 1);
     }
-    void TearDown() override
-    {
-        ::unsetenv("ALSA_CONFIG_PATH");
-        std::filesystem::remove_all(m_folder);
-    }
+    void TearDown() override { ::unsetenv("ALSA_CONFIG_PATH"); }
     std::vector<int16_t> writtenSamples() const
     {
         std::ifstream in(m_raw, std::ios::binary);
@@ -54,6 +48,7 @@ class AlsaFileDevice : public ::testing::Test {
         return samples;
     }
 
+    test::TempFolder m_temp;
     std::string m_folder, m_raw;
 };
 

@@ -46,7 +46,7 @@ class QuorvelProgram : public ::testing::Test {
         bytes = test::readFile(song);
     }
 
-    test::TempDir dir;
+    test::TempFolder dir;
     std::string song;
     std::vector<uint8_t> bytes;
 };

@@ -205,7 +205,7 @@ class ComposeJourney : public DesktopProgram {
         return cellsOnceSaved(file, expected);
     }
 
-    TempDir songs;
+    TempFolder songs;
     std::string file;
     std::unique_ptr<DesktopRun> run;
 };

@@ -59,7 +59,7 @@ TEST_F(DesktopProgram, FirstStartOpensTheDemoSongPlaysItAndWritesTheSettings)
 // shutdown writes the size the window really had.
 TEST_F(DesktopProgram, AnAbsurdWindowSizeAndAFifoToReopenStillGiveAWorkingWindow)
 {
-    test::TempDir songs;
+    test::TempFolder songs;
     const std::string fifo = songs.file("pipe.qrvs");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     DesktopRun run({}, "[window]\nwidth = 65536\nheight = 32767\nmaximized = 0\n"
@@ -86,7 +86,7 @@ TEST_F(DesktopProgram, DamagedSongOnTheCommandLineOpensWithAWarning)
     ASSERT_GT(bytes.size(), 200u);
     for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i)
         bytes[i] = char(bytes[i] ^ 0x5A);
-    test::TempDir songs;
+    test::TempFolder songs;
     const std::string damaged = songs.file("damaged.qrvs");
     std::ofstream(damaged, std::ios::binary) << bytes;
 
@@ -128,7 +128,7 @@ TEST_F(DesktopProgram, DamagedSongOnTheCommandLineOpensWithAWarning)
 
 TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
 {
-    test::TempDir songs;
+    test::TempFolder songs;
     const std::string song = songs.file("tune.qrvs");
     std::ofstream(song, std::ios::binary) << readText(demo);
     // A later start: no demo song, no first-start popup, a new song to begin with.
@@ -255,7 +255,7 @@ TEST_F(DesktopProgram, InstrumentEditorChangesAreHeardAndASavedInstrumentLoadsIn
     EXPECT_EQ(run.titleLine().back(), '*');
 
     // Save through the GTK dialog; the name gets its extension.
-    test::TempDir files;
+    test::TempFolder files;
     auto saveAs = [&](const std::string& path) {
         if (!run.click(run.pixelX(screen.column + 14), run.pixelY(52)))
             return false;
@@ -307,7 +307,7 @@ TEST(DesktopProgramWithoutDisplay, SaysSoAndEndsWithoutCrashing)
 
 TEST_F(DesktopProgram, PatternEditorTypesPlaysTransposesUndoesAndSavesAMelody)
 {
-    test::TempDir songs;
+    test::TempFolder songs;
     const std::string song = songs.file("melody");
     // A later start on a new song, the cursor stepping one row per note; Z, X and C play the
     // offsets 0, 2 and 4 (the map's entry is the key code + 1).

@@ -128,7 +128,7 @@ TEST_F(DesktopExport, WaveFlacAndMp3FromTheTopBarThenTheSoundGoesOn)
     const uint32_t rate = le32(wave, 24);
     EXPECT_EQ(wave.substr(20, 2), std::string("\x01\x00", 2)); // PCM
     EXPECT_EQ(wave.substr(34, 2), std::string("\x10\x00", 2)); // 16 bits
-    TempDir cli;
+    TempFolder cli;
     const RunResult render =
         runQuorvel(cli, {"render", demo, "-o", cli.file("ref.wav"), "--rate", std::to_string(rate),
                          "--bits", "16", "--from", "0", "--to", "1", "--quiet"});
@@ -232,7 +232,7 @@ TEST_F(DesktopExport, TwoTracksAnAbortedExportAndTheMidiFile)
     const std::string midi = waitForFile(run->dir.file("tune.mid"));
     ASSERT_GT(midi.size(), 22u);
     EXPECT_EQ(midi.substr(0, 4), "MThd");
-    TempDir cli;
+    TempFolder cli;
     const RunResult convert =
         runQuorvel(cli, {"convert", run->dir.file("tune.mid"), "-o", cli.file("back.qrvs")});
     ASSERT_EQ(convert.code, 0) << convert.err;

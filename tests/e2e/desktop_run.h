@@ -4,8 +4,9 @@
 // killed when a run ends with it still running.
 #pragma once
 
-#include "../files/temp_dir.h"
 #include "../platform/display_lock.h"
+#include "../support/temp_folder.h"
+#include "../support/theme_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -95,31 +96,6 @@ inline std::optional<std::string> runTool(const std::vector<std::string>& args,
     return result;
 }
 
-struct Rgb {
-    int r = -1, g = -1, b = -1;
-    bool operator==(const Rgb&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-// A colour of a built theme file, as the program reads it.
-inline Rgb themeColour(const std::string& key, const std::string& theme = "dark.ini")
-{
-    std::istringstream lines(readText(programDir() + "themes/" + theme));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind(key + " ", 0) != 0 && line.rfind(key + "=", 0) != 0)
-            continue;
-        Rgb c;
-        if (std::sscanf(line.c_str() + line.find('=') + 1, " %d , %d , %d", &c.r, &c.g, &c.b) == 3)
-            return c;
-    }
-    return {};
-}
-
 // One run of the desktop program with its own home and configuration folders. ALSA's default
 // device there is a `file` plugin over the null device, so the real audio stream is written to
 // sound.raw instead of a sound card.
@@ -128,7 +104,7 @@ inline Rgb themeColour(const std::string& key, const std::string& theme = "dark.
 // credentials (xvfb-run keeps them in XAUTHORITY; both left out without a display) and the
 // sanitizers' settings of a sanitizer build. Standard input is /dev/null, the output goes to
 // dir's stdout.txt and stderr.txt. Returns the pid, or -1 when the program cannot start.
-inline pid_t spawnProgram(const TempDir& dir, const std::vector<std::string>& args,
+inline pid_t spawnProgram(const TempFolder& dir, const std::vector<std::string>& args,
                           bool withDisplay)
 {
     std::vector<std::string> all{QUORVEL_PROGRAM};
@@ -445,7 +421,7 @@ class DesktopRun {
     std::string out() { return readText(dir.file("stdout.txt")); }
     std::string configIni() { return readText(dir.file("config/quorvel/config.ini")); }
 
-    test::TempDir dir;
+    test::TempFolder dir;
     std::string window;
     int dpi = 96;
     int logicalW = 1366;

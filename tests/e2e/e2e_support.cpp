@@ -11,7 +11,7 @@ extern char** environ;
 
 namespace quorvel::test {
 
-RunResult runQuorvel(const TempDir& dir, const std::vector<std::string>& args,
+RunResult runQuorvel(const TempFolder& dir, const std::vector<std::string>& args,
                      const RunOptions& options)
 {
     std::vector<std::string> all{QUORVEL_PROGRAM};

@@ -2,7 +2,7 @@
 // standard streams out.
 #pragma once
 
-#include "../files/temp_dir.h"
+#include "../support/temp_folder.h"
 
 #include <functional>
 #include <string>
@@ -28,7 +28,7 @@ struct RunOptions {
 // files of `dir` (removed again afterwards). HOME and the configuration and data folders point
 // into `dir`, so nothing of the machine's home folder is read or written; only PATH is kept of
 // the caller's environment, and LC_ALL=C keeps messages and number formats fixed.
-RunResult runQuorvel(const TempDir& dir, const std::vector<std::string>& args,
+RunResult runQuorvel(const TempFolder& dir, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
 } // namespace quorvel::test

@@ -72,7 +72,7 @@ class RenderAndConvert : public ::testing::Test {
         ASSERT_EQ(saveInstrument(e, library + "/instruments/strings/violin.qrvi", 1), 1);
     }
 
-    test::TempDir dir;
+    test::TempFolder dir;
     std::string song, midi, library;
 };
 
@@ -178,7 +178,7 @@ TEST_F(RenderAndConvert, ASignalledRenderEndsItsFileAndLeavesNoTemporary)
         ASSERT_TRUE(resizePattern(*engine, p, 256, false));
         cellAt(*engine, p, 0, 0) = {60, 0, 99, kEmpty, kEmpty};
     }
-    test::TempDir out;
+    test::TempFolder out;
     const std::string longSong = out.file("long.qrvs");
     ASSERT_EQ(saveSong(*engine, longSong), 1);
 

@@ -4,7 +4,8 @@
 // kept in QUORVEL_SCREENSHOT_DIR when it is set (the README's pictures come from there), and the
 // pixels where the main elements are must have the theme's colours: a screen that was not drawn,
 // drawn in the other theme or laid out for another size shows it there.
-#include "../files/temp_dir.h"
+#include "../support/temp_folder.h"
+#include "../support/theme_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -52,29 +53,8 @@ std::string programDir()
     return program.substr(0, program.find_last_of('/') + 1);
 }
 
-struct Rgb {
-    int r = -1, g = -1, b = -1;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-Rgb themeColour(const std::string& theme, const std::string& key)
-{
-    std::istringstream lines(readText(programDir() + "themes/" + theme));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind(key + " ", 0) != 0 && line.rfind(key + "=", 0) != 0)
-            continue;
-        Rgb c;
-        if (std::sscanf(line.c_str() + line.find('=') + 1, " %d , %d , %d", &c.r, &c.g, &c.b) == 3)
-            return c;
-    }
-    return {};
-}
+using test::Rgb;
+using test::themeColour;
 
 // A process started with `env` added to the caller's, killed when it is dropped.
 class Process {
@@ -216,7 +196,7 @@ int countNear(const std::string& image, const Rgb& colour, int x0, int y0, int x
 
 class XServer {
   public:
-    XServer(const test::TempDir& dir, int width, int height, int dpi)
+    XServer(const test::TempFolder& dir, int width, int height, int dpi)
     {
         int named[2];
         if (pipe(named) != 0)
@@ -319,7 +299,7 @@ TEST(WindowPlacement, CentredAndWhollyOnTheScreenWithoutAWindowManager)
          {300, 150, 1000, 600}},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
+        test::TempFolder dir;
         XServer server(dir, c.screenW, c.screenH, 96);
         ASSERT_NE(server.display, nullptr) << readText(dir.file("xvfb.txt"));
         if (*c.config) {
@@ -344,7 +324,7 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
     // Named copies, not a structured binding: the checks' lambdas capture the theme.
     const auto look = std::get<0>(GetParam());
     const auto theme = std::get<1>(GetParam());
-    test::TempDir dir;
+    test::TempFolder dir;
     const int screenW = std::max(look.width, 1600), screenH = std::max(look.height, 900);
     XServer server(dir, screenW, screenH, look.dpi);
     ASSERT_NE(server.display, nullptr) << readText(dir.file("xvfb.txt"));
@@ -420,14 +400,14 @@ TEST_P(LookTest, EveryScreenInTheThemesColoursWhereItsMainElementsAre)
                 const Rgb seen = pixelOf(image, x, y);
                 std::ostringstream text;
                 text << screen << ": " << what << " is " << seen << ", not " << key << ' '
-                     << themeColour(theme, key);
-                c.push_back({seen == themeColour(theme, key), text.str()});
+                     << themeColour(key, theme);
+                c.push_back({seen == themeColour(key, theme), text.str()});
             };
             expect("the side panel", placed.width - 3, py(logicalH - 6), "sidebarbg");
             if (screen == "pattern-editor")
                 expect("the grid's foot", px(20), py(logicalH - 20), "patternbg");
             if (screen == "settings") {
-                const int inked = countNear(image, themeColour(theme, "listitemtext"), px(897),
+                const int inked = countNear(image, themeColour("listitemtext", theme), px(897),
                                             py(139), px(980), py(153));
                 c.push_back({inked > 3, screen + ": no key named in the key column"});
             }

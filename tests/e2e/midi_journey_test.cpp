@@ -266,7 +266,7 @@ class MidiJourney : public DesktopProgram {
         return std::filesystem::exists(path);
     }
 
-    TempDir files;
+    TempFolder files;
     std::vector<MidiNote> notes;
     std::string midi;
     std::unique_ptr<DesktopRun> run;
@@ -379,7 +379,7 @@ TEST_F(MidiJourney, DroppedPlayedLookedAtAndExportedLikeTheCommandLineRendersIt)
     ASSERT_TRUE(run->click(run->pixelX(590), run->pixelY(16)));
     const std::vector<int16_t> heard = playFromStart(7.0);
     ASSERT_FALSE(heard.empty()) << "nothing played";
-    TempDir cli;
+    TempFolder cli;
     const RunResult render =
         runQuorvel(cli, {"render", midi, "-o", cli.file("ref.flac"), "--quiet"});
     ASSERT_EQ(render.code, 0) << render.err;

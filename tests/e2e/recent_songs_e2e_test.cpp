@@ -48,7 +48,7 @@ bool noticeShown(DesktopRun& run)
 TEST_P(RecentSongs, ABadEntryShowsItsNoticeAndTheProgramKeepsWorking)
 {
     const BadSong bad = GetParam();
-    TempDir songs;
+    TempFolder songs;
     const std::string path = songs.file(bad.file);
     std::string bytes = readText(demo);
     ASSERT_GT(bytes.size(), 200u);

@@ -127,7 +127,7 @@ std::vector<Rgb> pianoRollColours()
 
 TEST_F(DesktopProgram, TheTempoOfTheSongSettingsIsHeardAtOnce)
 {
-    TempDir songs;
+    TempFolder songs;
     const std::string song = songs.file("demo.qrvs");
     std::ofstream(song, std::ios::binary) << readText(demo);
     DesktopRun run({song}, kLaterStart);
@@ -157,7 +157,7 @@ TEST_F(DesktopProgram, TheTempoOfTheSongSettingsIsHeardAtOnce)
 
 TEST_F(DesktopProgram, ThePianoRollDrawsTheNotesAndADoubleClickLandsOnTheCell)
 {
-    TempDir songs;
+    TempFolder songs;
     const std::string song = songs.file("demo.qrvs");
     std::ofstream(song, std::ios::binary) << readText(demo);
     auto before = createEngine();
@@ -430,7 +430,7 @@ bool openThroughDialog(DesktopRun& run, const std::string& song)
 // the last song reopened, and the recent-songs menu leading to the one before.
 TEST_F(DesktopProgram, ThemeZoomAndRecentSongsSurviveARestart)
 {
-    TempDir songs;
+    TempFolder songs;
     const std::string first = songs.file("first.qrvs"), second = songs.file("second.qrvs");
     std::ofstream(first, std::ios::binary) << readText(demo);
     std::ofstream(second, std::ios::binary) << readText(demo);

@@ -7,7 +7,7 @@
 //
 // QUORVEL_SOAK_SECONDS sets the length (30 s by default, `make soak` runs ten minutes);
 // QUORVEL_SOAK_SEED repeats a run.
-#include "../files/temp_dir.h"
+#include "../support/temp_folder.h"
 #include "desktop_run.h"
 #include "e2e_support.h"
 
@@ -53,7 +53,7 @@ using test::readText;
 // The program, started with `songPath`, its home in `dir` and the paced device as ALSA's default.
 class SoakRun {
   public:
-    SoakRun(const test::TempDir& dir, const std::string& songPath) : m_dir(dir)
+    SoakRun(const test::TempFolder& dir, const std::string& songPath) : m_dir(dir)
     {
         std::ofstream(dir.file(".asoundrc"))
             << "pcm_type.quorvel_paced { lib \"" << PACED_PCM_LIBRARY << "\" }\n"
@@ -88,7 +88,7 @@ class SoakRun {
     std::string err() const { return readText(m_dir.file("stderr.txt")); }
 
   private:
-    const test::TempDir& m_dir;
+    const test::TempFolder& m_dir;
     pid_t m_pid = -1;
     bool m_exited = false;
     int m_exitCode = -1;
@@ -334,7 +334,7 @@ TEST(Soak, RandomEditsOnEveryScreenWhileTheSongPlaysThenTheSavedSongLoads)
         ~Unlock() { close(fd); }
     } unlock{lock};
 
-    test::TempDir dir;
+    test::TempFolder dir;
     const std::string song = dir.file("soak.qrvs");
     std::filesystem::copy_file(programDir() + "songs/ZavavuzEzava.qrvs", song);
     const auto savedAt = std::filesystem::last_write_time(song);

@@ -147,7 +147,7 @@ struct OwnTheme {
 // leaves the recent list and the temporary is gone.
 TEST_F(DesktopProgram, AGarbageThemeAFailedReopenAndAStaleTemporaryAreEachDealtWith)
 {
-    TempDir songs;
+    TempFolder songs;
     const std::string shortSong = songs.file("short.qrvs");
     std::ofstream(shortSong, std::ios::binary) << std::string(40, 'Q');
     const std::string stale = songs.file(".song.qrvs." + std::to_string(deadPid()) + "-1.qrvtmp");
@@ -194,7 +194,7 @@ TEST_F(DesktopProgram, AMidiImportCutAt255PatternsSaysSo)
     file += std::string{0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
     file += "MTrk";
     file += std::string{0, 0, 0, char(track.size())} + track;
-    TempDir songs;
+    TempFolder songs;
     const std::string midi = songs.file("long.mid");
     std::ofstream(midi, std::ios::binary) << file;
 

@@ -18,7 +18,7 @@ using test::le16;
 using test::le32;
 using test::makeSong;
 using test::readBytes;
-using test::TempDir;
+using test::TempFolder;
 
 struct CountingAudio : ExportAudioControl {
     int suspended = 0;
@@ -74,7 +74,7 @@ double peak(const std::vector<int16_t>& samples)
 
 TEST(AudioExport, SixteenBitWaveHeaderDescribesTheData)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(3, 4);
     ExportRun run = runExport(*engine, wave(1, 0, 3), dir.file("song.wav"));
     ASSERT_EQ(run.outcome, ExportOutcome::Written) << run.job->failure;
@@ -105,7 +105,7 @@ TEST(AudioExport, SixteenBitWaveHeaderDescribesTheData)
 
 TEST(AudioExport, FloatWaveHasTagThreeAndSamplesWithinOne)
 {
-    TempDir dir;
+    TempFolder dir;
     // Twelve loud channels at once clip: the float samples must still stay within -1..1.
     auto engine = makeSong(1, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     ExportRun run = runExport(*engine, wave(4, 0, 0), dir.file("float.wav"));
@@ -140,7 +140,7 @@ TEST(AudioExport, RangeAndLoopsSetTheLength)
         {"a range past the end is clamped to the last pattern", 9, 9, 0, 1},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         auto engine = makeSong(4, 2);
         ExportRun run = runExport(*engine, wave(1, c.from, c.to, c.loops), dir.file("r.wav"));
         ASSERT_EQ(run.outcome, ExportOutcome::Written) << c.name;
@@ -156,7 +156,7 @@ TEST(AudioExport, RangeAndLoopsSetTheLength)
 TEST(AudioExport, FromTwoToTwoPlaysPatternTwo)
 {
     // Only pattern 2 has a note: an export of 2..2 must hear it from its first block on.
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(4, 2, {});
     cellAt(*engine, 2, 0, 0) = PatternCell{60, 0, 99, kEmpty, kEmpty};
     ExportRun run = runExport(*engine, wave(1, 2, 2), dir.file("p2.wav"));
@@ -190,7 +190,7 @@ TEST(AudioExport, ChosenNameGetsTheExtensionOnlyWhenMissing)
 
 TEST(AudioExport, DefaultFourTracksEachHoldChannelZeroOnly)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(1, 2, {0, 1});
     // Reference: channel 0 alone, by muting channel 1 in a single-file export.
     engine->channels[1].muted = 1;
@@ -209,7 +209,7 @@ TEST(AudioExport, DefaultFourTracksEachHoldChannelZeroOnly)
 
 TEST(AudioExport, MutedChannelIsSilentInEveryTrackAndMuteStatesComeBack)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(1, 2, {0, 1});
     engine->channels[0].muted = 1;
     engine->channels[5].muted = 1;
@@ -227,7 +227,7 @@ TEST(AudioExport, MutedChannelIsSilentInEveryTrackAndMuteStatesComeBack)
 
 TEST(AudioExport, MuteRuleShapesASingleFileAndIsUndoneAfterwards)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(1, 2, {0});
     // The editor's rule silences channel 0 (say, a solo on another channel).
     ExportRun run = runExport(*engine, wave(1, 0, 0), dir.file("s.wav"), {},
@@ -240,7 +240,7 @@ TEST(AudioExport, MuteRuleShapesASingleFileAndIsUndoneAfterwards)
 // The export plays the song from its own start; the place the user had reached comes back.
 TEST(AudioExport, ThePlayPositionComesBackAfterTheExport)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(3, 8, {0});
     {
         EngineLock hold(engine->lock);
@@ -255,7 +255,7 @@ TEST(AudioExport, ThePlayPositionComesBackAfterTheExport)
 
 TEST(AudioExport, AbortLeavesAValidShorterFileAndCancelsLaterTracks)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(8, 16); // 8 x 16 x 6000 frames, ten loops: minutes of audio
     ExportRun run;
     run.job->settings = wave(1, 0, 8, 10);
@@ -325,7 +325,7 @@ TEST(AudioExport, WriteErrorsFailTheExportAndKeepThePreviousFile)
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     for (int format : {kExportWave, kExportFlac, kExportMp3}) {
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.file(std::string("full.") + exportExtension(format));
         {
             std::ofstream(path) << "previous";
@@ -355,7 +355,7 @@ TEST(AudioExport, WriteErrorsFailTheExportAndKeepThePreviousFile)
 TEST(AudioExport, AFifoOutputTakesAStreamInEveryFormat)
 {
     for (int format : {kExportWave, kExportFlac, kExportMp3}) {
-        TempDir dir;
+        TempFolder dir;
         const std::string fifo = dir.file(std::string("pipe.") + exportExtension(format));
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         auto received = std::async(std::launch::async, [&] { return readBytes(fifo); });
@@ -398,7 +398,7 @@ TEST(AudioExport, AFullDeviceFailsWithTheSystemsReasonAndStaysADevice)
     if (geteuid() != 0)
         GTEST_SKIP() << "making device nodes needs root";
     for (int format : {kExportWave, kExportFlac, kExportMp3}) {
-        TempDir dir;
+        TempFolder dir;
         ASSERT_EQ(mknod(dir.file("devfull").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
         const std::string link = dir.file(std::string("full.") + exportExtension(format));
         std::filesystem::create_symlink("devfull", link);

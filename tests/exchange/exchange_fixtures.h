@@ -1,6 +1,8 @@
 // Shared fixtures of the exchange tests: a temporary folder, small songs and file readers.
 #pragma once
 
+#include "../support/temp_folder.h"
+
 #include "engine/fm_engine.h"
 #include "engine/song.h"
 #include "engine/voice.h"
@@ -18,24 +20,6 @@
 #include <vector>
 
 namespace quorvel::test {
-
-class TempDir {
-  public:
-    TempDir()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorvel-exchange-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "mkdtemp failed";
-        m_path = pattern;
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
 
 inline std::vector<uint8_t> readBytes(const std::string& path)
 {

@@ -9,11 +9,11 @@ namespace quorvel {
 namespace {
 
 using test::readBytes;
-using test::TempDir;
+using test::TempFolder;
 
 TEST(StagedFile, ReplacesOnlyOnCommitAndKeepsPermissions)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("out.bin");
     {
         std::ofstream(path) << "old";
@@ -50,7 +50,7 @@ TEST(StagedFile, ReportsFoldersThatCannotBeWrittenAndFilesThatCannotBeRead)
     std::vector<uint8_t> out;
     EXPECT_FALSE(readFileBytes("/nonexistent-folder/x.mid", out, 100, &error));
     EXPECT_EQ(error, ENOENT);
-    TempDir dir;
+    TempFolder dir;
     EXPECT_FALSE(readFileBytes(dir.path(), out, 100, &error));
     EXPECT_EQ(error, EISDIR);
     {

@@ -12,7 +12,7 @@ using test::Decoded;
 using test::decodeFlac;
 using test::makeSong;
 using test::readBytes;
-using test::TempDir;
+using test::TempFolder;
 
 // Reference samples: the same song exported as WAVE at the same depth, as signed integers.
 std::vector<int32_t> waveReference(const std::vector<uint8_t>& f, int bitDepthIndex)
@@ -38,7 +38,7 @@ class FlacDepth : public ::testing::TestWithParam<int> {};
 TEST_P(FlacDepth, DecodesToTheSamplesOfTheWaveExport)
 {
     const int index = GetParam();
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(2, 2, {0, 3});
     ExportSettings s;
     s.bitDepthIndex = index;

@@ -10,7 +10,7 @@
 namespace quorvel {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 struct MidiEvent {
     uint32_t delta;
@@ -246,7 +246,7 @@ TEST(MidiExport, FileThatCannotBeWrittenIsReported)
     int error = 0;
     EXPECT_EQ(exportMidiFile(*engine, "/nonexistent-folder/song.mid", {}, &error), 0);
     EXPECT_EQ(error, ENOENT);
-    TempDir dir;
+    TempFolder dir;
     ASSERT_EQ(exportMidiFile(*engine, dir.file("song.mid"), {}), 1);
     EXPECT_EQ(test::readBytes(dir.file("song.mid")), buildMidiFile(*engine, {}));
 

@@ -9,7 +9,7 @@ namespace {
 
 using test::makeSong;
 using test::readBytes;
-using test::TempDir;
+using test::TempFolder;
 
 struct Mp3Frame {
     size_t offset;
@@ -63,7 +63,7 @@ uint32_t be32(const std::vector<uint8_t>& b, size_t at)
 
 TEST(Mp3Writer, ConstantBitrateIndexFifteenGives320KbpsFrames)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(2, 4, {0, 2});
     const std::vector<uint8_t> f = exportMp3(*engine, 115, dir.file("cbr.mp3"));
     const std::vector<Mp3Frame> frames = mp3Frames(f);
@@ -80,7 +80,7 @@ TEST(Mp3Writer, ConstantBitrateIndexFifteenGives320KbpsFrames)
 
 TEST(Mp3Writer, VbrQualityZeroStartsWithAXingFrameCountingTheFrames)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(2, 4, {0, 2});
     const std::vector<uint8_t> f = exportMp3(*engine, 0, dir.file("vbr.mp3"));
     const std::vector<Mp3Frame> frames = mp3Frames(f);
@@ -96,7 +96,7 @@ TEST(Mp3Writer, VbrQualityZeroStartsWithAXingFrameCountingTheFrames)
 
 TEST(Mp3Writer, MultiTrackWritesOneCompleteFilePerTrack)
 {
-    TempDir dir;
+    TempFolder dir;
     auto engine = makeSong(1, 4, {0, 1});
     exportMp3(*engine, 2, dir.file("t.mp3"), {{0}, {1}});
     for (const char* name : {"t.mp3", "t-2.mp3"}) {

@@ -1,4 +1,4 @@
-#include "temp_dir.h"
+#include "../support/temp_folder.h"
 
 #include "files/file_io.h"
 
@@ -14,11 +14,11 @@
 namespace quorvel {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 TEST(ReadWholeFile, ReadsEveryByteAndNamesTheReasonOfAFailure)
 {
-    TempDir dir;
+    TempFolder dir;
     std::vector<uint8_t> bytes(70000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 7);
@@ -38,7 +38,7 @@ TEST(ReadWholeFile, ReadsEveryByteAndNamesTheReasonOfAFailure)
 
 TEST(WriteFileAtomically, ReplacesContentKeepsPermissionsAndFollowsLinks)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("song.qrvs");
     ASSERT_TRUE(writeFileAtomically(path, std::vector<uint8_t>{1, 2, 3}));
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -60,7 +60,7 @@ TEST(WriteFileAtomically, ReplacesContentKeepsPermissionsAndFollowsLinks)
 
 TEST(WriteFileAtomically, FailsWithoutLeavingATemporaryFile)
 {
-    TempDir dir;
+    TempFolder dir;
     int error = 0;
     EXPECT_FALSE(
         writeFileAtomically(dir.file("no/such/folder.qrvs"), std::vector<uint8_t>{1}, &error));
@@ -78,7 +78,7 @@ TEST(WriteFileAtomically, FailsWithoutLeavingATemporaryFile)
 // file whole. Runs in a child process so the limit does not reach the test runner.
 TEST(WriteFileAtomically, KeepsTheOldFileWhenTheWriteFailsHalfWay)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("song.qrvs");
     const std::vector<uint8_t> old(1000, 0x5A);
     ASSERT_TRUE(writeFileAtomically(path, old));

@@ -1,4 +1,4 @@
-#include "temp_dir.h"
+#include "../support/temp_folder.h"
 
 #include "engine/render.h"
 #include "engine/tables.h"
@@ -15,7 +15,7 @@
 namespace quorvel {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 // Two instruments: slot 0 changed from the default in header, settings and an operator.
 std::unique_ptr<FmEngine> twoInstruments()
@@ -44,7 +44,7 @@ std::vector<uint8_t> instrumentFile(FmEngine& engine, int index)
 TEST(InstrumentFile, SavedSlotLoadsIntoAnotherSlotByteForByte)
 {
     auto engine = twoInstruments();
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("bell.qrvi");
     ASSERT_EQ(saveInstrument(*engine, path, 0), 1);
     const std::optional<std::vector<uint8_t>> file = readWholeFile(path);

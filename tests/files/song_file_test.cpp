@@ -1,4 +1,4 @@
-#include "temp_dir.h"
+#include "../support/temp_folder.h"
 
 #include "engine/render.h"
 #include "engine/sequencer.h"
@@ -17,7 +17,7 @@
 namespace quorvel {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 std::unique_ptr<FmEngine> newEngine()
 {
@@ -130,7 +130,7 @@ TEST(SongFile, RoundTripsEverythingTheEngineHolds)
             bytes[b] = static_cast<uint8_t>(random());
     }
 
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("song.qrvs");
     ASSERT_EQ(saveSong(e, path), 1);
     auto loaded = newEngine();
@@ -256,7 +256,7 @@ TEST(SongFile, RefusedFilesLeaveTheEngineUnchanged)
     EXPECT_EQ(loadSongFromBytes(*other, newer), kLoadNewerVersion);
     EXPECT_EQ(loadSongFromBytes(*engine, newer), kLoadNewerVersion);
     EXPECT_EQ(loadSongFromBytes(*engine, std::vector<uint8_t>(77, 0)), kLoadTooShort);
-    TempDir dir;
+    TempFolder dir;
     EXPECT_EQ(loadSong(*engine, dir.file("missing.qrvs")), kLoadUnreadable);
     EXPECT_STREQ(engine->title, "Keep me");
     EXPECT_EQ(engine->patternRows[0], 4u);
@@ -317,7 +317,7 @@ TEST(SongFile, EveryTruncationAndEveryChangedByteIsReported)
 
 TEST(SongFile, SaveRefusesSongsTheFormatCannotHoldAndKeepsTheOldFile)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("song.qrvs");
     auto song = smallSong();
     ASSERT_EQ(saveSong(*song, path), 1);

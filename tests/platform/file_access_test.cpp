@@ -1,3 +1,5 @@
+#include "../support/temp_folder.h"
+
 #include "platform/file_access.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +23,8 @@ namespace fs = std::filesystem;
 
 class FileAccess : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "quorvel-access-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::string file(const std::string& name) const { return temp.file(name); }
+    std::vector<std::string> entries() const { return temp.entries(); }
     static std::string contents(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -55,7 +39,8 @@ class FileAccess : public ::testing::Test {
         return replaceFileContents(path, text.data(), text.size(), error);
     }
 
-    std::string dir;
+    test::TempFolder temp;
+    const std::string dir = temp.path();
 };
 
 // A pid that no process has: a child that has exited and been reaped.

@@ -1,4 +1,4 @@
-#include "../config/temp_folder.h"
+#include "../support/temp_folder.h"
 
 #include "platform/folders.h"
 
@@ -14,7 +14,7 @@ using test::TempFolder;
 TEST(Folders, DataDirPrefersAnAbsoluteXdgConfigHomeAndCreatesIt)
 {
     TempFolder tmp;
-    const std::string xdg = tmp.path() + "xdg/deeper";
+    const std::string xdg = tmp.folder() + "xdg/deeper";
     EXPECT_EQ(dataDirFrom(xdg.c_str(), "/nonexistent-home"), xdg + "/quorvel/");
     EXPECT_TRUE(std::filesystem::is_directory(xdg + "/quorvel"));
     // Calling again on the existing folder is no error.
@@ -24,7 +24,7 @@ TEST(Folders, DataDirPrefersAnAbsoluteXdgConfigHomeAndCreatesIt)
 TEST(Folders, DataDirFallsBackToHomeConfigWhenXdgIsUnsetEmptyOrRelative)
 {
     TempFolder tmp;
-    const std::string home = tmp.path() + "home";
+    const std::string home = tmp.folder() + "home";
     const std::string expected = home + "/.config/quorvel/";
     for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/config"}) {
         EXPECT_EQ(dataDirFrom(xdg, home.c_str()), expected) << (xdg ? xdg : "(unset)");
@@ -38,16 +38,16 @@ TEST(Folders, DataDirIsEmptyWithoutAUsableBaseOrWhenTheFolderCannotBeMade)
     EXPECT_EQ(dataDirFrom(nullptr, "relative-home"), "");
     TempFolder tmp;
     tmp.write("file", "not a folder");
-    const std::string blocked = tmp.path() + "file";
+    const std::string blocked = tmp.folder() + "file";
     EXPECT_EQ(dataDirFrom(blocked.c_str(), nullptr), "");
 }
 
 TEST(Folders, ResourcesBesideTheProgramWinThenShareQuorvelThenThePrefix)
 {
     TempFolder tmp;
-    const std::string bin = tmp.path() + "prefix/bin/";
-    const std::string share = tmp.path() + "prefix/share/quorvel/";
-    const std::string installed = tmp.path() + "installed/";
+    const std::string bin = tmp.folder() + "prefix/bin/";
+    const std::string share = tmp.folder() + "prefix/share/quorvel/";
+    const std::string installed = tmp.folder() + "installed/";
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(installed + "themes");
 
@@ -58,9 +58,9 @@ TEST(Folders, ResourcesBesideTheProgramWinThenShareQuorvelThenThePrefix)
     std::filesystem::create_directories(bin + "themes");
     EXPECT_EQ(resourceDirFor(bin, installed), bin);
     // No resources anywhere: the program's own folder, so that messages name it.
-    const std::string bare = tmp.path() + "bare/";
+    const std::string bare = tmp.folder() + "bare/";
     std::filesystem::create_directories(bare);
-    EXPECT_EQ(resourceDirFor(bare, tmp.path() + "missing/"), bare);
+    EXPECT_EQ(resourceDirFor(bare, tmp.folder() + "missing/"), bare);
 }
 
 TEST(Folders, ExeDirIsAFolderOfThisProgramWithATrailingSlash)

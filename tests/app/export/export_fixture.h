@@ -99,7 +99,7 @@ class ExportModuleTest : public ToolkitTest {
         ASSERT_FALSE(exports->busy()) << "the export did not end";
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::unique_ptr<FakeExportHost> host;
     std::unique_ptr<Popup> popup;
     std::unique_ptr<DesktopExport> exports;
