@@ -58,13 +58,15 @@ check_format() {
 
 # The tests that draw with OpenGL run with leak detection off: the software renderer unloads its
 # driver before the leak check, so its allocations are reported from an unknown module that no
-# suppression can name. Every other test checks for leaks, less the system libraries' own.
+# suppression can name. Every other test checks for leaks, less the system libraries' own; the
+# window-free tests of the interface layers (label "windowless") also run without an X server.
 # Of the end-to-end tests, only the soak runs here: it drives every screen of the real program,
 # which is what this build is for; the others run in the release step, at a fraction of the cost.
 asan_tests() {
     local ui='gui|editors|app'
     export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp
-    run_tests build/asan -LE "$ui|e2e"
+    run_tests build/asan -LE "$ui|e2e|windowless"
+    (unset DISPLAY; run_tests build/asan -L windowless)
     ASAN_OPTIONS=detect_leaks=0 run_tests build/asan -L "$ui"
     ASAN_OPTIONS=detect_leaks=0 run_tests build/asan -R '^Soak\.'
 }
