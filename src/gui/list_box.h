@@ -21,11 +21,26 @@ struct ListDrop {
     int from = 0;
 };
 
+// Everything a list starts with, by name.
+struct ListBoxOptions {
+    int x = 0;
+    int y = 0;
+    int visibleRows = 1;
+    int width = 100;
+    int textOffset = 0; // of the item texts from the list's left edge
+    bool multipleSelection = false;
+};
+
 class ListBox {
   public:
     static constexpr int kRowHeight = 17;
 
     ListBox() : ListBox(0, 0, 1, 100, 0, false) {}
+    explicit ListBox(const ListBoxOptions& o)
+        : ListBox(o.x, o.y, o.visibleRows, o.width, o.textOffset, o.multipleSelection)
+    {
+    }
+    // The screens' positional form.
     ListBox(int x, int y, int visibleRows, int width, int textOffset, bool multipleSelection);
 
     // The text is shortened from its end to fit the width.

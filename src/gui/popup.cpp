@@ -33,15 +33,14 @@ CheckBox& Popup::addCheckBox(int x, int y, const std::string& label)
     return m_checkBoxes.emplace_back(x, y, label);
 }
 
-Slider& Popup::addSlider(int x, int y, int min, int max, int value, int width, int displayMode,
-                         const std::string& label)
+Slider& Popup::addSlider(const SliderOptions& options)
 {
-    return m_sliders.emplace_back(x, y, min, max, value, width, displayMode, label);
+    return m_sliders.emplace_back(options);
 }
 
-ListBox& Popup::addListBox(int x, int y, int rows, int width, int textOffset, bool multiple)
+ListBox& Popup::addListBox(const ListBoxOptions& options)
 {
-    return m_lists.emplace_back(x, y, rows, width, textOffset, multiple);
+    return m_lists.emplace_back(options);
 }
 
 sf::Text& Popup::addText(int x, int y, const std::string& text, unsigned size)

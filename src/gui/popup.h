@@ -134,9 +134,8 @@ class Popup {
     // Widget building, for builders; positions are in the body, (0, 0) at its top left.
     Button& addButton(int x, int y, const std::string& label);
     CheckBox& addCheckBox(int x, int y, const std::string& label);
-    Slider& addSlider(int x, int y, int min, int max, int value, int width, int displayMode,
-                      const std::string& label);
-    ListBox& addListBox(int x, int y, int rows, int width, int textOffset, bool multiple);
+    Slider& addSlider(const SliderOptions& options);
+    ListBox& addListBox(const ListBoxOptions& options);
     sf::Text& addText(int x, int y, const std::string& text, unsigned size = 14);
     // A text broken into lines no wider than `width` pixels.
     sf::Text& addWrappedText(int x, int y, const std::string& text, int width, unsigned size = 14);

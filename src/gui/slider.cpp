@@ -8,25 +8,32 @@
 
 namespace quorvel {
 
-Slider::Slider(int x, int y, int min, int max, int value, int width, int displayMode,
-               const std::string& label)
-    : m_x(x), m_y(y), m_width(width), m_min(min), m_max(max), m_mode(displayMode),
-      m_label(sf::String::fromUtf8(label.begin(), label.end()), uiResources().interfaceFont,
+Slider::Slider(const SliderOptions& o)
+    : m_x(o.x), m_y(o.y), m_width(o.width), m_min(o.min), m_max(o.max), m_display(o.display),
+      m_label(sf::String::fromUtf8(o.label.begin(), o.label.end()), uiResources().interfaceFont,
               kTextSize),
       m_valueText("", uiResources().interfaceFont, kTextSize)
 {
     const Theme& t = theme();
     m_label.setFillColor(t[Colour::slidertitle]);
     m_valueText.setFillColor(t[Colour::slidervalue]);
-    m_label.setPosition(static_cast<float>(x + 4), static_cast<float>(y));
-    setLabel(label);
-    setValue(value);
+    m_label.setPosition(static_cast<float>(o.x + 4), static_cast<float>(o.y));
+    setLabel(o.label);
+    setValue(o.value);
+}
+
+Slider::Slider(int x, int y, int min, int max, int value, int width, int displayMode,
+               const std::string& label)
+    : Slider(SliderOptions{x, y, min, max, value, width,
+                           displayMode == 2 ? SliderDisplay::NoteName : SliderDisplay::Number,
+                           label})
+{
 }
 
 void Slider::setValue(int v)
 {
     m_value = v > m_max ? m_max : (v < m_min ? m_min : v);
-    if (m_mode == 2 && m_value >= 0 && m_value <= 128)
+    if (m_display == SliderDisplay::NoteName && m_value >= 0 && m_value <= 128)
         m_valueText.setString(std::string(noteName(m_value)));
     else
         m_valueText.setString(std::to_string(m_value));

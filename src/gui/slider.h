@@ -12,13 +12,31 @@
 
 namespace quorvel {
 
+// What the value text of a slider shows.
+enum class SliderDisplay : uint8_t {
+    Number,
+    NoteName, // "C 5" for the values 0..128 (a number outside them)
+};
+
+// Everything a slider starts with, by name.
+struct SliderOptions {
+    int x = 0;
+    int y = 0;
+    int min = 0;
+    int max = 1;
+    int value = 0;
+    int width = 100;
+    SliderDisplay display = SliderDisplay::Number;
+    std::string label;
+};
+
 class Slider {
   public:
     static constexpr int kHeight = 19;
 
     Slider() : Slider(0, 0, 0, 1, 0, 100, 0, std::string()) {}
-    // Values min..max, starting at value. Display mode 0 or 1 shows the number, 2 the note name
-    // of values 0..128.
+    explicit Slider(const SliderOptions& options);
+    // The screens' positional form: display mode 2 shows note names, any other the number.
     Slider(int x, int y, int min, int max, int value, int width, int displayMode,
            const std::string& label);
 
@@ -42,7 +60,7 @@ class Slider {
     int x() const { return m_x; }
     int y() const { return m_y; }
     int width() const { return m_width; }
-    int displayMode() const { return m_mode; }
+    SliderDisplay display() const { return m_display; }
     float barX() const { return m_barX; }
     float barWidth() const { return m_barWidth; }
     const sf::Text& label() const { return m_label; }
@@ -64,7 +82,7 @@ class Slider {
     int m_min = 0;
     int m_max = 1;
     int m_value = 0;
-    int m_mode = 0;
+    SliderDisplay m_display = SliderDisplay::Number;
     float m_barX = 0;
     float m_barWidth = 1;
     bool m_pasted = false;

@@ -135,9 +135,22 @@ TEST_F(PopupTest, MemoryRestoresListsSlidersAndCheckBoxes)
     popup.setBuilder(kForm, [](Popup& p) {
         p.addCheckBox(20, 20, "Set volume");
         p.addCheckBox(20, 80, "Scale volume");
-        p.addSlider(160, 20, 0, 99, 99, 200, 0, "");
-        p.addSlider(160, 80, 0, 200, 100, 200, 0, "%");
-        ListBox& l = p.addListBox(10, 200, 5, 100, 4, false);
+        p.addSlider({.x = 160,
+                     .y = 20,
+                     .min = 0,
+                     .max = 99,
+                     .value = 99,
+                     .width = 200,
+                     .display = SliderDisplay::Number,
+                     .label = ""});
+        p.addSlider(
+            {.x = 160, .y = 80, .min = 0, .max = 200, .value = 100, .width = 200, .label = "%"});
+        ListBox& l = p.addListBox({.x = 10,
+                                   .y = 200,
+                                   .visibleRows = 5,
+                                   .width = 100,
+                                   .textOffset = 4,
+                                   .multipleSelection = false});
         for (const char* s : {"a", "b", "c", "d"})
             l.addItem(s);
     });
@@ -160,8 +173,20 @@ TEST_F(PopupTest, MemoryRestoresListsSlidersAndCheckBoxes)
 TEST_F(PopupTest, WidgetChangesAreReportedAndFocusDoesNotOutliveThePopup)
 {
     popup.setBuilder(kForm, [](Popup& p) {
-        p.addSlider(20, 20, 0, 128, 0, 200, 2, "");
-        ListBox& l = p.addListBox(20, 60, 3, 100, 4, false);
+        p.addSlider({.x = 20,
+                     .y = 20,
+                     .min = 0,
+                     .max = 128,
+                     .value = 0,
+                     .width = 200,
+                     .display = SliderDisplay::NoteName,
+                     .label = ""});
+        ListBox& l = p.addListBox({.x = 20,
+                                   .y = 60,
+                                   .visibleRows = 3,
+                                   .width = 100,
+                                   .textOffset = 4,
+                                   .multipleSelection = false});
         l.addItem("x");
         l.addItem("y");
     });

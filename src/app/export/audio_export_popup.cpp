@@ -134,13 +134,50 @@ AudioExportWidgets build(Popup& popup, const AudioExportForm& form)
     popup.addText(236, 20, "To");
     popup.addText(148, 50, "Times");
     // Made in the order the popup's memory keeps them: the sliders, then the boxes.
-    Slider& fromPattern = popup.addSlider(60, 20, 0, last, 0, 150, 0, "Pattern");
-    Slider& toPattern = popup.addSlider(270, 20, 0, last, last, 150, 0, "Pattern");
-    Slider& loops = popup.addSlider(60, 50, 0, kLoopMax, 0, 80, 0, "Loop");
-    Slider& waveDepth = popup.addSlider(170, 102, 0, kWaveDepthMax, 1, 130, 0, "Bit depth");
-    Slider& flacDepth = popup.addSlider(170, 170, 0, kFlacDepthMax, 1, 130, 0, "Bit depth");
-    Slider& flacLevel = popup.addSlider(310, 170, 0, kFlacLevelMax, 0, 200, 0, "Compression level");
-    Slider& mp3Value = popup.addSlider(250, 264, 0, kMp3CbrMax, 0, 200, 0, mp3SliderLabel(true));
+    Slider& fromPattern = popup.addSlider(
+        {.x = 60, .y = 20, .min = 0, .max = last, .value = 0, .width = 150, .label = "Pattern"});
+    Slider& toPattern = popup.addSlider({.x = 270,
+                                         .y = 20,
+                                         .min = 0,
+                                         .max = last,
+                                         .value = last,
+                                         .width = 150,
+                                         .display = SliderDisplay::Number,
+                                         .label = "Pattern"});
+    Slider& loops = popup.addSlider(
+        {.x = 60, .y = 50, .min = 0, .max = kLoopMax, .value = 0, .width = 80, .label = "Loop"});
+    Slider& waveDepth = popup.addSlider({.x = 170,
+                                         .y = 102,
+                                         .min = 0,
+                                         .max = kWaveDepthMax,
+                                         .value = 1,
+                                         .width = 130,
+                                         .display = SliderDisplay::Number,
+                                         .label = "Bit depth"});
+    Slider& flacDepth = popup.addSlider({.x = 170,
+                                         .y = 170,
+                                         .min = 0,
+                                         .max = kFlacDepthMax,
+                                         .value = 1,
+                                         .width = 130,
+                                         .display = SliderDisplay::Number,
+                                         .label = "Bit depth"});
+    Slider& flacLevel = popup.addSlider({.x = 310,
+                                         .y = 170,
+                                         .min = 0,
+                                         .max = kFlacLevelMax,
+                                         .value = 0,
+                                         .width = 200,
+                                         .display = SliderDisplay::Number,
+                                         .label = "Compression level"});
+    Slider& mp3Value = popup.addSlider({.x = 250,
+                                        .y = 264,
+                                        .min = 0,
+                                        .max = kMp3CbrMax,
+                                        .value = 0,
+                                        .width = 200,
+                                        .display = SliderDisplay::Number,
+                                        .label = mp3SliderLabel(true)});
     CheckBox& wave = popup.addCheckBox(20, 100, "Export as Wave");
     CheckBox& flac = popup.addCheckBox(20, 168, "Export as FLAC");
     CheckBox& mp3 = popup.addCheckBox(20, 242, "Export as MP3");

@@ -141,14 +141,29 @@ MidiExportWidgets build(Popup& popup, const FmEngine& engine)
     popup.addText(10, 50, "Song instrument");
     popup.addText(300, 50, "MIDI channel");
     popup.addText(600, 50, "MIDI instrument");
-    ListBox& instruments = popup.addListBox(10, 70, 20, 200, 4, false);
+    ListBox& instruments = popup.addListBox({.x = 10,
+                                             .y = 70,
+                                             .visibleRows = 20,
+                                             .width = 200,
+                                             .textOffset = 4,
+                                             .multipleSelection = false});
     for (int i = 0; i < instrumentsOf(engine); ++i)
         instruments.addItem(instrumentItemText(i, engine.instruments[static_cast<size_t>(i)].name,
                                                sizeof engine.instruments[0].name));
-    ListBox& channels = popup.addListBox(300, 70, 20, 200, 4, false);
+    ListBox& channels = popup.addListBox({.x = 300,
+                                          .y = 70,
+                                          .visibleRows = 20,
+                                          .width = 200,
+                                          .textOffset = 4,
+                                          .multipleSelection = false});
     for (const std::string& entry : midiChannelEntries())
         channels.addItem(entry);
-    ListBox& programs = popup.addListBox(600, 70, 20, 200, 4, false);
+    ListBox& programs = popup.addListBox({.x = 600,
+                                          .y = 70,
+                                          .visibleRows = 20,
+                                          .width = 200,
+                                          .textOffset = 4,
+                                          .multipleSelection = false});
     for (const std::string& entry : midiProgramEntries(false))
         programs.addItem(entry);
     Button& exportButton = popup.addButton(w - 90, h - 50, "Export");

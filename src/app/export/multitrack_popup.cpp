@@ -66,8 +66,18 @@ MultiTrackWidgets build(Popup& popup)
     popup.addText(10, 25, "Tracks to export");
     popup.addText(300, 25, "Channels to mix into");
     popup.addText(300, 45, "(hold CTRL/SHIFT to select multiple)", 12);
-    ListBox& tracks = popup.addListBox(10, 50, 12, 200, 4, false);
-    ListBox& channels = popup.addListBox(300, 70, 20, 200, 4, true);
+    ListBox& tracks = popup.addListBox({.x = 10,
+                                        .y = 50,
+                                        .visibleRows = 12,
+                                        .width = 200,
+                                        .textOffset = 4,
+                                        .multipleSelection = false});
+    ListBox& channels = popup.addListBox({.x = 300,
+                                          .y = 70,
+                                          .visibleRows = 20,
+                                          .width = 200,
+                                          .textOffset = 4,
+                                          .multipleSelection = true});
     for (int c = 0; c < kChannelCount; ++c)
         channels.addItem("Channel " + std::to_string(c + 1));
     Button& add = popup.addButton(20, 290, "Add");

@@ -7,8 +7,10 @@ namespace quorvel::progress_popup {
 ProgressWidgets build(Popup& popup)
 {
     popup.addText(10, 20, "Rendering, please wait...");
-    ProgressWidgets widgets{popup.addSlider(80, 70, 0, 99, 99, 200, 0, "%"),
-                            popup.addButton(50, popup.height() - 50, "Abort")};
+    ProgressWidgets widgets{
+        popup.addSlider(
+            {.x = 80, .y = 70, .min = 0, .max = 99, .value = 99, .width = 200, .label = "%"}),
+        popup.addButton(50, popup.height() - 50, "Abort")};
     setProgress(widgets, 0);
     return widgets;
 }

@@ -8,7 +8,12 @@ Dx7BankPopup Dx7BankPopup::build(Popup& popup, const Dx7BankChoice& bank)
 {
     const int w = popup.width();
     const int h = popup.height();
-    ListBox& voices = popup.addListBox(10, 10, 16, 170, 4, false);
+    ListBox& voices = popup.addListBox({.x = 10,
+                                        .y = 10,
+                                        .visibleRows = 16,
+                                        .width = 170,
+                                        .textOffset = 4,
+                                        .multipleSelection = false});
     for (size_t v = 0; v < bank.names.size(); ++v) {
         char number[24];
         std::snprintf(number, sizeof number, "%2zu  ", v + 1);

@@ -381,7 +381,14 @@ void InstrumentEditor::buildPopup(Popup& popup, PopupKind kind)
     popup.addText(20, 40, "Tuning in cents for each note");
     for (int i = 0; i < 12; ++i)
         m_temperament.cents[static_cast<size_t>(i)] =
-            &popup.addSlider(20, 80 + 20 * i, -100, 100, 0, 200, 1, kTemperamentNames[i]);
+            &popup.addSlider({.x = 20,
+                              .y = 80 + 20 * i,
+                              .min = -100,
+                              .max = 100,
+                              .value = 0,
+                              .width = 200,
+                              .display = SliderDisplay::Number,
+                              .label = kTemperamentNames[i]});
     popup.setDefaultButton(popup.addButton(popup.width() - 65, popup.height() - 50, "Close"));
     m_temperament.reset = &popup.addButton(250, 88, "Reset");
     m_temperament.showing = popup.showCount();

@@ -23,11 +23,18 @@ AddEffectPopup AddEffectPopup::build(Popup& popup)
     sf::Text& scaleLow = popup.addText(kScaleX + 3, 132, "", 12);
     sf::Text& scaleMiddle = popup.addText(kScaleX, 132, "", 12);
     sf::Text& scaleHigh = popup.addText(kScaleX, 132, "", 12);
-    ListBox& effects = popup.addListBox(20, 30, 18, 200, 4, false);
+    ListBox& effects = popup.addListBox({.x = 20,
+                                         .y = 30,
+                                         .visibleRows = 18,
+                                         .width = 200,
+                                         .textOffset = 4,
+                                         .multipleSelection = false});
     for (const EffectInfo& effect : kEffects)
         effects.addItem(effect.name);
-    Slider& value = popup.addSlider(250, 168, 0, 255, 0, 255, 1, "Value");
-    Slider& depth = popup.addSlider(250, 188, 0, 255, 0, 255, 1, "Value");
+    Slider& value = popup.addSlider(
+        {.x = 250, .y = 168, .min = 0, .max = 255, .value = 0, .width = 255, .label = "Value"});
+    Slider& depth = popup.addSlider(
+        {.x = 250, .y = 188, .min = 0, .max = 255, .value = 0, .width = 255, .label = "Value"});
     const int picture = static_cast<int>(popup.pictures().size());
     popup.addPicture(atlas::kEffectScale, kScaleX, 150);
     return {popup,

@@ -8,7 +8,12 @@ ChangeInstrumentPopup ChangeInstrumentPopup::build(Popup& popup, const PopupCont
 {
     const int w = popup.width();
     const int h = popup.height();
-    ListBox& instruments = popup.addListBox(10, 10, 17, 230, 4, false);
+    ListBox& instruments = popup.addListBox({.x = 10,
+                                             .y = 10,
+                                             .visibleRows = 17,
+                                             .width = 230,
+                                             .textOffset = 4,
+                                             .multipleSelection = false});
     addInstrumentItems(instruments, context.engine);
     return {instruments, popup.addButton(w - 90, h - 50, "OK"),
             popup.addButton(50, h - 50, "Cancel")};

@@ -10,8 +10,14 @@ RowCountPopup RowCountPopup::build(Popup& popup, bool insert)
 {
     const int w = popup.width();
     const int h = popup.height();
-    return {popup.addSlider(20, 40, 1, 128, std::clamp(popup.argument(), 1, 128), 200, 1,
-                            "Number of rows"),
+    return {popup.addSlider({.x = 20,
+                             .y = 40,
+                             .min = 1,
+                             .max = 128,
+                             .value = std::clamp(popup.argument(), 1, 128),
+                             .width = 200,
+                             .display = SliderDisplay::Number,
+                             .label = "Number of rows"}),
             popup.addButton(w - 50, h - 50, "OK"), popup.addButton(30, h - 50, "Cancel"), insert};
 }
 

@@ -22,7 +22,12 @@ std::array<CheckBox*, 5> rowBoxes(Popup& popup, int x)
 // The lists of one side, its first item "Any" (search) or "None" (replace).
 ListBox& instrumentList(Popup& popup, int x, const char* first, const PopupContext& context)
 {
-    ListBox& list = popup.addListBox(x, 180, 6, 200, 4, false);
+    ListBox& list = popup.addListBox({.x = x,
+                                      .y = 180,
+                                      .visibleRows = 6,
+                                      .width = 200,
+                                      .textOffset = 4,
+                                      .multipleSelection = false});
     list.addItem(first);
     addInstrumentItems(list, context.engine);
     return list;
@@ -30,7 +35,12 @@ ListBox& instrumentList(Popup& popup, int x, const char* first, const PopupConte
 
 ListBox& effectList(Popup& popup, int x, const char* first)
 {
-    ListBox& list = popup.addListBox(x, 300, 5, 200, 4, false);
+    ListBox& list = popup.addListBox({.x = x,
+                                      .y = 300,
+                                      .visibleRows = 5,
+                                      .width = 200,
+                                      .textOffset = 4,
+                                      .multipleSelection = false});
     list.addItem(first);
     for (const EffectInfo& effect : kEffects)
         list.addItem(effect.name);
@@ -79,13 +89,56 @@ SearchReplacePopup SearchReplacePopup::build(Popup& popup, const PopupContext& c
     CheckBox& wholeSong = popup.addCheckBox(220, h - 50, "The whole song");
     CheckBox& thisPattern = popup.addCheckBox(400, h - 50, "This pattern");
     CheckBox& selection = popup.addCheckBox(550, h - 50, "Selection");
-    Slider& searchNote = popup.addSlider(150, 100, -1, 128, 64, 200, 2, "");
-    Slider& searchVolume = popup.addSlider(150, 140, -1, 99, 0, 200, 1, "");
-    Slider& searchEffectValue = popup.addSlider(150, 410, -1, 255, 0, 200, 1, "");
-    Slider& semitones = popup.addSlider(600, 60, -24, 24, 0, 150, 1, "Semitones");
-    Slider& replaceNote = popup.addSlider(550, 100, -1, 128, 64, 200, 2, "");
-    Slider& replaceVolume = popup.addSlider(550, 140, -1, 99, 0, 200, 1, "");
-    Slider& replaceEffectValue = popup.addSlider(550, 410, -1, 255, 0, 200, 1, "");
+    Slider& searchNote = popup.addSlider({.x = 150,
+                                          .y = 100,
+                                          .min = -1,
+                                          .max = 128,
+                                          .value = 64,
+                                          .width = 200,
+                                          .display = SliderDisplay::NoteName,
+                                          .label = ""});
+    Slider& searchVolume = popup.addSlider({.x = 150,
+                                            .y = 140,
+                                            .min = -1,
+                                            .max = 99,
+                                            .value = 0,
+                                            .width = 200,
+                                            .display = SliderDisplay::Number,
+                                            .label = ""});
+    Slider& searchEffectValue = popup.addSlider({.x = 150,
+                                                 .y = 410,
+                                                 .min = -1,
+                                                 .max = 255,
+                                                 .value = 0,
+                                                 .width = 200,
+                                                 .display = SliderDisplay::Number,
+                                                 .label = ""});
+    Slider& semitones = popup.addSlider(
+        {.x = 600, .y = 60, .min = -24, .max = 24, .value = 0, .width = 150, .label = "Semitones"});
+    Slider& replaceNote = popup.addSlider({.x = 550,
+                                           .y = 100,
+                                           .min = -1,
+                                           .max = 128,
+                                           .value = 64,
+                                           .width = 200,
+                                           .display = SliderDisplay::NoteName,
+                                           .label = ""});
+    Slider& replaceVolume = popup.addSlider({.x = 550,
+                                             .y = 140,
+                                             .min = -1,
+                                             .max = 99,
+                                             .value = 0,
+                                             .width = 200,
+                                             .display = SliderDisplay::Number,
+                                             .label = ""});
+    Slider& replaceEffectValue = popup.addSlider({.x = 550,
+                                                  .y = 410,
+                                                  .min = -1,
+                                                  .max = 255,
+                                                  .value = 0,
+                                                  .width = 200,
+                                                  .display = SliderDisplay::Number,
+                                                  .label = ""});
     ListBox& searchInstrument = instrumentList(popup, 150, "Any", context);
     ListBox& searchEffect = effectList(popup, 150, "Any");
     ListBox& replaceInstrument = instrumentList(popup, 550, "None", context);

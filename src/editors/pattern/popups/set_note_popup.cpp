@@ -8,8 +8,15 @@ SetNotePopup SetNotePopup::build(Popup& popup)
 {
     const int w = popup.width();
     const int h = popup.height();
-    return {popup.addSlider(20, 20, 0, 128, 0, 200, 2, ""), popup.addButton(w - 50, h - 50, "OK"),
-            popup.addButton(50, h - 50, "Cancel")};
+    return {popup.addSlider({.x = 20,
+                             .y = 20,
+                             .min = 0,
+                             .max = 128,
+                             .value = 0,
+                             .width = 200,
+                             .display = SliderDisplay::NoteName,
+                             .label = ""}),
+            popup.addButton(w - 50, h - 50, "OK"), popup.addButton(50, h - 50, "Cancel")};
 }
 
 PopupCommand SetNotePopup::answer(const PopupEvent& event) const
