@@ -1,6 +1,7 @@
 // `quorvel render INPUT -o OUTPUT [options]`: a song or MIDI file rendered to WAVE, FLAC or MP3,
 // whole or as one file per track, with a progress bar on a terminal.
 #include "cli/commands.h"
+#include "cli/dx7_bank_commands.h"
 #include "cli/end_signals.h"
 #include "cli/midi_input.h"
 #include "engine/fm_engine.h"
@@ -217,6 +218,15 @@ void runRender(const RenderOptions& o, CLI::App& command, CliContext& context)
         }
     }
 
+    // Voice data has no song: read as one it passed for a damaged song and rendered noise.
+    if (isDx7Input(o.input)) {
+        printError(context,
+                   quotedPath(o.input) +
+                       " holds DX7 voices, not a song; 'quorvel convert' makes instruments "
+                       "of them");
+        context.exitCode = kExitFailure;
+        return;
+    }
     OpenedSong song = isMidiPath(o.input)
                           ? openMidiForCommand(context, o.input, MidiImportSettings{}, o.library,
                                                "what could be read is rendered")

@@ -366,6 +366,14 @@ TEST_F(Cli, Dx7BanksAreListedAndConvertedIntoInstruments)
         ASSERT_EQ(loadInstrument(*engine, file, 0), kLoadOk);
     }
     EXPECT_STREQ(engine->instruments[0].name, "E.PIANO");
+
+    // A bank is no song: render says so and writes nothing.
+    r = run({"render", bank, "-o", dir.file("bank.wav")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "quorvel: '" + bank +
+                         "' holds DX7 voices, not a song; 'quorvel convert' makes instruments of "
+                         "them\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bank.wav")));
 }
 
 TEST_F(Cli, BadDx7FilesAreRefusedOrWarnedAbout)
