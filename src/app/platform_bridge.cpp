@@ -23,6 +23,11 @@ struct PlatformBridge::State {
 // Before the window library opens its connection: an X error while it creates or places the
 // window (a dead window manager's check window, a window manager quitting meanwhile) is recorded
 // and the program goes on, instead of Xlib's default handler ending it.
+void preparePlatformEnvironment()
+{
+    prepareDialogEnvironment();
+}
+
 PlatformBridge::PlatformBridge() : m_state(std::make_unique<State>())
 {
     x11::recordErrorsEverywhere();

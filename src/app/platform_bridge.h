@@ -10,6 +10,10 @@
 
 namespace quorvel {
 
+// What the desktop's platform services read from the environment, set before the program starts
+// its second thread.
+void preparePlatformEnvironment();
+
 class PlatformBridge {
   public:
     PlatformBridge();

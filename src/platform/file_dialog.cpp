@@ -65,19 +65,15 @@ std::string unescaped(std::string_view value)
     return out;
 }
 
-// Before the toolkit starts: with no session bus, its settings live in memory for this process
-// (dconf would print a warning for every setting it fails to reach). The backend chosen is kept
-// for the process, so the variable is taken away again and programs started later (the web
-// opener's) look for their own bus.
+// Whether prepareDialogEnvironment set GSETTINGS_BACKEND itself. Written once while the program
+// has one thread, read afterwards.
+bool g_memoryBackendAdded = false;
+
+// Before the toolkit starts: the backend the environment chose (memory, when there is no session
+// bus) becomes the process's for good.
 void chooseSettingsBackend()
 {
-    if (std::getenv("GSETTINGS_BACKEND") ||
-        sessionBusReachable(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-                            std::getenv("XDG_RUNTIME_DIR")))
-        return;
-    setenv("GSETTINGS_BACKEND", "memory", 1);
     g_object_unref(g_settings_backend_get_default());
-    unsetenv("GSETTINGS_BACKEND");
 }
 
 // A dialog the toolkit maps takes the keyboard itself. A window manager would hand it over; without
@@ -170,6 +166,21 @@ std::string caseInsensitivePattern(const std::string& pattern)
         }
     }
     return out;
+}
+
+void prepareDialogEnvironment()
+{
+    if (std::getenv("GSETTINGS_BACKEND") ||
+        sessionBusReachable(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                            std::getenv("XDG_RUNTIME_DIR")))
+        return;
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    g_memoryBackendAdded = true;
+}
+
+bool addedToEnvironment(std::string_view entry)
+{
+    return g_memoryBackendAdded && entry.substr(0, 18) == "GSETTINGS_BACKEND=";
 }
 
 bool sessionBusReachable(const char* address, const char* runtimeDir)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -32,6 +33,14 @@ void setFileDialogRunner(FileDialogRunner runner);
 // dialogs keep the toolkit's settings in memory instead of asking dconf, which warns for each
 // setting it cannot reach.
 bool sessionBusReachable(const char* address, const char* runtimeDir);
+
+// Sets, while the program still has one thread, what the toolkit reads from the environment when
+// the first dialog starts it: with no session bus, GSETTINGS_BACKEND=memory. The environment is
+// changed only here, since changing it while other threads run is unsafe.
+void prepareDialogEnvironment();
+// Whether an environment entry ("NAME=value") is one prepareDialogEnvironment added, which
+// programs the desktop starts (the web opener) must not inherit.
+bool addedToEnvironment(std::string_view entry);
 
 // "*.qrvs" as a pattern that matches any case: "*.[qQ][rR][vV][sS]".
 std::string caseInsensitivePattern(const std::string& pattern);

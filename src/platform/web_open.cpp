@@ -1,9 +1,12 @@
 #include "platform/web_open.h"
 
+#include "platform/file_dialog.h"
+
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -30,8 +33,14 @@ bool openWebAddress(const std::string& address, const char* program)
     std::string programName = program;
     std::string argument = address;
     char* argv[] = {programName.data(), argument.data(), nullptr};
+    // The handler and the browser it starts look for their own session bus and settings.
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!addedToEnvironment(*entry))
+            environment.push_back(*entry);
+    environment.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environment.data()) != 0)
         return false;
     // The handler may run as long as the browser it starts; wait for it off this thread so it
     // leaves no zombie.

@@ -149,6 +149,7 @@ class GtkDialogTest : public ::testing::Test {
         unsetenv("GSETTINGS_BACKEND");
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
         unsetenv("XDG_RUNTIME_DIR");
+        prepareDialogEnvironment(); // as the desktop does before its threads start
         dir = fs::temp_directory_path() / ("quorvel_dialog_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::ofstream(dir / "song.qrvs") << "x";
@@ -225,8 +226,9 @@ TEST_F(GtkDialogTest, OpenReturnsTheTypedPathAndCancelGivesNothing)
     reap(helper);
     EXPECT_FALSE(cancelled.has_value());
     EXPECT_EQ(err.text(), "") << "the toolkit's warnings belong to no message of the program";
-    EXPECT_EQ(std::getenv("GSETTINGS_BACKEND"), nullptr)
+    EXPECT_TRUE(addedToEnvironment("GSETTINGS_BACKEND=memory"))
         << "programs started later choose their own";
+    EXPECT_FALSE(addedToEnvironment("HOME=/home/someone"));
 }
 
 // The program's window has the keyboard when a dialog opens (the main window, where Ctrl+O was
