@@ -54,6 +54,8 @@ void Application::frame()
     app.exports->poll();
     // A minimised or covered window is not drawn, nor a resting one that nothing changed.
     const bool changed = app.windowVisible && frameChanged();
+    if (app.eventsThisFrame > 0 || app.midiThisFrame || in.leftHeld || app.inputHold > 0)
+        app.pacer.inputSeen(start);
     const bool exposed = app.platform.takeExposed();
     if (exposed)
         app.retained.invalidate();

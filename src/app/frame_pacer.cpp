@@ -18,13 +18,14 @@ void FramePacer::frameDone(Clock::time_point start, bool changed, Duration redra
     if (changed)
         m_lastChange = start;
     // At full rate the next frame shows the change soon enough anyway.
-    m_next =
-        start + (resting(start) ? std::clamp(redrawIn, Duration::zero(), kIdlePeriod) : m_period);
+    m_next = start + (resting(start) ? std::clamp(redrawIn, Duration::zero(), kIdlePeriod)
+                                     : periodAt(start));
 }
 
 void FramePacer::wake(Clock::time_point now)
 {
     m_lastChange = now;
+    m_lastInput = now;
     m_next = now;
 }
 

@@ -5,6 +5,7 @@
 // while the window cannot be seen nothing is drawn; in both, the wait is cut short by input.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 
 namespace quorvel {
@@ -31,6 +32,17 @@ class FramePacer {
     // Frames per second while active; rates outside 20..500 (unknown, nonsense) give 60.
     void setRefreshRate(int hz);
     Duration framePeriod() const { return m_period; }
+    // The longest period while things move by themselves (playback, meters) and no input came
+    // for kLinger: a renderer that draws in software spends a core's share on every frame, and
+    // the playing row and the meters still glide at 30 a second. Zero: the display's rate.
+    void setMotionPeriod(Duration period) { m_motionPeriod = period; }
+    // The period of the frame that began at `start`.
+    Duration periodAt(Clock::time_point start) const
+    {
+        return start - m_lastInput < kLinger ? m_period : std::max(m_period, m_motionPeriod);
+    }
+    // The frame beginning at `start` took input (events, MIDI, a held button).
+    void inputSeen(Clock::time_point start) { m_lastInput = start; }
 
     // After a frame that began at `start`: `changed` when it saw input or something moving.
     // `redrawIn`: the screen changes by itself this long after `start` (a text field's caret
@@ -54,6 +66,8 @@ class FramePacer {
 
   private:
     Duration m_period = std::chrono::microseconds(1000000 / kDefaultRefreshRate);
+    Duration m_motionPeriod = Duration::zero();
+    Clock::time_point m_lastInput = Clock::now();
     Clock::time_point m_lastChange = Clock::now();
     Clock::time_point m_next = Clock::now();
     Clock::time_point m_lastDraw = Clock::now();

@@ -88,6 +88,11 @@ void PlatformBridge::flushShown()
     m_state->presenter.flush();
 }
 
+bool PlatformBridge::softwareRenderer()
+{
+    return quorvel::softwareRenderer();
+}
+
 int PlatformBridge::screenDpi()
 {
     return quorvel::screenDpi();

@@ -39,6 +39,8 @@ class PlatformBridge {
     // Shows a window area (pixels, top-down) of the back buffer; `flushShown` sends the areas.
     void showArea(int x, int y, int width, int height, int windowHeight);
     void flushShown();
+    // Whether the window's OpenGL context (current) draws in software.
+    bool softwareRenderer();
     // The pointer in window pixels and whether the left button, Shift and Ctrl are held, read
     // in one request; false when the display cannot say.
     bool pointer(int& x, int& y, bool& leftHeld, bool& shiftHeld, bool& ctrlHeld);

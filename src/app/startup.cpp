@@ -117,6 +117,8 @@ bool Application::openWindow()
     app.partialShow = !(fullFrames && *fullFrames && *fullFrames != '0') &&
                       app.window->setActive(true) && app.platform.attachPartialShow();
     app.batch.setRecorder(app.partialShow ? &app.retained : nullptr);
+    if (app.window->setActive(true) && app.platform.softwareRenderer())
+        app.pacer.setMotionPeriod(std::chrono::microseconds(1000000 / 30));
     app.pacer.setRefreshRate(app.platform.refreshRate());
     loadResources(app.exeDir + "themes/", theme().iconset, app.window.get());
     return true;

@@ -2,6 +2,7 @@
 
 #include <GL/glx.h>
 #include <cstring>
+#include <initializer_list>
 
 namespace quorvel {
 
@@ -19,6 +20,19 @@ bool hasExtension(const char* list, const char* name)
 }
 
 } // namespace
+
+bool softwareRenderer()
+{
+    if (!glXGetCurrentContext())
+        return false;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer)
+        return false;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
+}
 
 bool SubBufferPresenter::attachToCurrentContext()
 {

@@ -6,6 +6,10 @@
 
 namespace quorvel {
 
+// Whether the current OpenGL context draws in software (Mesa's llvmpipe, softpipe or swrast):
+// every pixel of every frame then costs processor time.
+bool softwareRenderer();
+
 class SubBufferPresenter {
   public:
     // Looks for the copy in the driver of the current OpenGL context (the window's, made

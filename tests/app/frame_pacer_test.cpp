@@ -55,6 +55,34 @@ TEST(FramePacer, FallsToTheIdleRateAfterStillnessAndWakesOnInput)
     EXPECT_EQ(pacer.nextFrame(), t3 + pacer.framePeriod());
 }
 
+// With a motion period set, what moves by itself (playback) slows to it a linger time after the
+// last input, input brings the display's rate back at once, and resting is unaffected.
+TEST(FramePacer, MotionWithoutInputKeepsTheMotionPeriod)
+{
+    FramePacer pacer;
+    pacer.setRefreshRate(60);
+    pacer.setMotionPeriod(1000000us / 30);
+    const Clock::time_point t0 = Clock::now();
+    pacer.inputSeen(t0);
+    pacer.frameDone(t0, true);
+    EXPECT_EQ(pacer.nextFrame(), t0 + pacer.framePeriod()) << "input just came";
+    const Clock::time_point t1 = t0 + FramePacer::kLinger + 10ms;
+    pacer.frameDone(t1, true); // playing
+    EXPECT_EQ(pacer.nextFrame(), t1 + 1000000us / 30);
+    const Clock::time_point t2 = t1 + 20ms;
+    pacer.inputSeen(t2);
+    pacer.frameDone(t2, true);
+    EXPECT_EQ(pacer.nextFrame(), t2 + pacer.framePeriod());
+    const Clock::time_point t3 = t2 + FramePacer::kLinger + 10ms;
+    pacer.frameDone(t3, false);
+    EXPECT_TRUE(pacer.resting(t3));
+    EXPECT_EQ(pacer.nextFrame(), t3 + FramePacer::kIdlePeriod);
+    // Without a motion period the display's rate holds.
+    pacer.setMotionPeriod(FramePacer::Duration::zero());
+    pacer.frameDone(t3 + 5ms, true);
+    EXPECT_EQ(pacer.nextFrame(), t3 + 5ms + pacer.framePeriod());
+}
+
 TEST(FramePacer, ARestingLoopDrawsOnlyChangesAndASlowRefresh)
 {
     FramePacer pacer;
