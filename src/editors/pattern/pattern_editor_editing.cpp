@@ -4,6 +4,7 @@
 #include "editors/pattern/block_move.h"
 #include "editors/pattern/note_entry.h"
 #include "editors/pattern/pattern_editor.h"
+#include "editors/pattern/pattern_keys.h"
 #include "editors/pattern/pattern_ops.h"
 #include "editors/pattern/search_replace.h"
 #include "editors/pattern/selection_ops.h"
@@ -467,94 +468,82 @@ bool PatternEditor::patternListKey(const ScreenEvent& event)
     EditContext context = editContext();
     const uint32_t current = uint32_t(currentPattern());
     const int row = m_cursor.row;
-    if (event.control && event.key == sf::Keyboard::C)
+    switch (patternListKeyAction(event).op) {
+    case PatternKeyOp::ListCopy:
         copyPattern(engine(), current, m_patternClipboard);
-    else if (event.control && event.key == sf::Keyboard::D)
+        break;
+    case PatternKeyOp::ListDuplicate:
         applyListChange(duplicatePattern(context, m_patternClipboard, current, row));
-    else if (event.control && event.key == sf::Keyboard::V) {
+        break;
+    case PatternKeyOp::ListPaste:
         if (!m_patternClipboard.empty())
             applyListChange(pastePattern(context, m_patternClipboard, current, 0, row));
-    } else if (event.control && event.key == sf::Keyboard::X)
+        break;
+    case PatternKeyOp::ListCut:
         applyListChange(cutPattern(context, m_patternClipboard, current, row));
-    else if (event.key == sf::Keyboard::Delete)
+        break;
+    case PatternKeyOp::ListDelete:
         applyListChange(deletePattern(context, current, row));
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
 bool PatternEditor::editKey(const ScreenEvent& event)
 {
+    const PatternKeyAction action = patternEditKeyAction(event);
+    if (!action.handled)
+        return false;
     EditContext context = editContext();
     const uint32_t pattern = uint32_t(currentPattern());
     const SelectionBounds bounds = selectionBounds();
-    if (event.control) {
-        switch (event.key) {
-        case sf::Keyboard::A:
-            selectAll();
-            return true;
-        case sf::Keyboard::C:
-            runSelectionOp(SelectionOp::Copy);
-            return true;
-        case sf::Keyboard::X:
-            runSelectionOp(SelectionOp::Cut);
-            return true;
-        case sf::Keyboard::V:
-            paste();
-            return true;
-        case sf::Keyboard::F:
-            openSearch(false);
-            return true;
-        case sf::Keyboard::Z:
-            undo();
-            return true;
-        case sf::Keyboard::Y:
-            redo();
-            return true;
-        default:
-            return false;
-        }
-    }
-    switch (event.key) {
-    case sf::Keyboard::Equal:
+    switch (action.op) {
+    case PatternKeyOp::SelectAll:
+        selectAll();
+        break;
+    case PatternKeyOp::Copy:
+        runSelectionOp(SelectionOp::Copy);
+        break;
+    case PatternKeyOp::Cut:
+        runSelectionOp(SelectionOp::Cut);
+        break;
+    case PatternKeyOp::Paste:
+        paste();
+        break;
+    case PatternKeyOp::Search:
+        openSearch(false);
+        break;
+    case PatternKeyOp::SearchAgain:
+        openSearch(true);
+        break;
+    case PatternKeyOp::Undo:
+        undo();
+        break;
+    case PatternKeyOp::Redo:
+        redo();
+        break;
+    case PatternKeyOp::NoteOff:
         if (m_cursor.column == kNoteColumn)
             applyChange(typeNoteOff(context, cellCursor()));
-        return true;
-    case sf::Keyboard::Delete:
+        break;
+    case PatternKeyOp::DeleteSelection:
         applyChange(deleteSelection(context, pattern, bounds));
-        return true;
-    case sf::Keyboard::Add:
-    case sf::Keyboard::Subtract:
+        break;
+    case PatternKeyOp::StepUp:
+    case PatternKeyOp::StepDown:
         applyChange(
-            stepValue(context, cellCursor(), bounds, event.key == sf::Keyboard::Add ? 1 : -1));
-        return true;
-    case sf::Keyboard::F3:
-        openSearch(true);
-        return true;
+            stepValue(context, cellCursor(), bounds, action.op == PatternKeyOp::StepUp ? 1 : -1));
+        break;
+    case PatternKeyOp::Transpose:
+        applyChange(transposeSelection(context, pattern, bounds, action.semitones));
+        m_transposeLetters += char('A' + (event.key - sf::Keyboard::A));
+        break;
     default:
         break;
     }
-    if (event.shift) {
-        int semitones = 0;
-        switch (event.key) {
-        case sf::Keyboard::D:
-            semitones = -12;
-            break;
-        case sf::Keyboard::E:
-            semitones = 12;
-            break;
-        case sf::Keyboard::F:
-            semitones = -1;
-            break;
-        case sf::Keyboard::R:
-            semitones = 1;
-            break;
-        default:
-            return false;
-        }
-        applyChange(transposeSelection(context, pattern, bounds, semitones));
-        m_transposeLetters += char('A' + (event.key - sf::Keyboard::A));
-        return true;
-    }
-    return false;
+    return true;
 }
 
 } // namespace quorvel

@@ -12,6 +12,7 @@ set(QUORVEL_EDITORS_pattern
     pattern_editor_editing.cpp
     pattern_editor_input.cpp
     pattern_geometry.cpp
+    pattern_keys.cpp
     pattern_grid_view.cpp
     pattern_list_panel.cpp
     pattern_ops.cpp

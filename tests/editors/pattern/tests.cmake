@@ -5,6 +5,7 @@ set(QUORVEL_EDITORS_TESTS_pattern
     effect_choice_test.cpp
     note_entry_test.cpp
     pattern_editor_test.cpp
+    pattern_keys_test.cpp
     pattern_ops_test.cpp
     pattern_popups_test.cpp
     pattern_screen_edit_test.cpp
