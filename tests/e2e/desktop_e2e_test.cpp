@@ -154,7 +154,7 @@ TEST_F(DesktopProgram, OpenThroughTheDialogPlaySaveAsAndQuitWithoutSaving)
     ASSERT_TRUE(run.keys({"space"}));
     EXPECT_GT(run.nonZeroSoundSince(mark), 1000u);
 
-    // Save as through top-bar button 11; the name gets its extension.
+    // Save as through the top bar's save-as button; the name gets its extension.
     ASSERT_TRUE(run.click(run.pixelX(112), run.pixelY(16)));
     const std::string saveDialog = run.waitForWindow("^Save song$");
     ASSERT_FALSE(saveDialog.empty());
