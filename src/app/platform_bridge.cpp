@@ -1,6 +1,7 @@
 #include "app/platform_bridge.h"
 
 #include "config/key_map.h"
+#include "platform/file_access.h"
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
 #include "platform/gl_present.h"
@@ -26,6 +27,7 @@ struct PlatformBridge::State {
 void preparePlatformEnvironment()
 {
     prepareDialogEnvironment();
+    ignoreBrokenPipes();
 }
 
 PlatformBridge::PlatformBridge() : m_state(std::make_unique<State>())

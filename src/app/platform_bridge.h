@@ -10,8 +10,8 @@
 
 namespace quorvel {
 
-// What the desktop's platform services read from the environment, set before the program starts
-// its second thread.
+// What the desktop's platform services read from the environment, and broken pipes reported as
+// failed writes instead of ending the program, set before the program starts its second thread.
 void preparePlatformEnvironment();
 
 class PlatformBridge {

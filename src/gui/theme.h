@@ -1,4 +1,4 @@
-// The theme: the 79 interface colours by key, the icon atlas name and the piano-roll colours.
+// The theme: the interface colours (kColourCount) by key, the icon atlas name and the piano-roll colours.
 #pragma once
 
 #include <SFML/Graphics/Color.hpp>

@@ -407,4 +407,12 @@ bool replaceFileContents(const std::string& path, const void* data, size_t size,
     return commitTemporaryFile(file, error);
 }
 
+void ignoreBrokenPipes()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 } // namespace quorvel

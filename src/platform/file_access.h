@@ -82,4 +82,9 @@ void removeStaleTemporaryFiles(const std::string& folder);
 // a song is opened from, or a recent song lies, a killed save or render may have left one.
 void removeStaleTemporaryFilesBeside(const std::string& path);
 
+// A write into a pipe or FIFO whose reader has gone fails with EPIPE ("Broken pipe"), reported
+// like any failed write, instead of ending the process with SIGPIPE. For the desktop program,
+// whose exports may stream into a FIFO; set while the program has one thread.
+void ignoreBrokenPipes();
+
 } // namespace quorvel

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +269,42 @@ TEST_F(FileAccess, DeviceOutputsAreWrittenDirectlyOrRefusedAndNeverReplaced)
         EXPECT_TRUE(fs::is_character_file(fs::symlink_status(file(node)))) << node;
     EXPECT_TRUE(fs::is_block_file(fs::symlink_status(file("disk"))));
     EXPECT_EQ(entries().size(), 6u) << "no temporary left";
+}
+
+} // namespace
+} // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A FIFO's reader that quits mid-export must leave the desktop program running with a failed
+// write to report, not end it. In a child process, so the test program keeps its own handling.
+TEST(BrokenPipe, AWriteAfterTheReaderLeftFailsInsteadOfEndingTheProcess)
+{
+    for (const bool ignored : {false, true}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (ignored)
+                ignoreBrokenPipes();
+            int ends[2];
+            if (::pipe(ends) != 0)
+                ::_exit(2);
+            ::close(ends[0]);
+            const char byte = 'x';
+            const bool failed = ::write(ends[1], &byte, 1) < 0 && errno == EPIPE;
+            ::_exit(failed ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (ignored) {
+            ASSERT_TRUE(WIFEXITED(status)) << "the process was ended";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail with EPIPE";
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
+                << "without it a broken pipe ends the process";
+        }
+    }
 }
 
 } // namespace

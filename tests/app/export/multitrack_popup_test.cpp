@@ -5,9 +5,7 @@
 namespace quorvel {
 namespace {
 
-// The buttons in the order the popups make them: the export popups' "Export" first; the track
-// list's "Add", "Remove", "OK", "Cancel".
-constexpr int kExportButton = 0;
+// The track list's buttons in the order the popup makes them: "Add", "Remove", "OK", "Cancel".
 enum { kTrackAddButton, kTrackRemoveButton, kTrackOkButton, kTrackCancelButton };
 
 enum { kTracks, kChannels };
