@@ -139,8 +139,9 @@ template <typename T> using LaneRows = T[kOperatorCount][kChannelCount];
 // The hot state of every channel's operators, lane-wise: the one place the render, the block
 // update, note-on and the effects keep these values. A row of one operator over the channels is
 // contiguous and 32-byte aligned, so the block update and the synthesis work on eight channels
-// with one vector operation, and channel c is always lane c % 8 of group c / 8. Rows not listed
-// as changed per block are written only by note-on and the effects.
+// with one vector operation. Element [k][l] belongs to channel FmEngine::channelOf[l] (column l is
+// lane l % 8 of group l / 8; laneOf gives a channel's column). Rows not listed as changed per
+// block are written only by note-on and the effects.
 struct alignas(32) OperatorLanes {
     LaneRows<uint32_t> phase = {};  // 2^21 units per cycle; bits 10..20 index the table
     LaneRows<int32_t> step = {};    // phase step for every sample of the current block

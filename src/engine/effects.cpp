@@ -83,7 +83,7 @@ void recomputeIncrement(FmEngine& engine, int c, int k, bool fixed)
         return;
     ChannelOperator probe = channel.operators[k];
     probe.fixedFrequency = fixed ? 1 : 0;
-    engine.lanes.increment[k][c] =
+    engine.lanes.increment[k][laneOf(engine, c)] =
         operatorIncrement(engine, channel, probe, note == kEmpty ? 0 : note);
 }
 
@@ -145,17 +145,19 @@ void operatorParameter(FmEngine& engine, int c, int k, int parameter, uint8_t v)
     case 0:
         // A muted operator stays silent: its volume is 0 until it is unmuted.
         op.volume = op.operatorMuted ? 0 : atMost(v, 99);
-        lanes.level[k][c] = operatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
+        lanes.level[k][laneOf(engine, c)] =
+            operatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
         break;
     case 1:
         // v > 0 mutes the operator on this channel and v = 0 brings it back at the instrument's
         // volume; the envelope runs on either way, so an unmuted operator joins the note in step.
         op.operatorMuted = v > 0 ? 1 : 0;
         op.volume = op.operatorMuted ? 0 : atMost(channel.instrument->operators[k].volume, 99);
-        lanes.level[k][c] = operatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
+        lanes.level[k][laneOf(engine, c)] =
+            operatorLevel(op, pitchNote(engine, channel), channel.noteVolume);
         break;
     case 2:
-        lanes.waveBase[k][c] =
+        lanes.waveBase[k][laneOf(engine, c)] =
             static_cast<int32_t>(waveTable(atMost(v, kWaveCount - 1)) - gWaveTables);
         break;
     case 3:
@@ -203,11 +205,11 @@ void operatorParameter(FmEngine& engine, int c, int k, int parameter, uint8_t v)
         break;
     case 15: {
         const float fm = volumeAt(atMost(v, 99));
-        lanes.lfoFm[k][c] = fm * fm;
+        lanes.lfoFm[k][laneOf(engine, c)] = fm * fm;
         break;
     }
     case 16:
-        lanes.lfoAm[k][c] = volumeAt(atMost(v, 99));
+        lanes.lfoAm[k][laneOf(engine, c)] = volumeAt(atMost(v, 99));
         break;
     default:
         break;
@@ -277,7 +279,7 @@ void applyRowEffect(FmEngine& engine, int c, const PatternCell& cell) noexcept
         channel.lfoIncrement = static_cast<uint32_t>(hi * 256);
         channel.lfoAmount = 1;
         for (int k = 0; k < kOperatorCount; ++k)
-            engine.lanes.lfoFm[k][c] = lo * 0.003f;
+            engine.lanes.lfoFm[k][laneOf(engine, c)] = lo * 0.003f;
         break;
     case 'I':
         // 128 is the centre of the wheel; the range is about two semitones either way.
@@ -288,7 +290,7 @@ void applyRowEffect(FmEngine& engine, int c, const PatternCell& cell) noexcept
         channel.lfoIncrement = static_cast<uint32_t>(hi * 256);
         channel.lfoAmount = 1;
         for (int k = 0; k < kOperatorCount; ++k)
-            engine.lanes.lfoAm[k][c] = lo * 0.0625f;
+            engine.lanes.lfoAm[k][laneOf(engine, c)] = lo * 0.0625f;
         break;
     case 'K':
         instrumentControl(engine, c, v);
@@ -372,19 +374,19 @@ void applyTickEffect(FmEngine& engine, int c) noexcept
     }
     case 'E':
         for (int k = 0; k < kOperatorCount; ++k) {
-            float& increment = engine.lanes.increment[k][c];
+            float& increment = engine.lanes.increment[k][laneOf(engine, c)];
             increment += v * increment * 0.0001f;
         }
         break;
     case 'F':
         for (int k = 0; k < kOperatorCount; ++k) {
-            float& increment = engine.lanes.increment[k][c];
+            float& increment = engine.lanes.increment[k][laneOf(engine, c)];
             increment -= v * increment * 0.0001f;
         }
         break;
     case 'G':
         for (int k = 0; k < kOperatorCount; ++k) {
-            float& increment = engine.lanes.increment[k][c];
+            float& increment = engine.lanes.increment[k][laneOf(engine, c)];
             increment += (channel.operators[k].glideTarget - increment) * v * 0.001f;
         }
         break;

@@ -7,9 +7,9 @@ namespace quorvel {
 
 namespace {
 
-// One block of an operator's envelope (operator k of channel c). A loop restart (counter pushed to
-// 99999999 after the decay) runs through the delay stage again, but the counter is far beyond any
-// delay or hold, so it goes straight to the attack from the sustain level.
+// One block of an operator's envelope (operator k of the channel in lane column c). A loop restart
+// (counter pushed to 99999999 after the decay) runs through the delay stage again, but the counter
+// is far beyond any delay or hold, so it goes straight to the attack from the sustain level.
 inline void stepEnvelope(OperatorLanes& lanes, const Channel& channel, ChannelOperator& op, int k,
                          int c) noexcept
 {
@@ -136,17 +136,18 @@ uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept
     for (uint32_t rest = unsettled & ~summed; rest; rest &= rest - 1) {
         const int c = __builtin_ctz(rest);
         Channel& channel = engine.channels[c];
+        const int lane = engine.lanesInChannelOrder ? c : laneOf(engine, c);
         // The rows of the bus and zero slots hold no envelope: a mixed zero slot adds +0.
         float carrierLevel = 0;
         int32_t stages = 0;
         bool stepped = false;
         for (int k = 0; k < kOperatorCount; ++k) {
             ChannelOperator& op = channel.operators[k];
-            carrierLevel += lanes.envelope[op.mixSource][c];
-            stages += lanes.envelopeStage[op.mixSource][c];
-            const int32_t stage = lanes.envelopeStage[k][c];
+            carrierLevel += lanes.envelope[op.mixSource][lane];
+            stages += lanes.envelopeStage[op.mixSource][lane];
+            const int32_t stage = lanes.envelopeStage[k][lane];
             if (stage != kStageSustain && stage != kStageOff) {
-                stepEnvelope(lanes, channel, op, k, c);
+                stepEnvelope(lanes, channel, op, k, lane);
                 stepped = true;
             }
         }
@@ -157,8 +158,9 @@ uint32_t updateControls(FmEngine& engine, SettleCarriers settle) noexcept
     }
 
     // The pitch envelopes move after their envelopes' steps (the delay stage's end sets them).
+    const uint32_t activeLanes = laneBits(engine, active);
     for (int first = 0; first < kChannelCount; first += kVectorLanes) {
-        const unsigned group = active >> first & 0xFu;
+        const unsigned group = activeLanes >> first & 0xFu;
         if (!group)
             continue;
         IntLanes moving;

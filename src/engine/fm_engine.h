@@ -15,6 +15,7 @@
 #include "engine/instrument.h"
 #include "engine/pattern.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,33 @@
 #include <vector>
 
 namespace quorvel {
+
+// Lane columns in channel order: column c for channel c.
+constexpr std::array<uint8_t, kChannelCount> channelOrder() noexcept
+{
+    std::array<uint8_t, kChannelCount> order{};
+    for (int c = 0; c < kChannelCount; ++c)
+        order[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+    return order;
+}
+
+using LaneBitTable = std::array<std::array<uint32_t, 256>, kChannelCount / 8>;
+
+constexpr LaneBitTable laneBitTable(const uint8_t* laneOf) noexcept
+{
+    LaneBitTable table{};
+    for (size_t b = 0; b < table.size(); ++b) {
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t lanes = 0;
+            for (size_t i = 0; i < 8; ++i) {
+                if (v >> i & 1)
+                    lanes |= 1u << laneOf[b * 8 + i];
+            }
+            table[b][v] = lanes;
+        }
+    }
+    return table;
+}
 
 struct FmEngine {
     // Song
@@ -85,7 +113,17 @@ struct FmEngine {
     // block update clears it once the channel has ended. The per-block loops run over these
     // channels only, so a few voices do not pay for 24.
     uint32_t activeChannels = 0;
-    OperatorLanes lanes;         // the channels' operators, lane-wise
+    OperatorLanes lanes; // the channels' operators, lane-wise
+    // Channel c keeps its operators in column laneOf[c] of the lanes, and column l holds channel
+    // channelOf[l]. A note starting in a group of eight columns where nothing else sounds trades
+    // columns with an idle channel of a sounding group (packLane), so the sounding channels fill
+    // few groups; only the order of the columns changes, never a value.
+    std::array<uint8_t, kChannelCount> laneOf = channelOrder();
+    std::array<uint8_t, kChannelCount> channelOf = channelOrder();
+    bool lanesInChannelOrder = true; // laneOf[c] == c for every channel
+    // laneBitsOfByte[b][v]: the columns (bit l) of the channels 8b + i for the bits i of v, so a
+    // set of channels converts to its columns with three reads.
+    LaneBitTable laneBitsOfByte = laneBitTable(channelOrder().data());
     float panSmoothing = 20;     // sampleRate / 2400
     int32_t pendingRow = -1;     // requested by effect C
     int32_t pendingPattern = -1; // requested by effect B
@@ -93,6 +131,23 @@ struct FmEngine {
     std::mutex lock;
     std::vector<float> renderScratch; // renderConverted's float buffer, made once by createEngine
 };
+
+// The column of channel c in the operator lanes.
+inline int laneOf(const FmEngine& engine, int c) noexcept
+{
+    return engine.laneOf[c];
+}
+
+// The columns (bit l) of the channels of `channels` (bit c).
+inline uint32_t laneBits(const FmEngine& engine, uint32_t channels) noexcept
+{
+    static_assert(kChannelCount == 24);
+    if (engine.lanesInChannelOrder)
+        return channels;
+    return engine.laneBitsOfByte[0][channels & 0xFFu] |
+           engine.laneBitsOfByte[1][channels >> 8 & 0xFFu] |
+           engine.laneBitsOfByte[2][channels >> 16 & 0xFFu];
+}
 
 // The comb lines average two neighbouring samples, which passes a constant unchanged: at a
 // feedback of 1.0 (room reverberation 40, effect S 40) any offset in the wet signal adds up

@@ -20,7 +20,8 @@ struct ChannelColumn {
     float signals[kSignalCount];
 };
 
-// Works out channel c's ramps for the block (as updateRamps) and loads its column. Returns the
+// Works out the ramps for the block of the channel in lane column c (as updateRamps) and loads
+// its column. Returns the
 // silent operators (bit k): no amplitude and no ramp, as unused and ended operators are. Such an
 // operator stays at zero amplitude for the whole block.
 inline unsigned loadColumn(ChannelColumn& column, OperatorLanes& lanes, const Channel& channel,
@@ -105,7 +106,7 @@ void synthesizeChannelScalar(FmEngine& engine, int c, float* samples, int frames
 {
     Channel& channel = engine.channels[c];
     ChannelColumn column;
-    const unsigned silent = loadColumn(column, engine.lanes, channel, c);
+    const unsigned silent = loadColumn(column, engine.lanes, channel, laneOf(engine, c));
     if (silent) {
         for (int f = 0; f < frames; ++f)
             samples[f] = synthesizeFrame<true>(column, channel, silent);
@@ -113,7 +114,7 @@ void synthesizeChannelScalar(FmEngine& engine, int c, float* samples, int frames
         for (int f = 0; f < frames; ++f)
             samples[f] = synthesizeFrame<false>(column, channel, 0);
     }
-    storeColumn(column, engine.lanes, c);
+    storeColumn(column, engine.lanes, laneOf(engine, c));
 }
 
 void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
@@ -127,7 +128,7 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
             continue;
         const PanGains gains = panGains(channel);
         ChannelColumn column;
-        const unsigned silent = loadColumn(column, engine.lanes, channel, c);
+        const unsigned silent = loadColumn(column, engine.lanes, channel, laneOf(engine, c));
         if (silent) {
             for (int f = 0; f < frames; ++f)
                 addToMix(frameSums[f], gains, synthesizeFrame<true>(column, channel, silent));
@@ -135,7 +136,7 @@ void renderBlockScalar(FmEngine& engine, float* out, int frames) noexcept
             for (int f = 0; f < frames; ++f)
                 addToMix(frameSums[f], gains, synthesizeFrame<false>(column, channel, 0));
         }
-        storeColumn(column, engine.lanes, c);
+        storeColumn(column, engine.lanes, laneOf(engine, c));
     }
     float sums[4][kBlockFrames];
     for (int f = 0; f < frames; ++f) {

@@ -12,7 +12,7 @@ void updateRamps(FmEngine& engine, int c) noexcept
 {
     const Channel& channel = engine.channels[c];
     for (int k = 0; k < kOperatorCount; ++k)
-        rampOperator(engine.lanes, k, c, channel.lfoValue, channel.pitchBend);
+        rampOperator(engine.lanes, k, laneOf(engine, c), channel.lfoValue, channel.pitchBend);
 }
 
 // Pan gains of a channel for the block: cos and sin of pi p / 512 read from the sine table.

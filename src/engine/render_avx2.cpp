@@ -2,15 +2,17 @@
 // reference in the same order for every channel, so both give the same samples to the bit.
 //
 // The operator state lives lane-wise in the engine (OperatorLanes), so the lanes are fixed:
-// channels 0-7, 8-15 and 16-23 are the three groups, and a group with no channel to synthesise is
-// skipped. A group's rows are copied with vector moves (the block's ramps computed on the way), its
-// eight frames are synthesised, and the rows are written back with masked stores, so channels
-// that are not synthesised (idle or muted) never advance. A group's signal slots are slot-major
-// (slot x 8 + lane): when every synthesised lane has the same routing, an input is one vector load
-// of a slot row; otherwise each lane's input is gathered through the routing rows worked out when
-// the instrument loaded. When some fixed group mixes routings, the lanes are dealt by routing
-// instead (rows gathered, written back channel by channel), so that groups keep one routing where
-// the routings fill them. Either way the synthesis never branches on the routing.
+// lane columns 0-7, 8-15 and 16-23 are the three groups (a note packs its channel into a sounding
+// group's idle column where it can, see packLane), and a group with no channel to synthesise is
+// skipped. The mix still takes the channels in channel order. A group's rows are copied with vector
+// moves (the block's ramps computed on the way), its eight frames are synthesised, and the rows are
+// written back with masked stores, so channels that are not synthesised (idle or muted) never
+// advance. A group's signal slots are slot-major (slot x 8 + lane): when every synthesised lane has
+// the same routing, an input is one vector load of a slot row; otherwise each lane's input is
+// gathered through the routing rows worked out when the instrument loaded. When some fixed group
+// mixes routings, the lanes are dealt by routing instead (rows gathered, written back channel by
+// channel), so that groups keep one routing where the routings fill them. Either way the synthesis
+// never branches on the routing.
 //
 // Two schedules synthesise a block. When every routing is feed-forward (each modulator earlier in
 // the order, operator 1 feeding back only on itself), the block runs operator by operator over all
@@ -141,14 +143,15 @@ template <typename T> QUORVEL_AVX2 inline void storeRow(T* row, __m256i v) noexc
     _mm256_store_si256(reinterpret_cast<__m256i*>(row), v);
 }
 
-// Where a group's lanes come from: channels first..first + 7 in order (the fixed lanes: rows load
-// and store as vectors), or any eight channels (`channel`, gathered and written back one by one).
+// Where a group's lanes come from: lane columns first..first + 7 in order (the fixed lanes: rows
+// load and store as vectors), or any eight columns (`channel`, gathered and written back one by
+// one). `channel` names columns; engine.channelOf gives their channels.
 struct LaneSource {
     bool fixed = true;
     int first = 0;
     unsigned lanes = 0;       // bit l: lane l is synthesised
     int lead = 0;             // the first synthesised lane
-    int channel[kLanes] = {}; // the channel of each lane (the lead's for unused lanes)
+    int channel[kLanes] = {}; // the column of each lane (the lead's for unused lanes)
     alignas(32) int32_t index[kLanes] = {};
 };
 
@@ -167,16 +170,25 @@ QUORVEL_AVX2 inline __m256i loadInts(const T* row, const LaneSource& from) noexc
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), loadRow(from.index), 4);
 }
 
-// The block's ramps of channels first..first + 7, as updateRamps computes them, lane-wise: written
-// for the channels of `lanes` (bit l for channel first + l), the others keep theirs.
+// The block's ramps of lane columns first..first + 7, as updateRamps computes them, lane-wise:
+// written for the columns of `lanes` (bit l for column first + l), the others keep theirs.
 QUORVEL_AVX2 void rampGroup(FmEngine& engine, int first, unsigned lanes) noexcept
 {
     OperatorLanes& rows = engine.lanes;
     alignas(32) float lfoValue[kLanes], pitchBend[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-        const Channel& c = engine.channels[first + l];
-        lfoValue[l] = c.lfoValue;
-        pitchBend[l] = c.pitchBend;
+    if (engine.lanesInChannelOrder) {
+        // The columns' channels at fixed offsets: no index to wait for.
+        for (int l = 0; l < kLanes; ++l) {
+            const Channel& c = engine.channels[first + l];
+            lfoValue[l] = c.lfoValue;
+            pitchBend[l] = c.pitchBend;
+        }
+    } else {
+        for (int l = 0; l < kLanes; ++l) {
+            const Channel& c = engine.channels[engine.channelOf[first + l]];
+            lfoValue[l] = c.lfoValue;
+            pitchBend[l] = c.pitchBend;
+        }
     }
     const __m256 lfo = _mm256_load_ps(lfoValue);
     const __m256 bend = _mm256_load_ps(pitchBend);
@@ -272,7 +284,7 @@ QUORVEL_AVX2 void loadGroup(LaneGroup& g, FmEngine& engine, const LaneSource& fr
     }
 
     for (int l = 0; l < kLanes; ++l) {
-        const Channel& c = engine.channels[from.channel[l]];
+        const Channel& c = engine.channels[engine.channelOf[from.channel[l]]];
         g.feedback[l] = c.feedback;
         g.volume[l] = c.volume;
         g.instrumentVolume[l] = c.instrumentVolume;
@@ -320,7 +332,7 @@ QUORVEL_AVX2 void storeGroup(const LaneGroup& g, FmEngine& engine, const LaneSou
     }
     for (unsigned rest = from.lanes; rest; rest &= rest - 1) {
         const int l = __builtin_ctz(rest);
-        Channel& c = engine.channels[from.channel[l]];
+        Channel& c = engine.channels[engine.channelOf[from.channel[l]]];
         c.output = g.output[l];
         c.previousOutput = g.previousOutput[l];
         c.fadeWeight = g.fadeWeight[l];
@@ -366,7 +378,7 @@ bool sortedLanes(const FmEngine& engine, const int* order, int count, LaneSource
         from.lanes = (1u << lanes) - 1;
         from.lead = 0;
         for (int l = 0; l < kLanes; ++l) {
-            from.channel[l] = sorted[first + (l < lanes ? l : 0)];
+            from.channel[l] = laneOf(engine, sorted[first + (l < lanes ? l : 0)]);
             from.index[l] = from.channel[l];
         }
         shared = shared && sortedRouting[first] == sortedRouting[first + lanes - 1];
@@ -755,8 +767,8 @@ QUORVEL_AVX2 void synthesizeAllFeedForward(LaneGroup* groups, int count, int fra
     }
 }
 
-// Pan gains of the groups with a synthesised channel (bit c) for the block, as panGains computes
-// them, eight channels at a time: rows left, right, send left, send right.
+// Pan gains of the groups with a synthesised lane column (bit l) for the block, as panGains
+// computes them, eight columns at a time: rows left, right, send left, send right, by column.
 static_assert(kChannelCount % kLanes == 0);
 QUORVEL_AVX2 void panGainsAll(const FmEngine& engine, uint32_t synthesised,
                               float (*gains)[kChannelCount]) noexcept
@@ -767,9 +779,17 @@ QUORVEL_AVX2 void panGainsAll(const FmEngine& engine, uint32_t synthesised,
         if (!(synthesised >> c & 0xFFu))
             continue;
         alignas(32) float pan[kLanes], send[kLanes];
-        for (int l = 0; l < kLanes; ++l) {
-            pan[l] = engine.channels[c + l].pan;
-            send[l] = engine.channels[c + l].reverbSend;
+        if (engine.lanesInChannelOrder) {
+            for (int l = 0; l < kLanes; ++l) {
+                pan[l] = engine.channels[c + l].pan;
+                send[l] = engine.channels[c + l].reverbSend;
+            }
+        } else {
+            for (int l = 0; l < kLanes; ++l) {
+                const Channel& channel = engine.channels[engine.channelOf[c + l]];
+                pan[l] = channel.pan;
+                send[l] = channel.reverbSend;
+            }
         }
         // Out of range and NaN convert to INT32_MIN, which the clamp takes to 0 as the scalar one.
         const __m256i p = _mm256_min_epi32(
@@ -787,8 +807,8 @@ QUORVEL_AVX2 void panGainsAll(const FmEngine& engine, uint32_t synthesised,
     }
 }
 
-// The four frame sums of the block over the synthesised channels, in channel order; lane f of each
-// vector is frame f.
+// The four frame sums of the block over the synthesised channels, in channel order (`order` gives
+// each one's row of samples and gains); lane f of each vector is frame f.
 QUORVEL_AVX2 void mixBlock(const float (*samples)[kBlockFrames],
                            const float (*gains)[kChannelCount], const int* order, int count,
                            float (*sums)[kBlockFrames]) noexcept
@@ -830,18 +850,21 @@ QUORVEL_AVX2 void takeFewBlock(FmEngine& engine, const int* channel, int count, 
     for (int i = 0; i < count; ++i) {
         const int c = channel[i];
         for (int k = 0; k < kOperatorCount; ++k) {
-            const uint32_t phase = rows.phase[k][c];
-            const uint32_t step = static_cast<uint32_t>(rows.step[k][c]);
+            const uint32_t phase = rows.phase[k][laneOf(engine, c)];
+            const uint32_t step = static_cast<uint32_t>(rows.step[k][laneOf(engine, c)]);
             block.phase[i][k] = phase;
             block.step[i][k] = step;
-            rows.phase[k][c] = phase + step * kBlockFrames;
+            rows.phase[k][laneOf(engine, c)] = phase + step * kBlockFrames;
         }
-        __m256 amplitude =
-            _mm256_setr_ps(rows.amplitude[0][c], rows.amplitude[1][c], rows.amplitude[2][c],
-                           rows.amplitude[3][c], rows.amplitude[4][c], rows.amplitude[5][c], 0, 0);
+        __m256 amplitude = _mm256_setr_ps(
+            rows.amplitude[0][laneOf(engine, c)], rows.amplitude[1][laneOf(engine, c)],
+            rows.amplitude[2][laneOf(engine, c)], rows.amplitude[3][laneOf(engine, c)],
+            rows.amplitude[4][laneOf(engine, c)], rows.amplitude[5][laneOf(engine, c)], 0, 0);
         const __m256 step = _mm256_setr_ps(
-            rows.amplitudeStep[0][c], rows.amplitudeStep[1][c], rows.amplitudeStep[2][c],
-            rows.amplitudeStep[3][c], rows.amplitudeStep[4][c], rows.amplitudeStep[5][c], 0, 0);
+            rows.amplitudeStep[0][laneOf(engine, c)], rows.amplitudeStep[1][laneOf(engine, c)],
+            rows.amplitudeStep[2][laneOf(engine, c)], rows.amplitudeStep[3][laneOf(engine, c)],
+            rows.amplitudeStep[4][laneOf(engine, c)], rows.amplitudeStep[5][laneOf(engine, c)], 0,
+            0);
         _mm256_store_ps(block.amplitude[i], amplitude);
         _mm256_store_ps(block.amplitudeStep[i], step);
         if (!advance)
@@ -851,7 +874,7 @@ QUORVEL_AVX2 void takeFewBlock(FmEngine& engine, const int* channel, int count, 
         alignas(32) float end[kLanes];
         _mm256_store_ps(end, amplitude);
         for (int k = 0; k < kOperatorCount; ++k)
-            rows.amplitude[k][c] = end[k];
+            rows.amplitude[k][laneOf(engine, c)] = end[k];
     }
 }
 
@@ -896,7 +919,7 @@ QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
                 alignas(32) float end[kLanes];
                 _mm256_store_ps(end, amplitude);
                 for (int k = 0; k < kOperatorCount; ++k)
-                    rows.amplitude[k][channel[i]] = end[k];
+                    rows.amplitude[k][laneOf(engine, channel[i])] = end[k];
             }
             transpose8(ramp[b][i]);
         }
@@ -920,7 +943,7 @@ QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
             // A channel without feedback on itself adds 0 (every signal is finite).
             feedback[i] = ch.feedbackSource == 0 ? ch.feedback : 0;
             feedsBack = feedsBack || feedback[i] != 0;
-            const float* wave = gWaveTables + rows.waveBase[0][channel[i]];
+            const float* wave = gWaveTables + rows.waveBase[0][laneOf(engine, channel[i])];
             for (int b = 0; b < blocks && feedback[i] == 0; ++b) {
                 float* out = history[i][0] + b * kBlockFrames;
                 if (silent[b][i] & 1) {
@@ -941,8 +964,8 @@ QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
             float previous[N];
             const float* wave[N];
             for (int i = 0; i < N; ++i) {
-                previous[i] = rows.signals[0][channel[i]];
-                wave[i] = gWaveTables + rows.waveBase[0][channel[i]];
+                previous[i] = rows.signals[0][laneOf(engine, channel[i])];
+                wave[i] = gWaveTables + rows.waveBase[0][laneOf(engine, channel[i])];
                 for (int b = 0; b < blocks && feedback[i] != 0; ++b) {
                     _mm256_store_si256(reinterpret_cast<__m256i*>(index[i] + b * kBlockFrames),
                                        _mm256_srli_epi32(phasesOf(block[b], i, 0), 10));
@@ -993,7 +1016,7 @@ QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
                     index =
                         _mm256_add_epi32(index, _mm256_cvtps_epi32(_mm256_load_ps(
                                                     history[i][op.modulatorA] + b * kBlockFrames)));
-                const float* wave = gWaveTables + rows.waveBase[k][c];
+                const float* wave = gWaveTables + rows.waveBase[k][laneOf(engine, c)];
                 _mm256_store_ps(
                     out, _mm256_mul_ps(_mm256_i32gather_ps(wave, _mm256_and_si256(index, mask), 4),
                                        ramp[b][i][k]));
@@ -1028,8 +1051,8 @@ QUORVEL_AVX2 void synthesizeFramesInLanes(FmEngine& engine, const int* channel,
         // The slots as the frame loop leaves them: the last frame's outputs and its bus.
         const int last = frames - 1;
         for (int k = 0; k < kOperatorCount; ++k)
-            rows.signals[k][c] = history[i][k][last];
-        rows.signals[kSignalBus][c] =
+            rows.signals[k][laneOf(engine, c)] = history[i][k][last];
+        rows.signals[kSignalBus][laneOf(engine, c)] =
             history[i][ops[0].busSource][last] + history[i][ops[1].busSource][last] +
             history[i][ops[2].busSource][last] + history[i][ops[3].busSource][last];
     }
@@ -1111,8 +1134,9 @@ QUORVEL_AVX2 uint32_t settledCarriersAvx2(FmEngine& engine, uint32_t active) noe
     const __m256i off = _mm256_set1_epi32(kStageOff);
     const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     uint32_t done = 0;
+    const uint32_t activeLanes = laneBits(engine, active);
     for (int first = 0; first < kChannelCount; first += kLanes) {
-        const unsigned lanes = active >> first & 0xFFu;
+        const unsigned lanes = activeLanes >> first & 0xFFu;
         if (!lanes)
             continue;
         __m256i moving = _mm256_setzero_si256();
@@ -1143,12 +1167,13 @@ QUORVEL_AVX2 uint32_t settledCarriersAvx2(FmEngine& engine, uint32_t active) noe
         storeRow(stageSum, stages);
         for (unsigned rest = lanes; rest; rest &= rest - 1) {
             const int l = __builtin_ctz(rest);
-            Channel& channel = engine.channels[first + l];
+            const int c = engine.channelOf[first + l];
+            Channel& channel = engine.channels[c];
             channel.carrierLevel = carrierLevel[l];
             channel.active = static_cast<uint32_t>(stageSum[l]);
             channel.settled = true;
+            done |= 1u << c;
         }
-        done |= lanes << first;
     }
     return done;
 }
@@ -1172,10 +1197,14 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
         renderFewChannels(engine, order, count, out, frames);
         return;
     }
+    const uint32_t synthesisedLanes = laneBits(engine, synthesised);
+    int laneOrder[kChannelCount]; // the columns of `order`
+    for (int i = 0; i < count; ++i)
+        laneOrder[i] = laneOf(engine, order[i]);
     alignas(32) float gains[4][kChannelCount];
-    panGainsAll(engine, synthesised, gains);
+    panGainsAll(engine, synthesisedLanes, gains);
 
-    // Channel c is lane c % 8 of group c / 8; a group without a synthesised channel is skipped.
+    // Column l is lane l % 8 of group l / 8; a group without a synthesised column is skipped.
     // When some fixed group mixes routings, the lanes are dealt by routing instead, so that groups
     // keep one routing where the routings fill them and the inputs need no gathers.
     constexpr int kMaxGroups = kChannelCount / kLanes;
@@ -1183,7 +1212,7 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
     int groupCount = 0;
     bool shared = true, feedForward = true, feedback = false;
     for (int first = 0; first < kChannelCount; first += kLanes) {
-        const unsigned lanes = synthesised >> first & 0xFFu;
+        const unsigned lanes = synthesisedLanes >> first & 0xFFu;
         if (!lanes)
             continue;
         rampGroup(engine, first, lanes);
@@ -1193,9 +1222,9 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
         from.lead = __builtin_ctz(lanes);
         for (int l = 0; l < kLanes; ++l)
             from.channel[l] = first + l;
-        const Channel& leader = engine.channels[first + from.lead];
+        const Channel& leader = engine.channels[engine.channelOf[first + from.lead]];
         for (unsigned rest = lanes; rest; rest &= rest - 1) {
-            const Channel& channel = engine.channels[first + __builtin_ctz(rest)];
+            const Channel& channel = engine.channels[engine.channelOf[first + __builtin_ctz(rest)]];
             shared = shared && sameRouting(leader, channel);
             feedForward = feedForward && channel.feedForward;
             feedback = feedback || channel.feedback != 0;
@@ -1244,7 +1273,7 @@ QUORVEL_AVX2 void renderBlockAvx2(FmEngine& engine, float* out, int frames) noex
     }
 
     float sums[4][kBlockFrames];
-    mixBlock(samples, gains, order, count, sums);
+    mixBlock(samples, gains, laneOrder, count, sums);
     reverbBlock(engine, sums, out, frames);
 }
 
@@ -1280,7 +1309,9 @@ struct Span {
     FewBlock fewBlocks[kSpanBlocks];
     int count = 0;
     uint32_t synthesised = 0;
+    uint32_t synthesisedLanes = 0;
     int order[kChannelCount];
+    int laneOrder[kChannelCount]; // the columns of `order`
     int channelCount = 0;
     LaneSource sources[kSpanGroups];
     int groupCount = 0;
@@ -1507,8 +1538,11 @@ bool startSpan(Span& span, const FmEngine& engine, uint32_t synthesised, const i
     span.groupCount = 0;
     span.shared = true;
     span.feedback = false;
+    span.synthesisedLanes = laneBits(engine, synthesised);
+    for (int i = 0; i < count; ++i)
+        span.laneOrder[i] = laneOf(engine, order[i]);
     for (int first = 0; first < kChannelCount; first += kLanes) {
-        const unsigned lanes = synthesised >> first & 0xFFu;
+        const unsigned lanes = span.synthesisedLanes >> first & 0xFFu;
         if (!lanes)
             continue;
         LaneSource& from = span.sources[span.groupCount++];
@@ -1518,9 +1552,9 @@ bool startSpan(Span& span, const FmEngine& engine, uint32_t synthesised, const i
         from.lead = __builtin_ctz(lanes);
         for (int l = 0; l < kLanes; ++l)
             from.channel[l] = first + l;
-        const Channel& leader = engine.channels[first + from.lead];
+        const Channel& leader = engine.channels[engine.channelOf[first + from.lead]];
         for (unsigned rest = lanes; rest; rest &= rest - 1) {
-            const Channel& channel = engine.channels[first + __builtin_ctz(rest)];
+            const Channel& channel = engine.channels[engine.channelOf[first + __builtin_ctz(rest)]];
             if (!channel.feedForward)
                 return false;
             span.shared = span.shared && sameRouting(leader, channel);
@@ -1552,7 +1586,7 @@ QUORVEL_AVX2 void addSpanBlock(Span& span, FmEngine& engine, float* out) noexcep
         return;
     }
     ++span.count;
-    panGainsAll(engine, span.synthesised, block.gains);
+    panGainsAll(engine, span.synthesisedLanes, block.gains);
     const __m256 zero = _mm256_setzero_ps();
     for (int i = 0; i < span.groupCount; ++i) {
         const LaneSource& from = span.sources[i];
@@ -1656,7 +1690,7 @@ QUORVEL_AVX2 void finishSpan(Span& span, FmEngine& engine) noexcept
         }
         for (unsigned rest = from.lanes; rest; rest &= rest - 1) {
             const int l = __builtin_ctz(rest);
-            Channel& c = engine.channels[from.channel[l]];
+            Channel& c = engine.channels[engine.channelOf[from.channel[l]]];
             c.output = g.output[l];
             c.previousOutput = g.previousOutput[l];
             c.fadeWeight = g.fadeWeight[l];
@@ -1677,7 +1711,7 @@ QUORVEL_AVX2 void finishSpan(Span& span, FmEngine& engine) noexcept
             }
         }
         float sums[4][kBlockFrames];
-        mixBlock(channelSamples, span.blocks[b].gains, span.order, span.channelCount, sums);
+        mixBlock(channelSamples, span.blocks[b].gains, span.laneOrder, span.channelCount, sums);
         reverbBlock(engine, sums, span.blocks[b].out, kBlockFrames);
     }
     span.count = 0;

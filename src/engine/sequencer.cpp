@@ -65,7 +65,7 @@ void processRow(FmEngine& engine, uint32_t pattern, uint32_t row) noexcept
                                          ? channel.note
                                          : transposedNote(engine, channel, channel.requestedNote);
                 for (int k = 0; k < kOperatorCount; ++k)
-                    engine.lanes.level[k][c] =
+                    engine.lanes.level[k][laneOf(engine, c)] =
                         operatorLevel(channel.operators[k], note, cell.volume);
             }
         } else if (cell.effect != 'D' && !(cell.effect == 'G' && channel.note != kEmpty)) {

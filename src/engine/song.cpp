@@ -394,27 +394,17 @@ void moveChannel(FmEngine& engine, int from, int to)
         }
     }
     // Channel records carry signal slots, not pointers into themselves, so they move whole, and
-    // their columns of the operator lanes with them; silenceAll drops every loaded instrument, so
-    // the moved channels reload at their next note.
+    // keep their columns of the operator lanes: only the column each channel names moves with it.
+    // silenceAll drops every loaded instrument, so the moved channels reload at their next note.
     silenceAll(engine);
     move(engine.channels);
-    OperatorLanes& lanes = engine.lanes;
-    for (int k = 0; k < kOperatorCount; ++k) {
-        for (auto* row : {lanes.amplitude[k], lanes.amplitudeStep[k], lanes.level[k],
-                          lanes.increment[k], lanes.pitchFactor[k], lanes.pitchRate[k],
-                          lanes.pitchTarget[k], lanes.lfoFm[k], lanes.lfoAm[k]})
-            move(row);
-        move(lanes.phase[k]);
-        move(lanes.step[k]);
-        move(lanes.waveBase[k]);
+    move(engine.laneOf.data());
+    engine.lanesInChannelOrder = true;
+    for (int c = 0; c < kChannelCount; ++c) {
+        engine.channelOf[engine.laneOf[c]] = static_cast<uint8_t>(c);
+        engine.lanesInChannelOrder = engine.lanesInChannelOrder && engine.laneOf[c] == c;
     }
-    for (int s = 0; s < kSignalCount; ++s) {
-        move(lanes.envelope[s]);
-        move(lanes.envelopeStage[s]);
-        move(lanes.signals[s]);
-    }
-    for (int c = 0; c < kChannelCount; ++c)
-        setLaneRouting(engine, c);
+    engine.laneBitsOfByte = laneBitTable(engine.laneOf.data());
 }
 
 void setSongTempo(FmEngine& engine, int tempo)

@@ -67,6 +67,7 @@ void loadInstrument(FmEngine& engine, int c, int index)
 {
     Channel& channel = engine.channels[c];
     OperatorLanes& lanes = engine.lanes;
+    const int lane = laneOf(engine, c);
     Instrument& instrument = engine.instruments[index];
     const float r = engine.rateRatio;
     channel.instrumentLoaded = true;
@@ -99,15 +100,15 @@ void loadInstrument(FmEngine& engine, int c, int index)
     for (int k = 0; k < kOperatorCount; ++k) {
         const InstrumentOperator& b = instrument.operators[k];
         ChannelOperator& op = channel.operators[k];
-        lanes.envelope[k][c] = 0;
+        lanes.envelope[k][lane] = 0;
         op.mixSource = operatorSlot(b.mixSource);
         op.mixSourceIndex = b.mixSource;
         op.modulatorA = operatorSlot(b.modulatorA);
         op.modulatorB = b.modulatorB > 5 ? kSignalBus : operatorSlot(b.modulatorB);
-        lanes.waveBase[k][c] = static_cast<int32_t>(waveTable(b.waveform) - gWaveTables);
+        lanes.waveBase[k][lane] = static_cast<int32_t>(waveTable(b.waveform) - gWaveTables);
         const float fm = volumeAt(b.lfoFm);
-        lanes.lfoFm[k][c] = fm * fm;
-        lanes.lfoAm[k][c] = volumeAt(b.lfoAm);
+        lanes.lfoFm[k][lane] = fm * fm;
+        lanes.lfoAm[k][lane] = volumeAt(b.lfoAm);
         op.delay = static_cast<uint32_t>(std::max(0, roundToInt(timeAt(b.envDelay) * 3000000 / r)));
         op.initialLevel = volumeAt(b.envInitialLevel);
         op.hold = timeAt(b.envHold) * 700000 / r;
@@ -191,7 +192,7 @@ void setChannelPitch(FmEngine& engine, int channelIndex, uint8_t note)
     Channel& channel = engine.channels[channelIndex];
     channel.note = transposedNote(engine, channel, note);
     for (int k = 0; k < kOperatorCount; ++k)
-        engine.lanes.increment[k][channelIndex] =
+        engine.lanes.increment[k][laneOf(engine, channelIndex)] =
             operatorIncrement(engine, channel, channel.operators[k], channel.note);
 }
 
@@ -207,16 +208,67 @@ void setLaneRouting(FmEngine& engine, int c)
 {
     const Channel& channel = engine.channels[c];
     OperatorLanes& lanes = engine.lanes;
-    const int32_t lane = c % 8;
+    const int column = laneOf(engine, c);
+    const int32_t lane = column % 8;
     for (int k = 0; k < kOperatorCount; ++k) {
         const ChannelOperator& op = channel.operators[k];
-        lanes.modulatorA[k][c] = op.modulatorA * 8 + lane;
-        lanes.modulatorB[k][c] = op.modulatorB * 8 + lane;
-        lanes.mixSource[k][c] = op.mixSource * 8 + lane;
+        lanes.modulatorA[k][column] = op.modulatorA * 8 + lane;
+        lanes.modulatorB[k][column] = op.modulatorB * 8 + lane;
+        lanes.mixSource[k][column] = op.mixSource * 8 + lane;
     }
     for (int k = 0; k < 4; ++k)
-        lanes.busSource[k][c] = channel.operators[k].busSource * 8 + lane;
-    lanes.feedbackSource[c] = channel.feedbackSource * 8 + lane;
+        lanes.busSource[k][column] = channel.operators[k].busSource * 8 + lane;
+    lanes.feedbackSource[column] = channel.feedbackSource * 8 + lane;
+}
+
+namespace {
+
+// Moves every column of the operator lanes to the order `laneOf` gives and records it.
+void setLaneOrder(FmEngine& engine, const uint8_t* laneOf)
+{
+    // Every member of the lanes is rows of 24 four-byte values, one per column.
+    static_assert(sizeof(OperatorLanes) % (kChannelCount * 4) == 0);
+    constexpr size_t kRow = kChannelCount * 4;
+    unsigned char* rows = reinterpret_cast<unsigned char*>(&engine.lanes);
+    for (size_t r = 0; r < sizeof(OperatorLanes) / kRow; ++r) {
+        unsigned char before[kRow];
+        std::memcpy(before, rows + r * kRow, kRow);
+        for (int c = 0; c < kChannelCount; ++c)
+            std::memcpy(rows + r * kRow + laneOf[c] * 4, before + engine.laneOf[c] * 4, 4);
+    }
+    engine.lanesInChannelOrder = true;
+    for (int c = 0; c < kChannelCount; ++c) {
+        engine.laneOf[c] = laneOf[c];
+        engine.channelOf[laneOf[c]] = static_cast<uint8_t>(c);
+        engine.lanesInChannelOrder = engine.lanesInChannelOrder && laneOf[c] == c;
+    }
+    engine.laneBitsOfByte = laneBitTable(laneOf);
+}
+
+} // namespace
+
+void packLane(FmEngine& engine, int c)
+{
+    const uint32_t busy = laneBits(engine, engine.activeChannels & ~(1u << c));
+    const int lane = engine.laneOf[c];
+    if (!busy || busy >> (lane & ~7) & 0xFFu)
+        return; // nothing else sounds, or its group of eight is synthesised anyway
+    for (int first = 0; first < kChannelCount; first += 8) {
+        const unsigned group = busy >> first & 0xFFu;
+        if (!group || group == 0xFFu)
+            continue;
+        // Trade columns with the idle channel in the group's first free column.
+        const int free = first + __builtin_ctz(~group & 0xFFu);
+        const int other = engine.channelOf[free];
+        uint8_t laneOf[kChannelCount];
+        std::memcpy(laneOf, engine.laneOf.data(), sizeof laneOf);
+        laneOf[c] = static_cast<uint8_t>(free);
+        laneOf[other] = static_cast<uint8_t>(lane);
+        setLaneOrder(engine, laneOf);
+        setLaneRouting(engine, c);
+        setLaneRouting(engine, other);
+        return;
+    }
 }
 
 void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int channelIndex,
@@ -272,7 +324,7 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
         }
         const uint8_t level = volume == 255 ? channel.noteVolume : volume;
         OperatorLanes& lanes = engine.lanes;
-        const int c = channelIndex;
+        const int c = laneOf(engine, channelIndex);
         for (int k = 0; k < kOperatorCount; ++k) {
             ChannelOperator& op = channel.operators[k];
             lanes.level[k][c] = operatorLevel(op, channel.note, level);
@@ -297,6 +349,7 @@ void playNote(FmEngine& engine, uint8_t instrumentIndex, uint8_t note, int chann
             }
         }
     }
+    packLane(engine, channelIndex);
     channel.active = 1;
     channel.settled = false;
     engine.activeChannels |= 1u << channelIndex;
@@ -310,11 +363,12 @@ void releaseNote(FmEngine& engine, int channelIndex)
     if (!channel.active || channel.note > 127)
         return;
     OperatorLanes& lanes = engine.lanes;
+    const int lane = laneOf(engine, channelIndex);
     for (int k = 0; k < kOperatorCount; ++k) {
         const ChannelOperator& op = channel.operators[k];
-        lanes.envelopeStage[k][channelIndex] = kStageRelease;
-        lanes.pitchRate[k][channelIndex] = op.pitchReleaseRate;
-        lanes.pitchTarget[k][channelIndex] = op.pitchReleaseTarget;
+        lanes.envelopeStage[k][lane] = kStageRelease;
+        lanes.pitchRate[k][lane] = op.pitchReleaseRate;
+        lanes.pitchTarget[k][lane] = op.pitchReleaseTarget;
     }
     channel.note = 255;
     channel.settled = false;

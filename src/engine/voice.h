@@ -29,6 +29,11 @@ float operatorIncrement(const FmEngine& engine, const Channel& channel, const Ch
 float operatorLevel(const ChannelOperator& op, uint8_t note, uint8_t noteVolume);
 // Copies channel c's routing slots into the lane rows: after an instrument load or a channel move.
 void setLaneRouting(FmEngine& engine, int c);
+// A note starts on channel c: when no other channel of its group of eight lane columns sounds but
+// some other group has an idle column, c trades columns with that idle channel (each column keeps
+// everything it holds), so the sounding channels fill fewer groups and the vector path synthesises
+// fewer idle lanes.
+void packLane(FmEngine& engine, int c);
 void releaseNote(FmEngine& engine, int channel);
 // A release from a key or a MIDI note-off: a note that has not been rendered yet (its key
 // pressed and released between two audio callbacks) is released after its first block, so the

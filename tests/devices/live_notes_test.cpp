@@ -144,7 +144,7 @@ TEST(LiveNotes, ReleaseLiveNotesReleasesEverySoundingChannel)
     for (int c : {0, 1, 10}) {
         EXPECT_EQ(engine->channels[c].note, 255) << c;
         for (int k = 0; k < kOperatorCount; ++k)
-            EXPECT_EQ(engine->lanes.envelopeStage[k][c], kStageRelease) << c;
+            EXPECT_EQ(engine->lanes.envelopeStage[k][laneOf(*engine, c)], kStageRelease) << c;
     }
     for (uint8_t held : live.heldNote)
         EXPECT_EQ(held, 0);

@@ -83,7 +83,8 @@ struct MidiFixture : ::testing::Test {
         const Channel& c = engine->channels[channel];
         if (c.releaseWaiting)
             return c.note < 128;
-        return c.note == 255 && engine->lanes.envelopeStage[0][channel] == kStageRelease;
+        return c.note == 255 &&
+               engine->lanes.envelopeStage[0][laneOf(*engine, channel)] == kStageRelease;
     }
 };
 

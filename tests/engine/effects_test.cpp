@@ -179,7 +179,8 @@ TEST(Effects, GlissandoSlidesOnASoundingChannelAndStartsOnASilentOne)
 
     const Channel& silent = engine->channels[1];
     EXPECT_EQ(silent.note, 72) << "a silent channel starts the note";
-    EXPECT_FLOAT_EQ(engine->lanes.increment[0][1], silent.operators[0].glideTarget);
+    EXPECT_FLOAT_EQ(engine->lanes.increment[0][laneOf(*engine, 1)],
+                    silent.operators[0].glideTarget);
 }
 
 TEST(Effects, PortamentoUpAndDown)
@@ -193,7 +194,7 @@ TEST(Effects, PortamentoUpAndDown)
     runTicks(*engine, 24);
     // One per cent per tick, compounding: 1.01^24 up, 0.99^24 down.
     EXPECT_NEAR(engine->lanes.increment[0][0] / base, std::pow(1.01, 24), 1e-4);
-    EXPECT_NEAR(engine->lanes.increment[0][1] / base, std::pow(0.99, 24), 1e-4);
+    EXPECT_NEAR(engine->lanes.increment[0][laneOf(*engine, 1)] / base, std::pow(0.99, 24), 1e-4);
 }
 
 // Effects whose row part sets a value at once.

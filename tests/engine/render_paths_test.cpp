@@ -216,6 +216,7 @@ struct Outcome {
     uint64_t samples = 0;
     uint64_t state = 0;
     float peak = 0;
+    bool packed = false; // some channel ended off its own lane column
 };
 
 Outcome renderScene(const Scene& scene, RenderPath path)
@@ -275,24 +276,25 @@ Outcome renderScene(const Scene& scene, RenderPath path)
         state.add(channel.lfoValue);
         state.add(channel.lfoPhase);
         for (int k = 0; k < kOperatorCount; ++k) {
-            state.add(lanes.phase[k][c]);
-            state.add(lanes.step[k][c]);
-            state.add(lanes.amplitude[k][c]);
-            state.add(lanes.amplitudeStep[k][c]);
-            state.add(lanes.envelope[k][c]);
-            state.add(lanes.envelopeStage[k][c]);
+            state.add(lanes.phase[k][laneOf(*engine, c)]);
+            state.add(lanes.step[k][laneOf(*engine, c)]);
+            state.add(lanes.amplitude[k][laneOf(*engine, c)]);
+            state.add(lanes.amplitudeStep[k][laneOf(*engine, c)]);
+            state.add(lanes.envelope[k][laneOf(*engine, c)]);
+            state.add(lanes.envelopeStage[k][laneOf(*engine, c)]);
             state.add(channel.operators[k].stageCounter);
-            state.add(lanes.pitchFactor[k][c]);
-            state.add(lanes.pitchRate[k][c]);
-            state.add(lanes.pitchTarget[k][c]);
+            state.add(lanes.pitchFactor[k][laneOf(*engine, c)]);
+            state.add(lanes.pitchRate[k][laneOf(*engine, c)]);
+            state.add(lanes.pitchTarget[k][laneOf(*engine, c)]);
         }
         for (int s = 0; s < kSignalCount; ++s)
-            state.add(lanes.signals[s][c]);
+            state.add(lanes.signals[s][laneOf(*engine, c)]);
     }
     for (uint32_t position : engine->combPosition)
         state.add(position);
     outcome.samples = samples.value;
     outcome.state = state.value;
+    outcome.packed = !engine->lanesInChannelOrder;
     return outcome;
 }
 
@@ -303,7 +305,7 @@ TEST(RenderPaths, VectorPathMatchesTheScalarReferenceOverGeneratedSongs)
     // A few channels take the scalar path inside the vector one; 4 to 8 fill one group, more fill
     // two or three.
     const int channelCounts[] = {1, 2, 3, 8, 13, 24};
-    int sounding = 0, scenes = 0;
+    int sounding = 0, scenes = 0, packed = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         const Scene scene{seed, channelCounts[seed % 6], seed % 4 == 0, seed > 36};
         SCOPED_TRACE(::testing::Message()
@@ -314,11 +316,15 @@ TEST(RenderPaths, VectorPathMatchesTheScalarReferenceOverGeneratedSongs)
         const Outcome vector = renderScene(scene, RenderPath::kAvx2);
         EXPECT_EQ(scalar.samples, vector.samples);
         EXPECT_EQ(scalar.state, vector.state);
+        EXPECT_EQ(scalar.packed, vector.packed);
         ++scenes;
         sounding += scalar.peak > 100.0f;
+        packed += vector.packed;
     }
-    // The scenes must actually sound, or equal silence would pass.
+    // The scenes must actually sound, or equal silence would pass; and the live notes must have
+    // moved channels to other lane columns in some of them.
     EXPECT_GE(sounding, scenes * 3 / 4);
+    EXPECT_GE(packed, scenes / 10);
 }
 
 } // namespace

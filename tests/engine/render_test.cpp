@@ -280,7 +280,7 @@ TEST(Render, MutedChannelRunsSilently)
     playNote(*engine, 0, 60, 2, 99);
     for (float x : renderFrames(*engine, 800))
         ASSERT_EQ(x, 0.0f);
-    EXPECT_EQ(engine->lanes.envelope[0][2], 1.0f);
+    EXPECT_EQ(engine->lanes.envelope[0][laneOf(*engine, 2)], 1.0f);
     EXPECT_NE(engine->channels[2].active, 0u);
     engine->channels[2].muted = 0;
     const std::vector<float> out = renderFrames(*engine, 800);
@@ -559,19 +559,19 @@ std::vector<float> renderScene(RenderPath path, bool shared)
         appendBits(channel.fadeWeight);
         appendBits(channel.lfoValue);
         for (int k = 0; k < kOperatorCount; ++k) {
-            appendBits(lanes.phase[k][c]);
-            appendBits(lanes.step[k][c]);
-            appendBits(lanes.amplitude[k][c]);
-            appendBits(lanes.amplitudeStep[k][c]);
-            appendBits(lanes.envelope[k][c]);
-            appendBits(lanes.envelopeStage[k][c]);
+            appendBits(lanes.phase[k][laneOf(*engine, c)]);
+            appendBits(lanes.step[k][laneOf(*engine, c)]);
+            appendBits(lanes.amplitude[k][laneOf(*engine, c)]);
+            appendBits(lanes.amplitudeStep[k][laneOf(*engine, c)]);
+            appendBits(lanes.envelope[k][laneOf(*engine, c)]);
+            appendBits(lanes.envelopeStage[k][laneOf(*engine, c)]);
             appendBits(channel.operators[k].stageCounter);
-            appendBits(lanes.pitchFactor[k][c]);
-            appendBits(lanes.pitchRate[k][c]);
-            appendBits(lanes.pitchTarget[k][c]);
+            appendBits(lanes.pitchFactor[k][laneOf(*engine, c)]);
+            appendBits(lanes.pitchRate[k][laneOf(*engine, c)]);
+            appendBits(lanes.pitchTarget[k][laneOf(*engine, c)]);
         }
         for (int s = 0; s < kSignalCount; ++s)
-            appendBits(lanes.signals[s][c]);
+            appendBits(lanes.signals[s][laneOf(*engine, c)]);
     }
     return all;
 }

@@ -315,9 +315,9 @@ TEST(Sequencer, RowPlaysNotesReleasesAndHonoursDelay)
     nextRow(*engine);
     sequencerStep(*engine);
     EXPECT_EQ(engine->lanes.envelopeStage[0][0], kStageRelease);
-    EXPECT_EQ(engine->lanes.envelopeStage[0][1], kStageDelay);
+    EXPECT_EQ(engine->lanes.envelopeStage[0][laneOf(*engine, 1)], kStageDelay);
     nextRow(*engine);
-    EXPECT_EQ(engine->lanes.envelopeStage[0][1], kStageRelease);
+    EXPECT_EQ(engine->lanes.envelopeStage[0][laneOf(*engine, 1)], kStageRelease);
 }
 
 TEST(Sequencer, VolumeOnlyCellChangesTheLevelWithoutRestarting)
@@ -340,7 +340,7 @@ TEST(Sequencer, VolumeOnlyCellChangesTheLevelWithoutRestarting)
     EXPECT_EQ(engine->channels[0].noteVolume, 40);
     // The same level a new note at volume 40 gets.
     playNote(*engine, 0, 60, 5, 40);
-    EXPECT_EQ(lanes.level[0][0], lanes.level[0][5]);
+    EXPECT_EQ(lanes.level[0][0], lanes.level[0][laneOf(*engine, 5)]);
     EXPECT_LT(lanes.level[0][0], fullLevel);
 }
 

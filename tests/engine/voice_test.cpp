@@ -225,6 +225,33 @@ TEST(Voice, MutedOperatorIsSilentButItsEnvelopeRuns)
     EXPECT_NE(engine->channels[0].active, 0u);
 }
 
+// A note starting in a group of eight lane columns where nothing else sounds trades columns with
+// an idle channel of a sounding group; each column keeps what it holds, so both channels' state
+// follows them. A note in a group that sounds, or with nothing else sounding, moves nothing.
+TEST(Voice, StartingNotePacksIntoASoundingGroupOfColumns)
+{
+    auto engine = engineWith(1);
+    ASSERT_TRUE(engine);
+    playNote(*engine, 0, 60, 1, 99);
+    EXPECT_TRUE(engine->lanesInChannelOrder) << "nothing else sounded";
+    renderBlocks(*engine, 4);
+    playNote(*engine, 0, 64, 5, 99);
+    EXPECT_TRUE(engine->lanesInChannelOrder) << "its group sounds already";
+    OperatorLanes& lanes = engine->lanes;
+    lanes.envelope[2][laneOf(*engine, 0)] = 0.25f; // the idle channel that gives up its column
+    playNote(*engine, 0, 67, 12, 99);
+    EXPECT_EQ(laneOf(*engine, 12), 0) << "the first free column of group 0";
+    EXPECT_EQ(laneOf(*engine, 0), 12);
+    EXPECT_EQ(engine->channelOf[0], 12);
+    EXPECT_EQ(engine->channelOf[12], 0);
+    EXPECT_EQ(lanes.envelope[2][laneOf(*engine, 0)], 0.25f);
+    EXPECT_EQ(lanes.envelopeStage[0][laneOf(*engine, 12)], kStageDelay);
+    EXPECT_EQ(lanes.mixSource[0][laneOf(*engine, 12)] % 8, 0) << "routing rows name the new lane";
+    EXPECT_EQ(laneBits(*engine, 1u << 12 | 1u << 1), 0b11u);
+    releaseNote(*engine, 12);
+    EXPECT_EQ(lanes.envelopeStage[0][laneOf(*engine, 12)], kStageRelease);
+}
+
 TEST(Voice, ReleaseMovesEveryOperatorToRelease)
 {
     const auto engine = engineWith(1);
@@ -303,7 +330,7 @@ TEST(Voice, SilenceAllStopsEverythingAndClearsTheReverb)
         EXPECT_FALSE(channel.instrumentLoaded);
         EXPECT_EQ(channel.instrumentIndex, 255);
         for (int k = 0; k < kOperatorCount; ++k)
-            EXPECT_EQ(engine->lanes.envelopeStage[k][c], kStageOff);
+            EXPECT_EQ(engine->lanes.envelopeStage[k][laneOf(*engine, c)], kStageOff);
     }
     for (float x : engine->reverbBuffer)
         ASSERT_EQ(x, 0.0f);

@@ -251,8 +251,8 @@ void InstrumentEditor::readLevels()
         if (!channel.active || channel.instrumentIndex != m_shown)
             continue;
         for (int k = 0; k < kOperatorCount; ++k)
-            levels[static_cast<size_t>(k)] =
-                std::max(levels[static_cast<size_t>(k)], engine.lanes.envelope[k][c]);
+            levels[static_cast<size_t>(k)] = std::max(levels[static_cast<size_t>(k)],
+                                                      engine.lanes.envelope[k][laneOf(engine, c)]);
     }
     guard.unlock();
     m_diagram.setLevels(levels);
