@@ -294,7 +294,36 @@ void addChangedVertices(const sf::Vertex* a, std::size_t na, const sf::Vertex* b
     boxes.add(extentOf(b + head, nb - head - tail));
 }
 
+// Whether a primitive's extent reaches into a box (edges included: a line's extent has no width).
+bool touches(const sf::FloatRect& extent, const sf::FloatRect& box)
+{
+    return extent.left <= box.left + box.width && extent.left + extent.width >= box.left &&
+           extent.top <= box.top + box.height && extent.top + extent.height >= box.top;
+}
+
 } // namespace
+
+// The box of a batch's view coordinates that lands on a window area, a pixel larger on every
+// side as the extents drawn are.
+sf::FloatRect RetainedFrame::viewArea(const sf::IntRect& area, const Batch& batch) const
+{
+    const sf::IntRect& vp = batch.viewport;
+    const sf::Transform& toView = batch.view.getInverseTransform();
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    const float l = float(area.left - 2), r = float(area.left + area.width + 2);
+    const float t = float(area.top - 2), b = float(area.top + area.height + 2);
+    for (const sf::Vector2f p :
+         {sf::Vector2f(l, t), sf::Vector2f(r, t), sf::Vector2f(l, b), sf::Vector2f(r, b)}) {
+        const sf::Vector2f clip(2 * (p.x - float(vp.left)) / float(vp.width) - 1,
+                                1 - 2 * (p.y - float(vp.top)) / float(vp.height));
+        const sf::Vector2f q = toView.transformPoint(clip);
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 void RetainedFrame::addChanges(const Frame& now, const Batch& x, const Frame& before,
                                const Batch& y)
@@ -399,6 +428,7 @@ void RetainedFrame::replay(sf::RenderWindow& window, const sf::IntRect& area, bo
         if (batch.endCall == batch.firstCall || !batch.pixels.intersects(area))
             continue;
         window.setView(batch.view);
+        const sf::FloatRect inView = viewArea(area, batch);
         for (std::size_t c = batch.firstCall; c < batch.endCall; ++c) {
             const Call& call = frame.calls[c];
             if (call.text >= 0) {
@@ -407,7 +437,20 @@ void RetainedFrame::replay(sf::RenderWindow& window, const sf::IntRect& area, bo
             }
             sf::RenderStates states;
             states.texture = call.texture;
-            window.draw(&frame.vertices[call.first], call.count, call.type, states);
+            const sf::Vertex* v = &frame.vertices[call.first];
+            const std::size_t unit = primitiveSize(call.type);
+            if (!scissor || unit == 0) {
+                window.draw(v, call.count, call.type, states);
+                continue;
+            }
+            // Only the primitives reaching into the area: the renderer transforms and sets up
+            // every vertex it is given before the scissor drops what lies outside.
+            m_scratch.clear();
+            for (std::size_t i = 0; i + unit <= call.count; i += unit)
+                if (touches(extentOf(v + i, unit), inView))
+                    m_scratch.insert(m_scratch.end(), v + i, v + i + unit);
+            if (!m_scratch.empty())
+                window.draw(m_scratch.data(), m_scratch.size(), call.type, states);
         }
     }
 }

@@ -109,6 +109,7 @@ class RetainedFrame final : public VertexSink {
     void addArea(const sf::IntRect& area);
     void joinAreas();
     void replay(sf::RenderWindow& window, const sf::IntRect& area, bool scissor);
+    sf::FloatRect viewArea(const sf::IntRect& area, const Batch& batch) const;
     sf::IntRect pixelsOf(const sf::Vector2f& low, const sf::Vector2f& high,
                          const Batch& batch) const;
 
@@ -120,6 +121,7 @@ class RetainedFrame final : public VertexSink {
     bool m_resized = false;
     sf::Vector2f m_low, m_high; // the open batch's extent in its view's coordinates
     std::vector<sf::IntRect> m_areas;
+    std::vector<sf::Vertex> m_scratch; // the primitives of a call that reach into an area
     uint64_t m_pixelsDrawn = 0;
 };
 
