@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <gdk/gdkx.h>
 #include <gio/gsettingsbackend.h>
 #include <string_view>
 #include <sys/socket.h>
@@ -94,6 +95,44 @@ gboolean focusMappedDialog(GSignalInvocationHint*, guint count, const GValue* va
     return TRUE; // stays for the next dialog
 }
 
+// The window that holds the keyboard before a dialog, to have it back after. A window manager
+// hands the focus back when the dialog goes; without one a dialog closed with the mouse (or after
+// its own error message) leaves it on the root window, and the program, which reads no input
+// while it does not hold the focus, would ignore every key and click until something gave it
+// back.
+struct KeptFocus {
+    Display* display = nullptr;
+    Window window = None;
+};
+
+KeptFocus keepFocus()
+{
+    KeptFocus kept;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return kept;
+    kept.display = GDK_DISPLAY_XDISPLAY(display);
+    int revert = 0;
+    XGetInputFocus(kept.display, &kept.window, &revert);
+    return kept;
+}
+
+void restoreFocus(const KeptFocus& kept)
+{
+    if (!kept.display || kept.window == None || kept.window == PointerRoot)
+        return;
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(kept.display, &now, &revert);
+    if (now != None && now != PointerRoot && now != DefaultRootWindow(kept.display))
+        return; // the window manager gave it to someone
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(kept.display, kept.window, &attributes) &&
+        attributes.map_state == IsViewable)
+        XSetInputFocus(kept.display, kept.window, RevertToParent, CurrentTime);
+    XFlush(kept.display);
+}
+
 // Lets GTK finish what the dialog left behind (unmapping, portal replies) before the program's
 // own window takes the input again.
 void drainGtk()
@@ -117,6 +156,7 @@ std::optional<std::string> runGtkDialog(const FileDialogOptions& o)
     }();
     if (!ready)
         return std::nullopt;
+    const KeptFocus kept = keepFocus();
     GtkFileChooserNative* native = gtk_file_chooser_native_new(
         o.title.c_str(), nullptr,
         o.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
@@ -146,6 +186,7 @@ std::optional<std::string> runGtkDialog(const FileDialogOptions& o)
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
     g_object_unref(native);
     drainGtk();
+    restoreFocus(kept);
     return result;
 }
 

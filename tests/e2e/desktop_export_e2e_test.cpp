@@ -174,6 +174,29 @@ TEST_F(DesktopExport, WaveFlacAndMp3FromTheTopBarThenTheSoundGoesOn)
     expectSoundAgain("the MP3 export");
 }
 
+// Without a window manager a closed dialog leaves the keyboard on the root window; the program
+// takes it back itself, or it would ignore every key and click from then on.
+TEST_F(DesktopExport, TheWindowHasTheKeysBackOnceTheDialogCloses)
+{
+    ASSERT_TRUE(openAudioExport());
+    ASSERT_TRUE(clickPopup(kAudioW, kAudioH, kAudioW - 90 + 15, kAudioH - 50 + 8)); // Export
+    const std::string dialog = run->waitForWindow("^Export as WAVE$");
+    ASSERT_FALSE(dialog.empty()) << "no dialog";
+    ASSERT_TRUE(run->fillDialog(dialog, 500, 24, "ctrl+a", run->dir.file("keys.wav")));
+    ASSERT_GT(waitForFile(run->dir.file("keys.wav")).size(), 44u);
+    // Space sent to the window without handing it the focus first, as the keyboard's own key
+    // would reach it: it takes the notice away and plays.
+    const auto space = [&] {
+        return runTool({"xdotool", "key", "--window", run->window, "space"}).has_value();
+    };
+    std::this_thread::sleep_for(300ms); // the stream reopened after the export
+    const size_t mark = run->soundMark();
+    ASSERT_TRUE(space());
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(space());
+    EXPECT_GT(run->nonZeroSoundSince(mark), 1000u) << "the keys went nowhere";
+}
+
 TEST_F(DesktopExport, TwoTracksAnAbortedExportAndTheMidiFile)
 {
     // Multi-track: four tracks on first use, two removed, the second gets channel 3.
