@@ -1,4 +1,5 @@
-// The theme: the interface colours (kColourCount) by key, the icon atlas name and the piano-roll colours.
+// The theme: the interface colours by key (kColourCount of them), the icon atlas name and the
+// piano-roll colours.
 #pragma once
 
 #include <SFML/Graphics/Color.hpp>
