@@ -6,6 +6,7 @@
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "gui/themed_text.h"
 
 #include <SFML/Graphics/Text.hpp>
 
@@ -22,27 +23,18 @@ constexpr float kPanelWidth = 300;
 constexpr int kMeterX[2] = {1100, 1160};
 constexpr float kMeterWidth = 30;
 
-sf::Text makeText(unsigned size, Colour colour)
-{
-    sf::Text text;
-    text.setFont(uiResources().interfaceFont);
-    text.setCharacterSize(size);
-    text.setFillColor(theme()[colour]);
-    return text;
-}
-
 } // namespace
 
 struct SidePanel::Texts {
-    sf::Text time = makeText(kTextSize, Colour::blocktext);
-    sf::Text note = makeText(kTextSize, Colour::background);
-    sf::Text title = makeText(kTextSize, Colour::title);
-    sf::Text meterLabel[2] = {makeText(kTextSize, Colour::vumetertext),
-                              makeText(kTextSize, Colour::vumetertext)};
-    sf::Text meterValue[2] = {makeText(kTextSize, Colour::vumetertext),
-                              makeText(kTextSize, Colour::vumetertext)};
+    sf::Text time = themedText("", Colour::blocktext, 0, 0, kTextSize);
+    sf::Text note = themedText("", Colour::background, 0, 0, kTextSize);
+    sf::Text title = themedText("", Colour::title, 0, 0, kTextSize);
+    sf::Text meterLabel[2] = {themedText("", Colour::vumetertext, 0, 0, kTextSize),
+                              themedText("", Colour::vumetertext, 0, 0, kTextSize)};
+    sf::Text meterValue[2] = {themedText("", Colour::vumetertext, 0, 0, kTextSize),
+                              themedText("", Colour::vumetertext, 0, 0, kTextSize)};
     sf::Text tickLabel[5];
-    sf::Text decibel = makeText(12, Colour::vumetertext);
+    sf::Text decibel = themedText("", Colour::vumetertext, 0, 0, 12);
     std::string shownValue[2];
 };
 
@@ -81,7 +73,7 @@ SidePanel::SidePanel()
     }
     for (int k = 1; k <= 5; ++k) {
         sf::Text& label = t.tickLabel[k - 1];
-        label = makeText(12, Colour::vumetertext);
+        label = themedText("", Colour::vumetertext, 0, 0, 12);
         label.setString(meterTickLabel(k));
         const float w = label.getLocalBounds().width;
         label.setPosition(float(floorToInt(1145 - w / 2)), float(meterTickY(k) - 8));

@@ -6,6 +6,7 @@
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "gui/themed_text.h"
 #include "gui/ui_input.h"
 
 #include <SFML/Graphics/Text.hpp>
@@ -33,13 +34,6 @@ void setup(Slider& s, const char* label, int min, int max, int value)
     s.setValue(value);
 }
 
-sf::Text makeText(const char* text, Colour colour)
-{
-    sf::Text t(text, uiResources().interfaceFont, kTextSize);
-    t.setFillColor(theme()[colour]);
-    return t;
-}
-
 // LFO waveform tiles: 13 to a row of the icon atlas, 32 x 36 each.
 sf::IntRect lfoTile(int wave)
 {
@@ -49,9 +43,9 @@ sf::IntRect lfoTile(int wave)
 } // namespace
 
 struct GlobalControls::Texts {
-    sf::Text lfo = makeText("LFO", Colour::subtitle);
-    sf::Text newNote = makeText("On new note :", Colour::subtitle);
-    sf::Text kTitle = makeText("K pattern effect control :", Colour::subtitle);
+    sf::Text lfo = themedText("LFO", Colour::subtitle);
+    sf::Text newNote = themedText("On new note :", Colour::subtitle);
+    sf::Text kTitle = themedText("K pattern effect control :", Colour::subtitle);
 };
 
 const char* GlobalControls::parameterName(int target, int parameter)

@@ -5,28 +5,17 @@
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "gui/themed_text.h"
 
 namespace quorvel {
-
-namespace {
-
-sf::Text groupText(const char* text, float x, float y, Colour colour)
-{
-    sf::Text t(text, uiResources().interfaceFont, kTextSize);
-    t.setFillColor(theme()[colour]);
-    t.setPosition(x, y);
-    return t;
-}
-
-} // namespace
 
 AudioDevicePanel::AudioDevicePanel(Settings& settings, AudioOutput* audio)
     : devices(420, 100, 10, 360, 0, false),
       sampleRate(420, 280, 0, 5, 3, 170, 0, "Sample Rate (hz)"),
       latency(420, 300, 0, 256, 70, 170, 0, "Desired latency (ms)"),
       exclusive(420, 325, "Exclusive mode"), m_settings(settings), m_audio(audio),
-      m_title(groupText("Sound device", 420, 80, Colour::subtitle)),
-      m_status(groupText("", 600, 282, Colour::blocktext))
+      m_title(themedText("Sound device", Colour::subtitle, 420, 80)),
+      m_status(themedText("", Colour::blocktext, 600, 282))
 {
     load();
 }

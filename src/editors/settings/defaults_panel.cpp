@@ -4,20 +4,9 @@
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "gui/themed_text.h"
 
 namespace quorvel {
-
-namespace {
-
-sf::Text panelText(const char* text, float x, float y, Colour colour)
-{
-    sf::Text t(text, uiResources().interfaceFont, kTextSize);
-    t.setFillColor(quorvel::theme()[colour]);
-    t.setPosition(x, y);
-    return t;
-}
-
-} // namespace
 
 DefaultsPanel::DefaultsPanel(Settings& settings)
     : preserveUnquantized(14, 310, "Preserve unquantized notes"),
@@ -27,13 +16,13 @@ DefaultsPanel::DefaultsPanel(Settings& settings)
       reopenLastSong(14, 510, "Reopen last song"), rowHighlight(210, 590, 1, 8, 4, 40, 0, ""),
       previewReverb(420, 480, 0, 99, 14, 200, 0, "Note preview reverb"),
       theme(420, 400, 20, false, 1, -1, "Theme file : themes/"),
-      m_settings(settings), m_titles{panelText("MIDI import", 14, 280, Colour::subtitle),
-                                     panelText("At startup", 14, 480, Colour::subtitle),
-                                     panelText("Display", 14, 560, Colour::subtitle)},
-      m_quarterNoteRows(panelText("rows", 200, 350, Colour::blocktext)),
-      m_highlightLabel(panelText("Highlight pattern rows every", 14, 590, Colour::blocktext)),
-      m_highlightUnit(panelText("rows", 255, 590, Colour::blocktext)),
-      m_themeNote(panelText("(restart Quorvel to apply changes)", 420, 422, Colour::blocktext))
+      m_settings(settings), m_titles{themedText("MIDI import", Colour::subtitle, 14, 280),
+                                     themedText("At startup", Colour::subtitle, 14, 480),
+                                     themedText("Display", Colour::subtitle, 14, 560)},
+      m_quarterNoteRows(themedText("rows", Colour::blocktext, 200, 350)),
+      m_highlightLabel(themedText("Highlight pattern rows every", Colour::blocktext, 14, 590)),
+      m_highlightUnit(themedText("rows", Colour::blocktext, 255, 590)),
+      m_themeNote(themedText("(restart Quorvel to apply changes)", Colour::blocktext, 420, 422))
 {
     load();
 }

@@ -4,20 +4,9 @@
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "gui/themed_text.h"
 
 namespace quorvel {
-
-namespace {
-
-sf::Text panelText(const char* text, float x, float y, Colour colour)
-{
-    sf::Text t(text, uiResources().interfaceFont, kTextSize);
-    t.setFillColor(theme()[colour]);
-    t.setPosition(x, y);
-    return t;
-}
-
-} // namespace
 
 KeyMapPanel::KeyMapPanel(NoteKeyMap& map, const IniDocument& presets)
     : notes(800, 120, 16, 90, 4, false),
@@ -25,9 +14,9 @@ KeyMapPanel::KeyMapPanel(NoteKeyMap& map, const IniDocument& presets)
                                                       Button(884, 438, 62, 2, kPresets[1]),
                                                       Button(884, 466, 62, 2, kPresets[2])},
       m_map(map), m_presets(presets),
-      m_title(panelText("Keyboard-Note Mappings", 800, 80, Colour::subtitle)),
-      m_hint(panelText("Select note then press a key", 800, 100, Colour::blocktext)),
-      m_presetsText(panelText("Presets :", 800, 410, Colour::blocktext))
+      m_title(themedText("Keyboard-Note Mappings", Colour::subtitle, 800, 80)),
+      m_hint(themedText("Select note then press a key", Colour::blocktext, 800, 100)),
+      m_presetsText(themedText("Presets :", Colour::blocktext, 800, 410))
 {
     menu.addItem("Reset this key", [this] {
         resetNoteKey(m_map);

@@ -5,6 +5,7 @@
 #include "gui/draw_batch.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "gui/themed_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +16,6 @@ namespace {
 
 // The side panel's width: the screen ignores the mouse over it.
 constexpr int kSidePanelWidth = 215;
-
-sf::Text blockText(const char* text, float x, float y)
-{
-    sf::Text t(text, uiResources().interfaceFont, kTextSize);
-    t.setFillColor(theme()[Colour::blocktext]);
-    t.setPosition(x, y);
-    return t;
-}
 
 } // namespace
 
@@ -35,8 +28,8 @@ SongSettingsEditor::SongSettingsEditor(ScreenShell& shell)
       rowsPerBeat(140, 100, 1, 32, 8, 100, 0, ""), title(100, 160, 63, false, 1, 483, "Title :"),
       author(100, 190, 63, false, 1, 483, "Author :"),
       comments(100, 220, 255, true, 7, 483, "Comments :"),
-      m_quarterNoteText(blockText("1 quarter note =", 20, 100)),
-      m_rowsText(blockText("rows", 245, 100))
+      m_quarterNoteText(themedText("1 quarter note =", Colour::blocktext, 20, 100)),
+      m_rowsText(themedText("rows", Colour::blocktext, 245, 100))
 {
     // The three boxes start at one x, their labels ending before it, so they read as a form
     // rather than three lines of different indents.
