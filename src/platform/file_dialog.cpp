@@ -105,6 +105,8 @@ struct KeptFocus {
     Window window = None;
 };
 
+void quietToolkitLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 KeptFocus keepFocus()
 {
     KeptFocus kept;
@@ -152,6 +154,14 @@ std::optional<std::string> runGtkDialog(const FileDialogOptions& o)
             return false;
         g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0,
                                    focusMappedDialog, nullptr, nullptr);
+        // The toolkit's own complaints about its internals (its location completion asserts on
+        // a model it has not built yet when a path is typed fast) are not the program's
+        // messages: standard error keeps to those.
+        for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"})
+            g_log_set_handler(
+                domain,
+                GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                quietToolkitLog, nullptr);
         return true;
     }();
     if (!ready)

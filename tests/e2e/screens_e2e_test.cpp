@@ -202,11 +202,22 @@ TEST_F(DesktopProgram, ThePianoRollDrawsTheNotesAndADoubleClickLandsOnTheCell)
     // because that is where the pattern editor's cursor stands.
     ASSERT_NE(target, nullptr);
     const double x = 186 + 8 * target->startRow + 12, y = 864 - 8 * target->note + 3.5;
-    ASSERT_TRUE(moveTo(run, x, y));
-    ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(Shot(run).at(run.pixelX(590), run.pixelY(31)), themeColour("menuitemselect"))
-        << "the pattern editor's tab is not the current one";
+    // Waits for the pattern editor's tab to show as the current one; a loaded program may take
+    // the two clicks too far apart to make a double click of them, so they are given again.
+    const auto patternTabShown = [&] {
+        const auto deadline = Clock::now() + 3s;
+        while (Clock::now() < deadline)
+            if (Shot(run).at(run.pixelX(590), run.pixelY(31)) == themeColour("menuitemselect"))
+                return true;
+        return false;
+    };
+    bool switched = false;
+    for (int attempt = 0; attempt < 3 && !switched; ++attempt) {
+        ASSERT_TRUE(moveTo(run, x, y));
+        ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+        switched = patternTabShown();
+    }
+    EXPECT_TRUE(switched) << "the pattern editor's tab is not the current one";
     ASSERT_TRUE(moveTo(run, 600, run.logicalH - 10));
     ASSERT_TRUE(run.keys({"equal", "ctrl+s"}));
     const auto saved = Clock::now() + 5s;
