@@ -19,7 +19,7 @@ packages=(
     imagemagick
     clang libclang-rt-14-dev llvm clang-format git
     # the Debian package (make deb) and its check
-    debhelper lintian fakeroot
+    debhelper dpkg-dev lintian fakeroot
 )
 
 missing=()
