@@ -10,7 +10,7 @@ void PopupRouter::add(PopupOwner& owner)
         if (kind >= PopupKind::Count)
             continue;
         m_owners[kindIndex(kind)] = &owner;
-        m_popup.describe(kind, owner.popupSpec(kind));
+        m_popup.describe(kind, owner.popupDescription(kind));
         // An owner that does not build the kind through the router set its builders on the popup
         // itself.
         if (owner.buildsPopup(kind))

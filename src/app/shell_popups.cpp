@@ -42,7 +42,7 @@ std::vector<PopupKind> ShellPopups::ownedPopupKinds() const
             Notice};
 }
 
-PopupSpec ShellPopups::popupSpec(PopupKind kind) const
+PopupDescription ShellPopups::popupDescription(PopupKind kind) const
 {
     switch (kind) {
     case PopupKind::Saved:
@@ -236,9 +236,9 @@ std::vector<PopupKind> ExportPopups::ownedPopupKinds() const
     return kinds;
 }
 
-PopupSpec ExportPopups::popupSpec(PopupKind kind) const
+PopupDescription ExportPopups::popupDescription(PopupKind kind) const
 {
-    return DesktopExport::popupSpec(kind);
+    return DesktopExport::popupDescription(kind);
 }
 
 bool ExportPopups::popupEvent(Popup& /*popup*/, const PopupEvent& event)

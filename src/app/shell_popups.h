@@ -29,7 +29,7 @@ class ShellPopups final : public PopupOwner {
     }
 
     std::vector<PopupKind> ownedPopupKinds() const override;
-    PopupSpec popupSpec(PopupKind kind) const override;
+    PopupDescription popupDescription(PopupKind kind) const override;
     // The popup's argument: for a failed save or open, the reason (an errno value, or
     // kErrorNotRegularFile) when it is known, 0 otherwise.
     void buildPopup(Popup& popup, PopupKind kind) override;
@@ -59,7 +59,7 @@ class ExportPopups final : public PopupOwner {
     explicit ExportPopups(DesktopExport& exports) : m_exports(exports) {}
 
     std::vector<PopupKind> ownedPopupKinds() const override;
-    PopupSpec popupSpec(PopupKind kind) const override;
+    PopupDescription popupDescription(PopupKind kind) const override;
     bool buildsPopup(PopupKind) const override { return false; }
     bool popupEvent(Popup& popup, const PopupEvent& event) override;
 

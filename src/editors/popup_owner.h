@@ -16,7 +16,7 @@ class PopupOwner {
     // The kinds this owner answers for; read once, when it is registered.
     virtual std::vector<PopupKind> ownedPopupKinds() const = 0;
     // What the popup shows of a kind before its widgets: title, size, and its keys.
-    virtual PopupSpec popupSpec(PopupKind kind) const = 0;
+    virtual PopupDescription popupDescription(PopupKind kind) const = 0;
     // Whether the owner builds the kind's widgets through buildPopup; an owner that sets the
     // popup's builders itself says no.
     virtual bool buildsPopup(PopupKind /*kind*/) const { return true; }

@@ -128,8 +128,8 @@ void Popup::show(PopupKind kind, int argument, const std::string& detail)
     m_texts.clear();
     m_pictures.clear();
 
-    const auto described = m_specs.find(kind);
-    m_spec = described != m_specs.end() ? described->second : PopupSpec{};
+    const auto described = m_descriptions.find(kind);
+    m_spec = described != m_descriptions.end() ? described->second : PopupDescription{};
     m_width = m_spec.width;
     m_height = m_spec.height;
     m_titleString = m_spec.title;

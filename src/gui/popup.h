@@ -40,7 +40,7 @@ enum class PopupKeys : uint8_t {
 };
 
 // What an owner tells of one of its kinds.
-struct PopupSpec {
+struct PopupDescription {
     const char* title = "";
     int width = 250;
     int height = 100;
@@ -79,7 +79,10 @@ class Popup {
     Popup();
 
     // A kind's title, size and keys; a kind never described shows an empty title at 250 x 100.
-    void describe(PopupKind kind, const PopupSpec& spec) { m_specs[kind] = spec; }
+    void describe(PopupKind kind, const PopupDescription& description)
+    {
+        m_descriptions[kind] = description;
+    }
     // A kind's widgets. `afterRestore` runs after the kind's memory was restored (the post-build
     // step).
     void setBuilder(PopupKind kind, Builder build, Builder afterRestore = {});
@@ -187,7 +190,7 @@ class Popup {
 
     bool m_open = false;
     PopupKind m_kind{};
-    PopupSpec m_spec;
+    PopupDescription m_spec;
     int m_argument = 0;
     std::string m_detail;
     int m_width = 250;
@@ -216,7 +219,7 @@ class Popup {
     int m_firstFocus = -1;   // the stop focused when the popup opens
     int m_shownFocus = -1;   // the stop drawn with the focus outline
     bool m_keysWait = false; // the keys of the frame that showed the popup are not its own
-    std::map<PopupKind, PopupSpec> m_specs;
+    std::map<PopupKind, PopupDescription> m_descriptions;
     std::map<PopupKind, Memory> m_memory;
     std::map<PopupKind, Builder> m_builders;
     std::map<PopupKind, Builder> m_afterRestore;

@@ -21,7 +21,10 @@ struct TwoButtonOwner final : PopupOwner {
 
     explicit TwoButtonOwner(PopupKind k) : kind(k) {}
     std::vector<PopupKind> ownedPopupKinds() const override { return {kind}; }
-    PopupSpec popupSpec(PopupKind) const override { return {"Two buttons", 300, 150}; }
+    PopupDescription popupDescription(PopupKind) const override
+    {
+        return {"Two buttons", 300, 150};
+    }
     void buildPopup(Popup& popup, PopupKind) override
     {
         ++builds;

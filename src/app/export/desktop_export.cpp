@@ -85,7 +85,7 @@ DesktopExport::DesktopExport(ExportHost& host, Popup& popup, UiInput& input)
 {
     for (const PopupKind kind : {PopupKind::AudioExport, PopupKind::MultiTrackExport,
                                  PopupKind::Progress, PopupKind::MidiExport})
-        m_popup.describe(kind, popupSpec(kind));
+        m_popup.describe(kind, popupDescription(kind));
     m_popup.setBuilder(
         PopupKind::AudioExport,
         [this](Popup& p) {
@@ -119,7 +119,7 @@ DesktopExport::~DesktopExport()
     shutDown();
 }
 
-PopupSpec DesktopExport::popupSpec(PopupKind kind)
+PopupDescription DesktopExport::popupDescription(PopupKind kind)
 {
     switch (kind) {
     case PopupKind::AudioExport:

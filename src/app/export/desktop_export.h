@@ -63,7 +63,7 @@ class DesktopExport final : public InstrumentNumbersFollower {
     // Whether a popup kind is one of the export's.
     static bool ownsKind(PopupKind kind);
     // The title and size of each of them.
-    static PopupSpec popupSpec(PopupKind kind);
+    static PopupDescription popupDescription(PopupKind kind);
 
     // An event of one of the export's kinds. Returns true when, after a button, the popup stays
     // open (a cancelled dialog, Add, Remove).

@@ -130,7 +130,7 @@ class InstrumentEditor final : public ScreenBase, public PopupOwner {
         return {PopupKind::Temperament, PopupKind::Dx7Bank};
     }
     // The note keys still play under both, so the tuning or the voice can be heard.
-    PopupSpec popupSpec(PopupKind kind) const override
+    PopupDescription popupDescription(PopupKind kind) const override
     {
         if (kind == PopupKind::Dx7Bank)
             return {"DX7 bank", 420, 380, PopupKeys::Notes, false};

@@ -7,13 +7,13 @@ namespace quorvel {
 PatternPopups::PatternPopups(Popup& popup, Run run) : m_popup(popup), m_run(std::move(run))
 {
     for (PopupKind kind : ownedPopupKinds()) {
-        m_popup.describe(kind, popupSpec(kind));
+        m_popup.describe(kind, popupDescription(kind));
         m_popup.setBuilder(
             kind, [this, kind](Popup&) { build(kind); }, [this](Popup&) { presetShown(); });
     }
 }
 
-PopupSpec PatternPopups::popupSpec(PopupKind kind) const
+PopupDescription PatternPopups::popupDescription(PopupKind kind) const
 {
     switch (kind) {
     case PopupKind::ChangeInstrument:

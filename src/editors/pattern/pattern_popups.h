@@ -33,7 +33,7 @@ class PatternPopups final : public PopupOwner {
 
     // PopupOwner: the builders are the popup's own, set above.
     std::vector<PopupKind> ownedPopupKinds() const override;
-    PopupSpec popupSpec(PopupKind kind) const override;
+    PopupDescription popupDescription(PopupKind kind) const override;
     bool buildsPopup(PopupKind) const override { return false; }
     bool popupEvent(Popup& popup, const PopupEvent& event) override;
 
